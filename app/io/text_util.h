@@ -1,0 +1,45 @@
+// Small text helpers shared by the import readers and the CSV writer. All texts are UTF-8
+// std::strings; nothing here depends on the C locale.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
+// U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// The bytes read as UTF-8, every malformed sequence replaced by U+FFFD (one replacement per
+// maximal ill-formed subpart, as browsers do). The result is always valid UTF-8.
+std::string decodeUtf8Lenient(std::string_view bytes);
+
+// Appends the UTF-8 form of one code point; surrogates and values above U+10FFFF become U+FFFD.
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// True for the Unicode white-space characters that trimming removes: tab to carriage return,
+// space, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF.
+bool isWhiteSpaceCodePoint(char32_t c);
+
+// True when the text is empty or made only of white space.
+bool isBlankText(std::string_view text);
+
+// The text without its leading and trailing white space.
+std::string_view trimText(std::string_view text);
+
+// True when the whole text has the form of a decimal number: an optional sign, digits with an
+// optional fraction (at least one digit in all), and an optional exponent ("e" or "E", an optional
+// sign, digits). No white space, no "inf" or "nan", no hexadecimal.
+bool isDecimalNumberText(std::string_view text);
+
+// The text read as a real number when it has the decimal form above and its value is finite.
+// "1e400" (out of range), "inf" and "nan" are unreadable: a non-finite value is never data.
+std::optional<double> readDecimalReal(std::string_view text);
+
+// The text read as a whole number: an optional sign and decimal digits, inside the int64 range.
+std::optional<int64_t> readInteger(std::string_view text);
+
+}  // namespace varnel

@@ -1,0 +1,193 @@
+// JSON as the shop's documents use it: one value type that keeps the order of object keys and
+// tells integers from reals (nlohmann's ordered_json), a fast read path over simdjson for the big
+// documents, and the lenient field readers that every record reader is built on.
+//
+// Record readers are written once as templates over a small "view" of a JSON value, so the
+// start-up load (simdjson) and everything else (ordered_json) read a record by the same rules.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <simdjson.h>
+
+namespace varnel {
+
+using Json = nlohmann::ordered_json;
+
+// A document whose content has the wrong shape where the reader is strict (a mistyped currency or
+// held-cart field, a non-object element in a record list, a day list that is not texts). It fails
+// the whole load that met it.
+class ReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Nesting deeper than this is refused before any parser sees the text: deep nesting is never
+// produced by the app and would only exhaust the stack of recursive code further on.
+inline constexpr int kMaxJsonDepth = 256;
+
+// True when no array or object in the text nests deeper than `maxDepth` (strings are skipped).
+bool jsonDepthWithin(std::string_view text, int maxDepth = kMaxJsonDepth);
+
+// Parses JSON text into an ordered value; none for text that is not JSON, nests too deeply or is
+// not valid UTF-8.
+std::optional<Json> parseJson(std::string_view text);
+
+// Compact JSON text of a value (no blanks), invalid UTF-8 replaced rather than thrown on.
+std::string dumpJson(const Json& value);
+
+// Appends the shortest text that reads back as the same double, with ".0" on whole values
+// (5 -> "5.0"). Non-finite values are written as 0.0: they must never reach a document.
+void appendJsonDouble(std::string& out, double value);
+void appendJsonInt(std::string& out, int64_t value);
+// Appends a JSON string literal; control characters escaped, invalid UTF-8 replaced by U+FFFD.
+void appendJsonString(std::string& out, std::string_view text);
+
+// ---- Views -------------------------------------------------------------------------------
+
+// A view of an ordered_json value; a null pointer stands for an absent key (read like null).
+class NjView {
+ public:
+  NjView() = default;
+  explicit NjView(const Json* v) : v_(v) {}
+  bool present() const { return v_ != nullptr; }
+  bool isNull() const { return !v_ || v_->is_null(); }
+  bool isString() const { return v_ && v_->is_string(); }
+  bool isBool() const { return v_ && v_->is_boolean(); }
+  bool isNumber() const { return v_ && v_->is_number(); }
+  bool isInteger() const { return v_ && v_->is_number_integer(); }
+  bool isObject() const { return v_ && v_->is_object(); }
+  bool isArray() const { return v_ && v_->is_array(); }
+  std::string_view str() const { return v_->get_ref<const std::string&>(); }
+  bool boolean() const { return v_->get<bool>(); }
+  // Integers: is it unsigned beyond int64's range?
+  bool isBigUnsigned() const { return v_->is_number_unsigned() && v_->get<uint64_t>() > INT64_MAX; }
+  int64_t i64() const { return v_->get<int64_t>(); }
+  double dbl() const { return v_->get<double>(); }
+  std::string dump() const { return dumpJson(*v_); }
+  template <class F> void forEachField(F&& f) const {
+    for (auto it = v_->begin(); it != v_->end(); ++it) f(std::string_view(it.key()), NjView(&*it));
+  }
+  template <class F> void forEachElement(F&& f) const {
+    for (const auto& e : *v_) f(NjView(&e));
+  }
+
+ private:
+  const Json* v_ = nullptr;
+};
+
+// A view of a simdjson DOM element; `absent` stands for a missing key.
+class SjView {
+ public:
+  SjView() = default;
+  explicit SjView(simdjson::dom::element e) : e_(e), present_(true) {}
+  bool present() const { return present_; }
+  bool isNull() const { return !present_ || e_.is_null(); }
+  bool isString() const { return present_ && e_.is_string(); }
+  bool isBool() const { return present_ && e_.is_bool(); }
+  bool isNumber() const { return present_ && e_.is_number(); }
+  bool isInteger() const { return present_ && (e_.is_int64() || e_.is_uint64()); }
+  bool isObject() const { return present_ && e_.is_object(); }
+  bool isArray() const { return present_ && e_.is_array(); }
+  std::string_view str() const { return e_.get_string().value_unsafe(); }
+  bool boolean() const { return e_.get_bool().value_unsafe(); }
+  bool isBigUnsigned() const { return !e_.is_int64() && e_.is_uint64(); }
+  int64_t i64() const { return e_.get_int64().value_unsafe(); }
+  double dbl() const {
+    if (e_.is_int64()) return static_cast<double>(e_.get_int64().value_unsafe());
+    if (e_.is_uint64()) return static_cast<double>(e_.get_uint64().value_unsafe());
+    return e_.get_double().value_unsafe();
+  }
+  std::string dump() const { return simdjson::minify(e_); }
+  template <class F> void forEachField(F&& f) const {
+    simdjson::dom::object obj;
+    if (e_.get_object().get(obj) != simdjson::SUCCESS) return;
+    for (auto field : obj) f(field.key, SjView(field.value));
+  }
+  template <class F> void forEachElement(F&& f) const {
+    simdjson::dom::array arr;
+    if (e_.get_array().get(arr) != simdjson::SUCCESS) return;
+    for (auto e : arr) f(SjView(e));
+  }
+
+ private:
+  simdjson::dom::element e_;
+  bool present_ = false;
+};
+
+// ---- Lenient field readers ---------------------------------------------------------------
+
+// Texts of numbers as the readers and the writer give them: 5 -> "5", 2.5 -> "2.5", 5.0 -> "5.0".
+std::string jsonDoubleText(double value);
+std::string jsonIntText(int64_t value);
+
+// A whole number with optional sign and surrounding white space; none otherwise or on overflow.
+std::optional<int64_t> parseWholeNumber(std::string_view text);
+// A decimal number (sign, fraction, exponent; white space around ignored); none when it is not a
+// number or not finite.
+std::optional<double> parseDecimalNumber(std::string_view text);
+
+// A real truncated toward zero, saturating at the ends of the int64 range (0 for NaN).
+int64_t truncateToInt64(double value);
+
+// A text as is; null gives ""; any other value its text form.
+template <class V> std::string readJsonString(const V& v) {
+  if (v.isString()) return std::string(v.str());
+  if (v.isNull()) return std::string();
+  if (v.isBool()) return v.boolean() ? "true" : "false";
+  if (v.isInteger()) return v.isBigUnsigned() ? jsonDoubleText(v.dbl()) : jsonIntText(v.i64());
+  if (v.isNumber()) return jsonDoubleText(v.dbl());
+  return v.dump();
+}
+
+// A number truncated toward zero; anything else through its text as a whole number, else 0.
+template <class V> int64_t readJsonInt(const V& v) {
+  if (v.isInteger() && !v.isBigUnsigned()) return v.i64();
+  if (v.isNumber()) return truncateToInt64(v.dbl());
+  if (v.isString()) return parseWholeNumber(v.str()).value_or(0);
+  if (v.isNull()) return 0;
+  return parseWholeNumber(readJsonString(v)).value_or(0);
+}
+
+// A number as a real; anything else through its text as a decimal number, else 0.
+template <class V> double readJsonDouble(const V& v) {
+  if (v.isNumber()) return v.dbl();
+  if (v.isString()) return parseDecimalNumber(v.str()).value_or(0.0);
+  if (v.isNull()) return 0.0;
+  return parseDecimalNumber(readJsonString(v)).value_or(0.0);
+}
+
+// The elements of an array, each of which must be an object; any other value gives no elements.
+template <class V, class F> void decodeMapList(const V& v, F&& each) {
+  if (!v.isArray()) return;
+  v.forEachElement([&](const V& e) {
+    if (!e.isObject()) throw ReadError("list element is not an object");
+    each(e);
+  });
+}
+
+// Looks the named keys up in one pass over an object's fields; a key not present stays absent.
+// When a key appears twice the later value wins, as it does when the text is parsed into a map.
+template <class V, size_t N>
+std::array<V, N> objectFields(const V& obj, const std::array<std::string_view, N>& keys) {
+  std::array<V, N> slots{};
+  if (!obj.isObject()) return slots;
+  obj.forEachField([&](std::string_view key, const V& value) {
+    for (size_t i = 0; i < N; ++i) {
+      if (keys[i] == key) {
+        slots[i] = value;
+        return;
+      }
+    }
+  });
+  return slots;
+}
+
+}  // namespace varnel

@@ -1,0 +1,217 @@
+#include "model/local_time.h"
+
+#include <charconv>
+#include <ctime>
+
+namespace varnel {
+
+using namespace std::chrono;
+
+TimeParts timeParts(LocalTime t) {
+  auto dayPoint = floor<days>(t);
+  year_month_day ymd{dayPoint};
+  auto rest = t - dayPoint;  // microseconds into the day
+  int64_t us = rest.count();
+  TimeParts p;
+  p.year = static_cast<int>(ymd.year());
+  p.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  p.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  p.hour = static_cast<int>(us / 3'600'000'000LL);
+  p.minute = static_cast<int>((us / 60'000'000LL) % 60);
+  p.second = static_cast<int>((us / 1'000'000LL) % 60);
+  p.micros = static_cast<int>(us % 1'000'000LL);
+  return p;
+}
+
+LocalTime makeLocalTime(int y, int mo, int d, int h, int mi, int s, int us) {
+  // Normalise out-of-range months and days the way a calendar overflow does (month 13 is the
+  // January after), so every combination maps to one time.
+  int64_t months0 = static_cast<int64_t>(y) * 12 + (mo - 1);
+  int64_t yy = months0 >= 0 ? months0 / 12 : (months0 - 11) / 12;
+  int mm = static_cast<int>(months0 - yy * 12) + 1;
+  local_days first = local_days{year{static_cast<int>(yy)} / month{static_cast<unsigned>(mm)} / 1};
+  return LocalTime{first.time_since_epoch() + days{d - 1} + hours{h} + minutes{mi} + seconds{s} +
+                   microseconds{us}};
+}
+
+LocalTime toLocal(sys_time<microseconds> t) {
+  auto secs = floor<seconds>(t);
+  auto micros = t - secs;
+  std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
+  std::tm tm{};
+  localtime_r(&tt, &tm);
+  return makeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                       static_cast<int>(micros.count()));
+}
+
+sys_time<microseconds> toSystem(LocalTime t) {
+  TimeParts p = timeParts(t);
+  std::tm tm{};
+  tm.tm_year = p.year - 1900;
+  tm.tm_mon = p.month - 1;
+  tm.tm_mday = p.day;
+  tm.tm_hour = p.hour;
+  tm.tm_min = p.minute;
+  tm.tm_sec = p.second;
+  tm.tm_isdst = -1;
+  std::time_t tt = mktime(&tm);
+  return sys_time<microseconds>{seconds{tt} + microseconds{p.micros}};
+}
+
+LocalTime nowLocal() { return toLocal(time_point_cast<microseconds>(system_clock::now())); }
+
+LocalTime epochLocal() { return toLocal(sys_time<microseconds>{}); }
+
+LocalTime subtractRealTime(LocalTime t, microseconds span) { return toLocal(toSystem(t) - span); }
+
+namespace {
+
+void appendPadded(std::string& out, int64_t value, int width) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value < 0 ? -value : value);
+  int len = static_cast<int>(res.ptr - buf);
+  if (value < 0) out.push_back('-');
+  for (int i = len; i < width; ++i) out.push_back('0');
+  out.append(buf, res.ptr);
+}
+
+}  // namespace
+
+std::string formatIsoTime(LocalTime t) {
+  TimeParts p = timeParts(t);
+  std::string out;
+  out.reserve(26);
+  if (p.year >= 0 && p.year <= 9999) {
+    appendPadded(out, p.year, 4);
+  } else {
+    out.push_back(p.year < 0 ? '-' : '+');
+    appendPadded(out, p.year < 0 ? -static_cast<int64_t>(p.year) : p.year, 6);
+  }
+  out.push_back('-');
+  appendPadded(out, p.month, 2);
+  out.push_back('-');
+  appendPadded(out, p.day, 2);
+  out.push_back('T');
+  appendPadded(out, p.hour, 2);
+  out.push_back(':');
+  appendPadded(out, p.minute, 2);
+  out.push_back(':');
+  appendPadded(out, p.second, 2);
+  out.push_back('.');
+  appendPadded(out, p.micros / 1000, 3);
+  if (p.micros % 1000 != 0) appendPadded(out, p.micros % 1000, 3);
+  return out;
+}
+
+namespace {
+
+struct Cursor {
+  std::string_view s;
+  size_t i = 0;
+  bool done() const { return i >= s.size(); }
+  char peek() const { return done() ? '\0' : s[i]; }
+  bool isDigit() const { return !done() && s[i] >= '0' && s[i] <= '9'; }
+  // Exactly n digits.
+  bool digits(int n, int64_t& out) {
+    if (s.size() - i < static_cast<size_t>(n)) return false;
+    int64_t v = 0;
+    for (int k = 0; k < n; ++k) {
+      char c = s[i + k];
+      if (c < '0' || c > '9') return false;
+      v = v * 10 + (c - '0');
+    }
+    i += n;
+    out = v;
+    return true;
+  }
+};
+
+}  // namespace
+
+std::optional<LocalTime> parseTimeOrNull(std::string_view text) {
+  Cursor c{text};
+  if (text.empty()) return std::nullopt;
+  int sign = 1;
+  int64_t y = 0, mo = 0, d = 0;
+  if (c.peek() == '+' || c.peek() == '-') {
+    sign = c.peek() == '-' ? -1 : 1;
+    ++c.i;
+    if (!c.digits(6, y)) return std::nullopt;
+  } else if (!c.digits(4, y)) {
+    return std::nullopt;
+  }
+  y *= sign;
+  bool dashed = c.peek() == '-';
+  if (dashed) ++c.i;
+  if (!c.digits(2, mo)) return std::nullopt;
+  if (dashed) {
+    if (c.peek() != '-') return std::nullopt;
+    ++c.i;
+  }
+  if (!c.digits(2, d)) return std::nullopt;
+
+  int64_t h = 0, mi = 0, sec = 0, micros = 0;
+  bool hasZone = false;
+  int64_t offsetMinutes = 0;
+  if (!c.done()) {
+    if (c.peek() != 'T' && c.peek() != 't' && c.peek() != ' ') return std::nullopt;
+    ++c.i;
+    if (!c.digits(2, h)) return std::nullopt;
+    bool colon = false;
+    if (c.peek() == ':') { colon = true; ++c.i; }
+    if (c.isDigit()) {
+      if (!c.digits(2, mi)) return std::nullopt;
+      if ((colon && c.peek() == ':') || (!colon && c.isDigit())) {
+        if (c.peek() == ':') ++c.i;
+        if (!c.digits(2, sec)) return std::nullopt;
+        if (c.peek() == '.' || c.peek() == ',') {
+          ++c.i;
+          if (!c.isDigit()) return std::nullopt;
+          int count = 0;
+          int64_t frac = 0;
+          while (c.isDigit()) {
+            if (count < 6) { frac = frac * 10 + (c.peek() - '0'); ++count; }
+            ++c.i;
+          }
+          while (count < 6) { frac *= 10; ++count; }
+          micros = frac;
+        }
+      }
+    } else if (colon) {
+      return std::nullopt;
+    }
+    if (!c.done()) {
+      if (c.peek() == 'Z' || c.peek() == 'z') {
+        ++c.i;
+        hasZone = true;
+      } else if (c.peek() == '+' || c.peek() == '-') {
+        int zsign = c.peek() == '-' ? -1 : 1;
+        ++c.i;
+        int64_t zh = 0, zm = 0;
+        if (!c.digits(2, zh)) return std::nullopt;
+        if (c.peek() == ':') ++c.i;
+        if (c.isDigit() && !c.digits(2, zm)) return std::nullopt;
+        hasZone = true;
+        offsetMinutes = zsign * (zh * 60 + zm);
+      } else {
+        return std::nullopt;
+      }
+      if (!c.done()) return std::nullopt;
+    }
+  }
+  if (y < -271820 || y > 275759) return std::nullopt;
+  if (mo > 99 || d > 99 || h > 99 || mi > 99 || sec > 99) return std::nullopt;
+  LocalTime wall = makeLocalTime(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d),
+                                 static_cast<int>(h), static_cast<int>(mi), static_cast<int>(sec),
+                                 static_cast<int>(micros));
+  if (!hasZone) return wall;
+  // The text named an instant: shift it to UTC, then show it on the local clock.
+  sys_time<microseconds> utc{wall.time_since_epoch() - minutes{offsetMinutes}};
+  return toLocal(utc);
+}
+
+std::string dayKey(LocalTime t) { return formatIsoTime(t).substr(0, 10); }
+std::string monthKey(LocalTime t) { return formatIsoTime(t).substr(0, 7); }
+int yearOf(LocalTime t) { return timeParts(t).year; }
+
+}  // namespace varnel

@@ -1,0 +1,59 @@
+// Local wall-clock times. The shop's records carry local date-times without a zone, with
+// microsecond precision; this header is the one place that converts between them, the system
+// clock and their ISO text.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace varnel {
+
+using LocalTime = std::chrono::local_time<std::chrono::microseconds>;
+
+// The pieces of a local time, as a calendar shows them.
+struct TimeParts {
+  int year = 1970;
+  int month = 1;   // 1..12
+  int day = 1;     // 1..31
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int micros = 0;  // 0..999999
+};
+
+TimeParts timeParts(LocalTime t);
+LocalTime makeLocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                        int micros = 0);
+
+// The current local time (through localtime_r, so the process's zone applies).
+LocalTime nowLocal();
+
+// A moment of the system clock as the local time it shows, and back (mktime; a wall time that
+// occurs twice or not at all in a change of daylight saving resolves as the C library does).
+LocalTime toLocal(std::chrono::sys_time<std::chrono::microseconds> t);
+std::chrono::sys_time<std::chrono::microseconds> toSystem(LocalTime t);
+
+// The instant 1970-01-01 00:00:00 UTC as a local time; what a missing or unreadable time reads as.
+LocalTime epochLocal();
+
+// `t` minus a span of real time, so that a change of daylight saving in between is respected.
+LocalTime subtractRealTime(LocalTime t, std::chrono::microseconds span);
+
+// ISO-8601 local text: 2025-03-05T14:03:07.120, with three more digits when the microseconds are
+// not zero (2025-03-05T14:03:07.120455).
+std::string formatIsoTime(LocalTime t);
+
+// Reads the writer's form and also a date alone, a blank instead of "T", fewer time fields,
+// fractions of any length and a zone ("Z" or an offset, which converts to local time).
+// None for anything else, the empty text included.
+std::optional<LocalTime> parseTimeOrNull(std::string_view text);
+
+// YYYY-MM-DD, YYYY-MM and the year of a time; keys compare as texts in calendar order.
+std::string dayKey(LocalTime t);
+std::string monthKey(LocalTime t);
+int yearOf(LocalTime t);
+
+}  // namespace varnel

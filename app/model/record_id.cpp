@@ -1,0 +1,46 @@
+#include "model/record_id.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+
+namespace varnel {
+
+namespace {
+
+constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+// Fills the buffer from getrandom(2), which blocks only until the kernel's pool is first seeded.
+void fillRandom(unsigned char* buf, size_t len) {
+  size_t done = 0;
+  while (done < len) {
+    ssize_t n = getrandom(buf + done, len - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("no random source for record ids");
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string newRecordId() {
+  // Bytes of 252 and above are dropped so that every character is equally likely (252 = 7 * 36).
+  std::string id;
+  id.reserve(10);
+  unsigned char buf[32];
+  while (id.size() < 10) {
+    fillRandom(buf, sizeof buf);
+    for (unsigned char b : buf) {
+      if (b >= 252) continue;
+      id.push_back(kAlphabet[b % 36]);
+      if (id.size() == 10) break;
+    }
+  }
+  return id;
+}
+
+}  // namespace varnel

@@ -1,0 +1,30 @@
+# One library per folder: every .cpp of the folder except *_test.cpp is the library, and the
+# *_test.cpp files beside them form one GoogleTest program registered with ctest.
+function(varnel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/app")
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    # A folder that has only headers so far.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}/app")
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+
+  if(VARNEL_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+    if(tests)
+      add_executable(${name}_tests ${tests})
+      target_link_libraries(${name}_tests PRIVATE ${name} testsupport ${ARG_TEST_DEPS}
+                            GTest::gtest_main GTest::gmock)
+      # Tests that read or write local times pin the zone themselves; this is the default.
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;ASAN_OPTIONS=detect_leaks=1")
+    endif()
+  endif()
+endfunction()
