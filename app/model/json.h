@@ -3,7 +3,8 @@
 // documents, and the lenient field readers that every record reader is built on.
 //
 // Record readers are written once as templates over a small "view" of a JSON value, so the
-// start-up load (simdjson) and everything else (ordered_json) read a record by the same rules.
+// start-up load (simdjson, "model/json_fast.h") and everything else (ordered_json) read a record by
+// the same rules.
 #pragma once
 
 #include <array>
@@ -15,7 +16,6 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
-#include <simdjson.h>
 
 namespace varnel {
 
@@ -70,6 +70,7 @@ class NjView {
   // Integers: is it unsigned beyond int64's range?
   bool isBigUnsigned() const { return v_->is_number_unsigned() && v_->get<uint64_t>() > INT64_MAX; }
   int64_t i64() const { return v_->get<int64_t>(); }
+  uint64_t u64() const { return v_->get<uint64_t>(); }
   double dbl() const { return v_->get<double>(); }
   std::string dump() const { return dumpJson(*v_); }
   template <class F> void forEachField(F&& f) const {
@@ -83,50 +84,15 @@ class NjView {
   const Json* v_ = nullptr;
 };
 
-// A view of a simdjson DOM element; `absent` stands for a missing key.
-class SjView {
- public:
-  SjView() = default;
-  explicit SjView(simdjson::dom::element e) : e_(e), present_(true) {}
-  bool present() const { return present_; }
-  bool isNull() const { return !present_ || e_.is_null(); }
-  bool isString() const { return present_ && e_.is_string(); }
-  bool isBool() const { return present_ && e_.is_bool(); }
-  bool isNumber() const { return present_ && e_.is_number(); }
-  bool isInteger() const { return present_ && (e_.is_int64() || e_.is_uint64()); }
-  bool isObject() const { return present_ && e_.is_object(); }
-  bool isArray() const { return present_ && e_.is_array(); }
-  std::string_view str() const { return e_.get_string().value_unsafe(); }
-  bool boolean() const { return e_.get_bool().value_unsafe(); }
-  bool isBigUnsigned() const { return !e_.is_int64() && e_.is_uint64(); }
-  int64_t i64() const { return e_.get_int64().value_unsafe(); }
-  double dbl() const {
-    if (e_.is_int64()) return static_cast<double>(e_.get_int64().value_unsafe());
-    if (e_.is_uint64()) return static_cast<double>(e_.get_uint64().value_unsafe());
-    return e_.get_double().value_unsafe();
-  }
-  std::string dump() const { return simdjson::minify(e_); }
-  template <class F> void forEachField(F&& f) const {
-    simdjson::dom::object obj;
-    if (e_.get_object().get(obj) != simdjson::SUCCESS) return;
-    for (auto field : obj) f(field.key, SjView(field.value));
-  }
-  template <class F> void forEachElement(F&& f) const {
-    simdjson::dom::array arr;
-    if (e_.get_array().get(arr) != simdjson::SUCCESS) return;
-    for (auto e : arr) f(SjView(e));
-  }
-
- private:
-  simdjson::dom::element e_;
-  bool present_ = false;
-};
+// A view of a simdjson DOM element, for the fast load path: see "model/json_fast.h".
+class SjView;
 
 // ---- Lenient field readers ---------------------------------------------------------------
 
 // Texts of numbers as the readers and the writer give them: 5 -> "5", 2.5 -> "2.5", 5.0 -> "5.0".
 std::string jsonDoubleText(double value);
 std::string jsonIntText(int64_t value);
+std::string jsonUIntText(uint64_t value);
 
 // A whole number with optional sign and surrounding white space; none otherwise or on overflow.
 std::optional<int64_t> parseWholeNumber(std::string_view text);
@@ -142,7 +108,7 @@ template <class V> std::string readJsonString(const V& v) {
   if (v.isString()) return std::string(v.str());
   if (v.isNull()) return std::string();
   if (v.isBool()) return v.boolean() ? "true" : "false";
-  if (v.isInteger()) return v.isBigUnsigned() ? jsonDoubleText(v.dbl()) : jsonIntText(v.i64());
+  if (v.isInteger()) return v.isBigUnsigned() ? jsonUIntText(v.u64()) : jsonIntText(v.i64());
   if (v.isNumber()) return jsonDoubleText(v.dbl());
   return v.dump();
 }

@@ -1,5 +1,6 @@
 #include "model/records.h"
 
+#include "model/json_fast.h"
 #include "model/record_id.h"
 #include "model/rounding.h"
 

@@ -1,0 +1,87 @@
+// The document set: which documents make up the shop, how a whole ShopData is built from them at
+// start-up, how older periods are read on demand, and how each document is written back.
+//
+// Sales live in one document per day, stock moves per month, ledger entries per year, so a save
+// after a sale rewrites one day, not the whole history. At start-up only the fixed documents, the
+// last 92 days of sales and the current and previous month (with their years) are read.
+#pragma once
+
+#include <set>
+#include <unordered_set>
+#include <string>
+#include <vector>
+
+#include "model/json_fast.h"
+#include "model/records.h"
+#include "storage/data_folder.h"
+
+namespace varnel {
+
+// The documents without a period in their name, in the order backups list them.
+inline constexpr const char* kFixedDocuments[] = {
+    "settings.json", "products.json", "customers.json", "suppliers.json",
+    "counters.json", "shifts.json",   "held.json",      "days.json"};
+
+// The shifts document keeps only this many of the most recent shifts.
+inline constexpr size_t kMaxStoredShifts = 200;
+
+// How far back the start-up load reads days of sales.
+inline constexpr int kStartupSalesDays = 92;
+
+std::string salesDocumentName(const std::string& dayKey);
+std::string movesDocumentName(const std::string& monthKey);
+std::string entriesDocumentName(int year);
+
+class DataStore {
+ public:
+  explicit DataStore(DataFolder folder);
+
+  DataFolder& folder() { return folder_; }
+  const std::vector<std::string>& days() const { return days_; }
+  const std::set<std::string>& loadedDays() const { return loadedDays_; }
+  const std::set<std::string>& loadedMonths() const { return loadedMonths_; }
+  const std::set<int>& loadedYears() const { return loadedYears_; }
+
+  // The start-up load at `now`. Throws ReadError when a document has the wrong shape where the
+  // reading is strict; what was marked loaded before stays marked.
+  ShopData loadAllData(LocalTime now);
+
+  // Reads one period into `data` once per run (the mark is set before reading).
+  void loadSalesDay(ShopData& data, const std::string& dayKey);
+  void loadMovesMonth(ShopData& data, const std::string& monthKey);
+  void loadEntriesYear(ShopData& data, int year);
+  // Makes sure every listed day from first's day to last's day, both included, is in memory.
+  void loadSalesInRange(ShopData& data, LocalTime first, LocalTime last);
+
+  void saveSettings(const ShopData& data);
+  void saveProducts(const ShopData& data);
+  void saveCustomers(const ShopData& data);
+  void saveSuppliers(const ShopData& data);
+  void saveCounters(const ShopData& data);
+  void saveShifts(const ShopData& data);
+  void saveHeldSales(const ShopData& data);
+  // Write the period in which `time` falls. A period not yet in memory is read first, so that a
+  // clock set back never replaces stored history with what the run holds.
+  void saveSalesDay(ShopData& data, LocalTime time);
+  void saveMovesMonth(ShopData& data, LocalTime time);
+  void saveEntriesYear(ShopData& data, LocalTime time);
+
+  // Forgets which periods were read, so the next load reads them all again (after a restore).
+  void clearLoadedMarks();
+
+ private:
+  // Parses a document with the fast reader and hands its root to `use`; false when absent.
+  template <class F> bool withDocument(const std::string& name, F&& use);
+  void appendSalesOfDay(ShopData& data, const std::string& dayKey, std::unordered_set<std::string>& knownIds);
+  void writeRecords(const std::string& name, std::string& text);
+
+  DataFolder folder_;
+  simdjson::dom::parser parser_;
+  std::vector<char> buffer_;  // reused by every read, so the load does not fault in new pages
+  std::vector<std::string> days_;
+  std::set<std::string> loadedDays_;
+  std::set<std::string> loadedMonths_;
+  std::set<int> loadedYears_;
+};
+
+}  // namespace varnel

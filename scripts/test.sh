@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Sets everything up on a fresh Debian machine and runs every test:
+#   1. the Debian packages the build needs (scripts/setup-deps.sh; skips what is installed),
+#   2. the release build and its unit tests,
+#   3. the core once more with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and its tests,
+#   4. each fuzz target for a short while,
+#   5. one quick pass of every benchmark (a smoke test: timings are read by hand, never checked).
+# Safe to run again; builds are incremental in build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${FUZZ_SECONDS:-30}
+
+echo "== Release build and tests"
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build/release -j"$jobs"
+ctest --test-dir build/release --output-on-failure -j"$jobs"
+
+echo "== Sanitizer build (clang, ASan + UBSan) and tests"
+CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARNEL_SANITIZE=ON -DVARNEL_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j"$jobs"
+ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+echo "== Fuzz targets (${fuzz_seconds}s each)"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs"
+for target in build/fuzz/fuzz/*_fuzz; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="build/fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  echo "-- $name"
+  "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+    -close_fd_mask=3 2>"build/fuzz/$name.log" || { tail -n 60 "build/fuzz/$name.log"; exit 1; }
+done
+
+echo "== Benchmark smoke pass"
+if [ -x build/release/bench/varnel_bench ]; then
+  build/release/bench/varnel_bench --smoke --benchmark_min_time=0.01 >build/release/bench-smoke.log 2>&1 \
+    || { tail -n 40 build/release/bench-smoke.log; exit 1; }
+fi
+echo "All tests passed."
