@@ -1,0 +1,179 @@
+#include "io/translation.h"
+
+#include <array>
+#include <exception>
+#include <utility>
+
+#include "model/json.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::array<LanguageOption, 17> kLanguages{{
+    {"en", "English", false},
+    {"ar", "العربية", true},
+    {"bn", "বাংলা", false},
+    {"de", "Deutsch", false},
+    {"es", "Español", false},
+    {"fr", "Français", false},
+    {"hi", "हिन्दी", false},
+    {"id", "Bahasa Indonesia", false},
+    {"ja", "日本語", false},
+    {"ko", "한국어", false},
+    {"pt", "Português", false},
+    {"ru", "Русский", false},
+    {"sw", "Kiswahili", false},
+    {"tr", "Türkçe", false},
+    {"ur", "اردو", true},
+    {"vi", "Tiếng Việt", false},
+    {"zh", "中文", false},
+}};
+
+// Two-letter language codes that were withdrawn in favour of another code. Devices still report
+// them (older Android and Java runtimes say "in" for Indonesian).
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> kDeprecatedLanguages{{
+    {"in", "id"},
+    {"iw", "he"},
+    {"ji", "yi"},
+    {"jw", "jv"},
+    {"mo", "ro"},
+}};
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The language subtag of a locale name ("zh-Hant-TW", "pt_BR", "en_US.UTF-8") in canonical form.
+std::string canonicalLanguage(std::string_view locale) {
+  std::string lang;
+  for (char c : locale) {
+    if (!isAsciiLetter(c)) break;
+    lang.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  for (const auto& [old, current] : kDeprecatedLanguages) {
+    if (lang == old) return std::string(current);
+  }
+  return lang;
+}
+
+// The language file's entries that are non-empty texts; none when the bytes are not a JSON object.
+std::optional<TranslationMap> decodeLanguageFile(std::string_view bytes) {
+  std::optional<Json> doc = parseJson(bytes);
+  if (!doc || !doc->is_object()) return std::nullopt;
+  TranslationMap map;
+  map.reserve(doc->size());
+  for (auto it = doc->begin(); it != doc->end(); ++it) {
+    if (!it->is_string()) continue;
+    const auto& value = it->get_ref<const std::string&>();
+    if (value.empty()) continue;
+    map.insert_or_assign(it.key(), value);
+  }
+  return map;
+}
+
+TranslateHookFn& hookSlot() {
+  static TranslateHookFn fn;
+  return fn;
+}
+
+const TranslateHookFn& defaultHook() {
+  static const TranslateHookFn fn = [](std::string_view text, const Placeholders& values) {
+    return fillPlaceholders(text, values);
+  };
+  return fn;
+}
+
+}  // namespace
+
+std::span<const LanguageOption> languageOptions() { return kLanguages; }
+
+const LanguageOption& languageForCode(std::string_view code) {
+  for (const LanguageOption& option : kLanguages) {
+    if (option.code == code) return option;
+  }
+  return kLanguages.front();
+}
+
+std::string pickDeviceLanguage(std::span<const std::string> preferredLocales) {
+  for (const std::string& locale : preferredLocales) {
+    std::string lang = canonicalLanguage(locale);
+    if (lang.empty()) continue;
+    for (const LanguageOption& option : kLanguages) {
+      if (option.code == lang) return lang;
+    }
+  }
+  return "en";
+}
+
+Placeholder::Placeholder(std::string_view name, double number)
+    : name(name), value(jsonDoubleText(number)) {}
+
+std::string fillPlaceholders(std::string_view text, const Placeholders& values) {
+  std::string result(text);
+  std::string pattern;
+  std::string next;
+  for (const Placeholder& p : values) {
+    pattern.assign("{").append(p.name).append("}");
+    size_t found = result.find(pattern);
+    if (found == std::string::npos) continue;
+    // One left-to-right pass per value: the inserted text is never searched for the same name.
+    next.clear();
+    size_t from = 0;
+    while (found != std::string::npos) {
+      next.append(result, from, found - from).append(p.value);
+      from = found + pattern.size();
+      found = result.find(pattern, from);
+    }
+    next.append(result, from, std::string::npos);
+    result.swap(next);
+  }
+  return result;
+}
+
+std::string Translator::translate(std::string_view text, const Placeholders& values) const {
+  auto it = map_.find(text);
+  std::string_view found = it == map_.end() ? text : std::string_view(it->second);
+  if (values.empty()) return std::string(found);
+  return fillPlaceholders(found, values);
+}
+
+void Translator::loadTranslations(std::string_view code, const AssetReader& readAsset) {
+  code_ = std::string(languageForCode(code).code);
+  if (code_ == "en") {
+    map_.clear();
+    return;
+  }
+  std::optional<std::string> bytes;
+  if (readAsset) {
+    try {
+      bytes = readAsset("assets/l10n/" + code_ + ".json");
+    } catch (const std::exception&) {
+      bytes.reset();  // an asset that cannot be read is a missing one
+    }
+  }
+  std::optional<TranslationMap> loaded;
+  if (bytes) loaded = decodeLanguageFile(*bytes);
+  if (loaded) {
+    map_ = std::move(*loaded);
+  } else {
+    map_.clear();
+  }
+}
+
+void TranslatorHook::set(TranslateHookFn fn) { hookSlot() = std::move(fn); }
+
+const TranslateHookFn& TranslatorHook::get() {
+  const TranslateHookFn& fn = hookSlot();
+  return fn ? fn : defaultHook();
+}
+
+std::string translateViaHook(std::string_view text, const Placeholders& values) {
+  return TranslatorHook::get()(text, values);
+}
+
+TranslateHookFn translateHook(const Translator& translator) {
+  return [&translator](std::string_view text, const Placeholders& values) {
+    return translator.translateWithValues(text, values);
+  };
+}
+
+}  // namespace varnel

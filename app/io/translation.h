@@ -1,0 +1,156 @@
+// Translation of the user-visible texts.
+//
+// Every text is written in English in the code and that English sentence is its own key: it is
+// looked up in the map of the current language, and the English text is shown when the map has
+// no entry for it. Texts carry named placeholders in braces ("{n}", "{name}") that are filled after
+// the lookup, so one translated sentence serves every value.
+//
+// A `Translator` holds the current language and its map; the app state owns one and screens
+// translate through it. Shared components that cannot reach the app state (the update button and
+// its notice) go through `translateViaHook`, a replaceable global that by default only fills
+// placeholders and that the program's start-up points at the app's translator.
+//
+// Language files are the assets "assets/l10n/<code>.json" (one JSON object from English text to
+// translation); English has none. A missing or broken file gives English texts without a message,
+// while the chosen language (and so the layout direction) stays.
+#pragma once
+
+#include <charconv>
+#include <concepts>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace varnel {
+
+// ---- Languages ----------------------------------------------------------------------------
+
+// One language of the user interface.
+struct LanguageOption {
+  std::string_view code;        // "en", "ar", ...
+  std::string_view nativeName;  // the language's name in itself
+  bool rightToLeft = false;
+};
+
+// The 17 languages, English first, in the order the language picker offers them and in which the
+// device's language is matched.
+std::span<const LanguageOption> languageOptions();
+
+// The language whose code equals `code` exactly (case-sensitive), else English.
+const LanguageOption& languageForCode(std::string_view code);
+
+// The first of the user's preferred locales (most preferred first, such as "he-IL", "fr_FR",
+// "zh-Hant-TW") whose language is one of ours, else "en". Only the language part counts, in its
+// canonical form: lower case, and a deprecated code replaced by its current one ("in" is "id").
+// The platform service gives an empty list when it cannot read the device's locales.
+std::string pickDeviceLanguage(std::span<const std::string> preferredLocales);
+
+// ---- Placeholders -------------------------------------------------------------------------
+
+// One placeholder value: its name (without braces) and its text. Numbers are turned into their
+// plain text form (3 -> "3", 2.5 -> "2.5"); callers that want money or quantity text pass that
+// text instead.
+struct Placeholder {
+  std::string name;
+  std::string value;
+
+  Placeholder(std::string_view name, std::string_view value) : name(name), value(value) {}
+  Placeholder(std::string_view name, const char* value) : name(name), value(value) {}
+  Placeholder(std::string_view name, const std::string& value) : name(name), value(value) {}
+  template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
+  Placeholder(std::string_view name, T number) : name(name) {
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, number);
+    value.assign(buf, res.ptr);
+  }
+  // Shortest text that reads back as the same real, whole values with ".0" (3.0 -> "3.0").
+  Placeholder(std::string_view name, double number);
+  // No silent number text for a flag or a single character: pass the text wanted.
+  Placeholder(std::string_view name, bool) = delete;
+  Placeholder(std::string_view name, char) = delete;
+};
+
+// Placeholder values in the order they are filled.
+using Placeholders = std::vector<Placeholder>;
+
+// The text with, for each value in order, every "{name}" replaced by the value. Each value works on
+// the result of the ones before it, so a value holding a later value's placeholder is filled by
+// that later value; the inserted text is not searched again for the same name. A placeholder with
+// no value stays as written.
+std::string fillPlaceholders(std::string_view text, const Placeholders& values);
+
+// ---- Translator ---------------------------------------------------------------------------
+
+// English text -> translated text. Looked up with a string_view, without building a string.
+struct TranslationKeyHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using TranslationMap =
+    std::unordered_map<std::string, std::string, TranslationKeyHash, std::equal_to<>>;
+
+// Reads one of the app's assets by its path ("assets/l10n/de.json"); none when it is missing or
+// cannot be read.
+using AssetReader = std::function<std::optional<std::string>(std::string_view path)>;
+
+// A one-argument translation: what texts such as month abbreviations pass through.
+using TranslateFn = std::function<std::string(std::string_view)>;
+
+class Translator {
+ public:
+  // English, with an empty map.
+  Translator() = default;
+
+  // The translation of `text` (the text itself when the map has none), its placeholders filled.
+  std::string translate(std::string_view text, const Placeholders& values = {}) const;
+  std::string translateWithValues(std::string_view text, const Placeholders& values) const {
+    return translate(text, values);
+  }
+
+  // The code set by the last load ("en" before the first) and its language.
+  const std::string& currentLanguageCode() const { return code_; }
+  const LanguageOption& currentLanguage() const { return languageForCode(code_); }
+
+  // The current map; empty means English.
+  const TranslationMap& translations() const { return map_; }
+
+  // Makes `code` the current language (a code not in the list becomes "en") and loads its file
+  // through `readAsset`. A missing, unreadable or malformed file, or one that is not a JSON
+  // object, leaves the map empty (English texts) but keeps the code. Entries whose value is not a
+  // non-empty text are skipped. The map is replaced in one step once it is complete.
+  void loadTranslations(std::string_view code, const AssetReader& readAsset);
+
+ private:
+  std::string code_ = "en";
+  TranslationMap map_;
+};
+
+// ---- Global hook --------------------------------------------------------------------------
+
+// What the hook holds: text and placeholder values to the finished text.
+using TranslateHookFn = std::function<std::string(std::string_view, const Placeholders&)>;
+
+// The replaceable global translator for shared components. It starts as `fillPlaceholders`; the
+// program sets it to `translateHook(appTranslator)` before anything is shown and resets it before
+// that translator is destroyed. Used on the user-interface thread only.
+class TranslatorHook {
+ public:
+  // Replaces the function; an empty function puts `fillPlaceholders` back.
+  static void set(TranslateHookFn fn);
+  static void reset() { set({}); }
+  static const TranslateHookFn& get();
+};
+
+// The result of the function the hook holds at this moment.
+std::string translateViaHook(std::string_view text, const Placeholders& values = {});
+
+// A hook function that translates through `translator`, which must outlive its use in the hook.
+TranslateHookFn translateHook(const Translator& translator);
+
+}  // namespace varnel
