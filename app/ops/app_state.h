@@ -1,0 +1,170 @@
+// AppState: the one application object. It owns the document store, everything in memory, the
+// business operations, the current cart and the translator for the whole run, and it is the only
+// road by which a screen changes the shop's data.
+//
+// Every data-changing action follows one pattern: run the operation (which validates and changes
+// memory, or throws OpError and changes nothing), notify the listeners so every screen shows the
+// change, then save exactly the documents the change touched, one after another. A refused
+// operation and a failed save are reported apart: a refused operation throws OpError before
+// anything changed; a save that fails after the operation succeeded comes back in the action's
+// result (`SaveOutcome`), so the screen can close its sheet with the result and still show the
+// error, and the same sale, refund, payment, delivery or cash move is never recorded twice.
+//
+// After a failed start-up load the documents on disk are not what memory holds: every save is then
+// refused with a visible error until a backup has been restored, so stored records are never
+// replaced by the empty data of that run.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "io/translation.h"
+#include "model/records.h"
+#include "ops/operations.h"
+#include "storage/data_store.h"
+
+namespace varnel {
+
+// The banner text shown above every tab when the start-up load failed.
+inline constexpr std::string_view kLoadErrorText =
+    "Your saved data could not be read. Restore a backup in Settings.";
+// Why a save was refused while the stored data could not be read.
+inline constexpr std::string_view kSavesBlockedText =
+    "Changes cannot be saved until a backup is restored.";
+
+// The platform services the app state uses; the app wires the real ones, tests wire fakes.
+struct AppServices {
+  AppSupportLocator appSupportFolder;                        // where the data folder lives
+  Operations::Clock clock;                                   // the current local time
+  std::function<std::vector<std::string>()> preferredLocales;  // device languages, most preferred first
+  AssetReader readAsset;                                     // the app's bundled files (language files)
+  std::function<void(const std::string&)> debugLog;          // one entry per call
+};
+
+// How the saves of an action went: no error, or the text of the first save that failed (the saves
+// after it were not attempted; the next action that saves the same documents writes them again).
+struct SaveOutcome {
+  std::optional<std::string> error;  // English; for a blocked save it is kSavesBlockedText
+  bool blocked = false;              // refused because the stored data could not be read
+  bool ok() const { return !error.has_value(); }
+};
+
+template <class T> struct ActionResult {
+  T value;
+  SaveOutcome save;
+};
+
+class AppState {
+ public:
+  explicit AppState(AppServices services);
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // ---- Change notification ------------------------------------------------------------------
+  using Listener = std::function<void()>;
+  int addListener(Listener listener);
+  void removeListener(int id);
+  void notify();
+
+  // ---- What screens read --------------------------------------------------------------------
+  ShopData& data() { return data_; }
+  const ShopData& data() const { return data_; }
+  Cart& cart() { return cart_; }
+  DataStore& store() { return store_; }
+  Operations& operations();
+  const Translator& translator() const { return translator_; }
+  std::string translate(std::string_view text, const Placeholders& values = {}) const {
+    return translator_.translate(text, values);
+  }
+  bool loaded() const { return loaded_; }
+  const std::optional<std::string>& loadError() const { return loadError_; }
+  // True while stored documents must not be overwritten (the load failed and no restore succeeded).
+  bool savesBlocked() const { return savesBlocked_; }
+  LocalTime now() const { return clock_(); }
+  void logDebug(const std::string& entry) const;
+
+  // ---- Start-up, settings and language ------------------------------------------------------
+  void startLoad();
+  SaveOutcome saveSettingsChange();
+  SaveOutcome setLanguage(const std::string& code);
+
+  // ---- Cart ---------------------------------------------------------------------------------
+  void addToCart(const std::shared_ptr<Product>& product);
+  bool addByCode(std::string_view code);
+  void clearCart();
+  void setCartDiscount(const Discount& discount);
+  void setCartCustomer(std::shared_ptr<Customer> customer);
+  // Lines are told apart by identity: `line` is one of the current cart's own lines.
+  void setLineQty(const CartLine& line, double qty);
+  void setLinePrice(const CartLine& line, int64_t unitPrice);
+  void setLineDiscount(const CartLine& line, const Discount& discount);
+  void removeLine(const CartLine& line);
+  SaveOutcome holdCart();
+  // `held` is one of data().held (by identity).
+  SaveOutcome resumeHeld(const Cart& held);
+  SaveOutcome deleteHeld(const Cart& held);
+
+  // ---- Sales and refunds --------------------------------------------------------------------
+  ActionResult<Sale> checkout(const std::vector<Payment>& payments);
+  // The quantities already refunded per line of `sale`, after loading every day from the sale's
+  // day to today so that refunds on days not yet in memory count.
+  std::vector<double> refundedQtyFor(const Sale& sale);
+  ActionResult<Sale> performRefund(const Sale& sale, const std::map<int, double>& quantities,
+                                   PayMethod method, bool restock);
+  SaveOutcome persistSaleOrRefund(const Sale& sale, bool customerAccount);
+
+  // ---- Products and stock -------------------------------------------------------------------
+  SaveOutcome saveProduct(const Product& product);
+  SaveOutcome countStockAndSave(const std::shared_ptr<Product>& product, const std::string& reason,
+                                double counted);
+  ActionResult<int64_t> receiveStockAndSave(const std::vector<ReceiveLine>& lines, int64_t paid,
+                                            const std::string& reference,
+                                            const std::shared_ptr<Supplier>& supplier);
+  SaveOutcome deleteProduct(const std::shared_ptr<Product>& product);
+  SaveOutcome addExampleProducts();
+
+  // ---- Customers, suppliers and their payments ----------------------------------------------
+  SaveOutcome saveCustomer(const Customer& customer);
+  SaveOutcome saveSupplier(const Supplier& supplier);
+  SaveOutcome deleteCustomer(const std::shared_ptr<Customer>& customer);
+  SaveOutcome recordCustomerPaymentAndSave(const std::shared_ptr<Customer>& customer, int64_t amount,
+                                           PayMethod method);
+  SaveOutcome recordSupplierPaymentAndSave(const std::shared_ptr<Supplier>& supplier, int64_t amount);
+
+  // ---- Shifts -------------------------------------------------------------------------------
+  SaveOutcome openShiftAndSave(int64_t openingFloat);
+  SaveOutcome payInOutAndSave(int64_t amount, const std::string& reason);
+  ActionResult<ShiftSummary> closeShiftAndSave(int64_t counted);
+
+  // ---- Restore support ----------------------------------------------------------------------
+  // Replaces everything in memory with a fresh load of the folder (after its documents were
+  // replaced by a backup): new data, operations and empty cart, the language of the restored
+  // settings, then notify. Saves are allowed again once it succeeded; a failed load leaves memory
+  // as it was, blocks saves (memory no longer matches the folder) and rethrows.
+  void reloadAfterRestore();
+
+ private:
+  // Runs the savers in order; stops at the first failure and reports it.
+  SaveOutcome runSaves(std::initializer_list<std::function<void()>> savers);
+  std::string languageToLoad(const std::string& stored) const;
+  size_t lineIndex(const CartLine& line) const;
+
+  AppServices services_;
+  Operations::Clock clock_;
+  DataStore store_;
+  ShopData data_;
+  std::unique_ptr<Operations> operations_;
+  Cart cart_;
+  Translator translator_;
+  bool loaded_ = false;
+  std::optional<std::string> loadError_;
+  bool savesBlocked_ = false;
+  std::map<int, Listener> listeners_;
+  int nextListenerId_ = 1;
+};
+
+}  // namespace varnel

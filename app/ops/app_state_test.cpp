@@ -1,0 +1,323 @@
+// A whole day of trading driven through the app state on a temporary data folder, then read back
+// by a fresh app state: every figure must come back the same. Also the guards around saving: a
+// failed start-up load protects the stored documents, a failed save is reported apart from a
+// refused operation, and a refund never pays out twice.
+#include "ops/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "ops/cart_totals.h"
+#include "ops/op_error.h"
+#include "testsupport/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+using testing::TempDir;
+
+struct Harness {
+  TempDir dir;
+  LocalTime now = makeLocalTime(2026, 3, 5, 8, 0);
+  std::vector<std::string> log;
+
+  AppServices services() {
+    AppServices s;
+    s.appSupportFolder = [this] { return std::optional<std::string>(dir.path()); };
+    s.clock = [this] { return now; };
+    s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
+    s.readAsset = [](std::string_view) { return std::optional<std::string>(); };
+    s.debugLog = [this](const std::string& entry) { log.push_back(entry); };
+    return s;
+  }
+  std::string docPath(const std::string& name) const { return dir.path() + "/varnel/" + name + ".json"; }
+};
+
+std::shared_ptr<Product> productBySku(AppState& app, const std::string& sku) {
+  for (const auto& p : app.data().products)
+    if (p->sku == sku) return p;
+  return nullptr;
+}
+
+template <class Map> std::vector<std::string> mapJson(const Map& map) {
+  std::vector<std::string> out;
+  for (const auto& r : map) {
+    std::string s;
+    r->appendJson(s);
+    out.push_back(s);
+  }
+  return out;
+}
+
+template <class T> std::vector<std::string> listJson(const std::vector<T>& items) {
+  std::vector<std::string> out;
+  for (const auto& r : items) {
+    std::string s;
+    r.appendJson(s);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(AppStateDay, ADayOfTradingReadsBackTheSame) {
+  Harness h;
+  AppState app(h.services());
+  app.startLoad();
+  ASSERT_TRUE(app.loaded());
+  ASSERT_FALSE(app.loadError());
+  EXPECT_FALSE(app.data().settings.setupDone);
+
+  app.data().settings.storeName = "Corner Shop";
+  app.data().settings.defaultTaxRate = 10;
+  app.data().settings.cashierName = "Ana";
+  app.data().settings.setupDone = true;
+  ASSERT_TRUE(app.saveSettingsChange().ok());
+  ASSERT_TRUE(app.addExampleProducts().ok());
+  ASSERT_EQ(app.data().products.size(), 12u);
+
+  Supplier supplierRecord("Fresh Farms");
+  ASSERT_TRUE(app.saveSupplier(supplierRecord).ok());
+  auto supplier = app.data().suppliers.find(supplierRecord.id);
+  Customer customerRecord("Mrs Patel");
+  ASSERT_TRUE(app.saveCustomer(customerRecord).ok());
+  auto customer = app.data().customers.find(customerRecord.id);
+
+  ASSERT_TRUE(app.openShiftAndSave(10000).ok());
+
+  // A delivery of 20 croissants at 0.55, half paid: the rest is owed to the supplier.
+  h.now += std::chrono::minutes(10);
+  auto croissant = productBySku(app, "CRS");
+  ASSERT_TRUE(croissant);
+  double croissantsBefore = croissant->stock;
+  auto received = app.receiveStockAndSave({ReceiveLine{croissant, 20, 55}}, 500, "INV-7", supplier);
+  ASSERT_TRUE(received.save.ok());
+  EXPECT_EQ(received.value, 1100);
+  EXPECT_EQ(supplier->balance, 600);
+  EXPECT_DOUBLE_EQ(croissant->stock, croissantsBefore + 20);
+
+  // Sale 1: two croissants with a line discount, water, a sale discount; cash and card.
+  h.now += std::chrono::minutes(20);
+  auto water = productBySku(app, "WAT-500");
+  ASSERT_TRUE(water);
+  app.addToCart(croissant);
+  app.addToCart(croissant);
+  app.addToCart(water);
+  ASSERT_EQ(app.cart().lines.size(), 2u);
+  app.setLineDiscount(app.cart().lines[0], Discount::ofPercent(10));
+  app.setCartDiscount(Discount::ofAmount(20));
+  auto sale1 = app.checkout({Payment{PayMethod::card, 200}, Payment{PayMethod::cash, 1000}});
+  ASSERT_TRUE(sale1.save.ok()) << *sale1.save.error;
+  EXPECT_EQ(sale1.value.number, "S-000001");
+  EXPECT_TRUE(app.cart().isCartEmpty());
+  EXPECT_GT(sale1.value.change, 0);
+
+  // Sale 2: on the customer's account.
+  h.now += std::chrono::minutes(5);
+  app.setCartCustomer(customer);
+  ASSERT_TRUE(app.addByCode(water->sku));
+  app.setLineQty(app.cart().lines[0], 3);
+  int64_t due2 = computeCartTotals(app.cart(), app.data().settings).total;
+  auto sale2 = app.checkout({Payment{PayMethod::credit, due2}});
+  ASSERT_TRUE(sale2.save.ok());
+  EXPECT_EQ(sale2.value.number, "S-000002");
+  EXPECT_EQ(customer->balance, due2);
+
+  // A partial refund of sale 1's croissants in cash, then the rest of that line.
+  h.now += std::chrono::minutes(30);
+  double croissantsBeforeRefund = croissant->stock;
+  auto refund1 = app.performRefund(sale1.value, {{0, 1}}, PayMethod::cash, true);
+  ASSERT_TRUE(refund1.save.ok());
+  EXPECT_EQ(refund1.value.number, "R-000001");
+  EXPECT_DOUBLE_EQ(croissant->stock, croissantsBeforeRefund + 1);
+  auto refunded = app.refundedQtyFor(sale1.value);
+  ASSERT_EQ(refunded.size(), 2u);
+  EXPECT_DOUBLE_EQ(refunded[0], 1);
+  auto refund2 = app.performRefund(sale1.value, {{0, 1}}, PayMethod::cash, false);
+  ASSERT_TRUE(refund2.save.ok());
+  EXPECT_EQ(refund2.value.total() + refund1.value.total(), sale1.value.lines[0].total);
+  EXPECT_THROW(app.performRefund(sale1.value, {{0, 1}}, PayMethod::cash, false), OpError);
+
+  // A count, payments on both accounts, cash moves, and the shift closed.
+  h.now += std::chrono::minutes(10);
+  ASSERT_TRUE(app.countStockAndSave(water, "Shelf count", 40).ok());
+  EXPECT_DOUBLE_EQ(water->stock, 40);
+  ASSERT_TRUE(app.recordCustomerPaymentAndSave(customer, 100, PayMethod::cash).ok());
+  EXPECT_EQ(customer->balance, due2 - 100);
+  ASSERT_TRUE(app.recordSupplierPaymentAndSave(supplier, 600).ok());
+  EXPECT_EQ(supplier->balance, 0);
+  ASSERT_TRUE(app.payInOutAndSave(-250, "Milk for the office").ok());
+  h.now += std::chrono::hours(8);
+  auto closed = app.closeShiftAndSave(12345);
+  ASSERT_TRUE(closed.save.ok());
+  EXPECT_TRUE(app.data().shifts.back().closedAt.has_value());
+
+  // A held sale survives the restart; the current cart does not.
+  app.addToCart(water);
+  ASSERT_TRUE(app.holdCart().ok());
+  app.addToCart(croissant);
+
+  // Read the folder afresh the next morning.
+  Harness& h2 = h;
+  h2.now = makeLocalTime(2026, 3, 6, 8, 0);
+  AppState again(h2.services());
+  again.startLoad();
+  ASSERT_FALSE(again.loadError());
+  EXPECT_TRUE(again.cart().isCartEmpty());
+  EXPECT_EQ(again.data().settings, app.data().settings);
+  EXPECT_EQ(mapJson(again.data().products), mapJson(app.data().products));
+  EXPECT_EQ(mapJson(again.data().customers), mapJson(app.data().customers));
+  EXPECT_EQ(mapJson(again.data().suppliers), mapJson(app.data().suppliers));
+  EXPECT_EQ(listJson(again.data().sales), listJson(app.data().sales));
+  EXPECT_EQ(listJson(again.data().moves), listJson(app.data().moves));
+  EXPECT_EQ(listJson(again.data().entries), listJson(app.data().entries));
+  EXPECT_EQ(listJson(again.data().shifts), listJson(app.data().shifts));
+  EXPECT_EQ(listJson(again.data().held), listJson(app.data().held));
+  EXPECT_EQ(again.data().counters, app.data().counters);
+  EXPECT_EQ(again.data().counters["sale"], 2);
+  EXPECT_EQ(again.data().counters["refund"], 2);
+}
+
+TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
+  Harness h;
+  std::filesystem::create_directories(h.dir.path() + "/varnel");
+  testing::writeFileBytes(h.docPath("days.json"), R"({"a":1})");
+  testing::writeFileBytes(h.docPath("products.json"), R"([{"id":"p1","name":"Tea","price":250}])");
+  AppState app(h.services());
+  app.startLoad();
+  ASSERT_TRUE(app.loadError());
+  EXPECT_EQ(*app.loadError(), kLoadErrorText);
+  EXPECT_TRUE(app.data().products.empty());
+
+  app.data().settings.storeName = "Overwritten";
+  SaveOutcome saved = app.saveSettingsChange();
+  EXPECT_TRUE(saved.blocked);
+  EXPECT_FALSE(testing::fileExists(h.docPath("settings.json")));
+  EXPECT_THROW(app.addExampleProducts(), OpError);
+  Product p("Coffee", 300);
+  EXPECT_TRUE(app.saveProduct(p).blocked);
+  EXPECT_EQ(testing::readFileBytes(h.docPath("products.json")), R"([{"id":"p1","name":"Tea","price":250}])");
+
+  // Once the folder holds readable documents again, a reload lets saves through.
+  testing::writeFileBytes(h.docPath("days.json"), "[]");
+  app.reloadAfterRestore();
+  EXPECT_FALSE(app.savesBlocked());
+  EXPECT_EQ(app.data().products.size(), 1u);
+  EXPECT_TRUE(app.loadError());  // the banner stays until the next start
+  EXPECT_TRUE(app.saveSettingsChange().ok());
+}
+
+TEST(AppStateGuards, AFailedSaveIsReportedApartFromTheOperation) {
+  Harness h;
+  AppState app(h.services());
+  app.startLoad();
+  Product tea("Tea", 250);
+  ASSERT_TRUE(app.saveProduct(tea).ok());
+  auto stored = app.data().products.find(tea.id);
+
+  // A folder where the held document's temporary file cannot be made.
+  std::filesystem::create_directories(h.docPath("held.json") + ".tmp");
+  app.addToCart(stored);
+  SaveOutcome held = app.holdCart();
+  ASSERT_FALSE(held.ok());
+  EXPECT_FALSE(held.blocked);
+  EXPECT_EQ(app.data().held.size(), 1u);  // memory keeps the change
+
+  // A sale whose sales document cannot be written is still completed once, not twice.
+  std::filesystem::create_directories(h.docPath(salesDocumentName(dayKey(h.now))) + ".tmp");
+  app.addToCart(stored);
+  auto sale = app.checkout({Payment{PayMethod::cash, 1000}});
+  EXPECT_FALSE(sale.save.ok());
+  EXPECT_EQ(sale.value.number, "S-000001");
+  EXPECT_EQ(app.data().sales.size(), 1u);
+  EXPECT_TRUE(app.cart().isCartEmpty());
+  EXPECT_THROW(app.checkout({Payment{PayMethod::cash, 1000}}), OpError);
+}
+
+TEST(AppStateGuards, ARefundOnAnOlderDayCountsBeforePayingAgain) {
+  Harness h;
+  std::string saleId;
+  {
+    AppState app(h.services());
+    app.startLoad();
+    Product tea("Tea", 250);
+    tea.stock = 10;
+    ASSERT_TRUE(app.saveProduct(tea).ok());
+    app.addToCart(app.data().products.find(tea.id));
+    auto sale = app.checkout({Payment{PayMethod::cash, 250}});
+    saleId = sale.value.id;
+    h.now += std::chrono::hours(24);
+    ASSERT_TRUE(app.performRefund(sale.value, {{0, 1}}, PayMethod::cash, true).save.ok());
+  }
+  // Months later neither day is in memory at start-up.
+  h.now = makeLocalTime(2026, 9, 1, 9, 0);
+  AppState later(h.services());
+  later.startLoad();
+  EXPECT_TRUE(later.data().sales.empty());
+  later.store().loadSalesDay(later.data(), "2026-03-05");
+  ASSERT_EQ(later.data().sales.size(), 1u);
+  Sale original = later.data().sales.front();
+  EXPECT_EQ(original.id, saleId);
+  EXPECT_THROW(later.performRefund(original, {{0, 1}}, PayMethod::cash, true), OpError);
+  EXPECT_EQ(later.refundedQtyFor(original), std::vector<double>{1});
+}
+
+TEST(AppStateCart, MergeRuleAndHeldSales) {
+  Harness h;
+  AppState app(h.services());
+  app.startLoad();
+  Product bread("Bread", 300);
+  ASSERT_TRUE(app.saveProduct(bread).ok());
+  auto stored = app.data().products.find(bread.id);
+
+  app.addToCart(stored);
+  app.setLineDiscount(app.cart().lines[0], Discount::ofPercent(10));
+  app.addToCart(stored);
+  app.addToCart(stored);
+  ASSERT_EQ(app.cart().lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(app.cart().lines[1].qty, 2);
+  app.setLinePrice(app.cart().lines[1], 0);
+  app.addToCart(stored);
+  ASSERT_EQ(app.cart().lines.size(), 3u);
+  app.setLineQty(app.cart().lines[2], 0);
+  EXPECT_EQ(app.cart().lines.size(), 2u);
+
+  // Hold, start another, resume the first: the second goes to the end of the held list.
+  std::string firstId = app.cart().id;
+  ASSERT_TRUE(app.holdCart().ok());
+  app.addToCart(stored);
+  std::string secondId = app.cart().id;
+  ASSERT_TRUE(app.resumeHeld(app.data().held.front()).ok());
+  EXPECT_EQ(app.cart().id, firstId);
+  ASSERT_EQ(app.data().held.size(), 1u);
+  EXPECT_EQ(app.data().held.front().id, secondId);
+  // Resuming while the current cart is empty drops it, customer and all.
+  app.clearCart();
+  app.setCartCustomer(std::make_shared<Customer>("Walk-in"));
+  ASSERT_TRUE(app.resumeHeld(app.data().held.front()).ok());
+  EXPECT_TRUE(app.data().held.empty());
+  ASSERT_TRUE(app.deleteHeld(app.cart()).ok());  // not a held cart: nothing happens
+}
+
+TEST(AppStateStartup, LanguageFollowsTheDeviceUntilSet) {
+  Harness h;
+  AppServices s = h.services();
+  s.preferredLocales = [] { return std::vector<std::string>{"de-DE", "en-US"}; };
+  s.readAsset = [](std::string_view path) -> std::optional<std::string> {
+    if (path == "assets/l10n/de.json") return std::string(R"({"Jan":"Jan.","Mar":"März"})");
+    return std::nullopt;
+  };
+  AppState app(s);
+  int notified = 0;
+  app.addListener([&] { ++notified; });
+  app.startLoad();
+  EXPECT_EQ(notified, 1);
+  EXPECT_EQ(app.translator().currentLanguageCode(), "de");
+  EXPECT_EQ(app.translate("Mar"), "März");
+  ASSERT_TRUE(app.setLanguage("xx").ok());
+  EXPECT_EQ(app.translate("Mar"), "Mar");
+  EXPECT_EQ(app.data().settings.language, "xx");
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,75 @@
+#include "ops/example_products.h"
+
+#include <algorithm>
+
+#include "model/rounding.h"
+
+namespace varnel {
+
+namespace {
+
+struct ExampleProduct {
+  const char* name;
+  const char* category;
+  const char* sku;
+  const char* unit;
+  int64_t priceMilli;  // the amount in thousandths of a currency unit, so that it is exact
+  int64_t costMilli;
+  double stock;
+  const char* barcode;  // EAN-13 of 1, 2, ... for the products that carry one
+};
+
+constexpr ExampleProduct kExamples[] = {
+    {"Bottled water 500ml", "Drinks", "WAT-500", "pc", 1000, 450, 48, "0000000000017"},
+    {"Orange juice 1L", "Drinks", "OJ-1L", "pc", 2750, 1600, 24, "0000000000024"},
+    {"Fresh milk 1L", "Dairy", "MLK-1L", "pc", 1950, 1200, 30, "0000000000031"},
+    {"Cheddar cheese 200g", "Dairy", "CHD-200", "pc", 3500, 2100, 15, "0000000000048"},
+    {"White bread", "Bakery", "BRD-W", "pc", 2250, 1100, 20, "0000000000055"},
+    {"Croissant", "Bakery", "CRS", "pc", 1250, 500, 18, ""},
+    {"Basmati rice", "Grocery", "RICE-KG", "kg", 3200, 2000, 40, ""},
+    {"Eggs (12)", "Dairy", "EGG-12", "pc", 3900, 2600, 12, "0000000000062"},
+    {"Dish soap", "Household", "SOAP-D", "pc", 2400, 1300, 4, "0000000000079"},
+    {"Paper towels", "Household", "PT-2", "pc", 3100, 1900, 9, "0000000000086"},
+    {"Chocolate bar", "Snacks", "CHOC", "pc", 1500, 700, 60, "0000000000093"},
+    {"Potato chips", "Snacks", "CHIPS", "pc", 1800, 900, 3, "0000000000109"},
+};
+
+// An amount given in thousandths of a unit, in minor units of a currency with `factor` minor units
+// to the unit, halves away from zero. The quotient is exact in binary whenever it is a half.
+int64_t toMinorUnits(int64_t milli, int64_t factor) {
+  return roundHalfAway(static_cast<double>(milli * factor) / 1000.0);
+}
+
+}  // namespace
+
+std::vector<Product> buildExampleProducts(int currencyDecimals, const TranslateText& translate) {
+  const int decimals = std::clamp(currencyDecimals, 0, 3);
+  int64_t factor = 1;
+  for (int k = 0; k < decimals; ++k) factor *= 10;
+
+  std::vector<Product> products;
+  products.reserve(std::size(kExamples));
+  for (const ExampleProduct& e : kExamples) {
+    const std::string name = translate ? translate(e.name) : std::string(e.name);
+    Product p(name, toMinorUnits(e.priceMilli, factor));
+    p.category = translate ? translate(e.category) : std::string(e.category);
+    p.sku = e.sku;
+    p.unit = e.unit;
+    p.cost = toMinorUnits(e.costMilli, factor);
+    p.stock = e.stock;
+    p.barcode = e.barcode;
+    p.trackStock = true;
+    p.active = true;
+    p.taxRate.reset();
+    p.lowStockAt.reset();
+    products.push_back(std::move(p));
+  }
+  return products;
+}
+
+bool catalogueHasSku(const ShopData& data, std::string_view sku) {
+  return std::any_of(data.products.begin(), data.products.end(),
+                     [sku](const auto& p) { return p->sku == sku; });
+}
+
+}  // namespace varnel

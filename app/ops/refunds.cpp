@@ -1,0 +1,169 @@
+// Refunds. A refund is a Sale of kind refund that points back at its sale; each of its lines names
+// the sale line it gives back by the marker "#<index>" in its sku, so every refund of a line can be
+// found again and the last one can take exactly what is left of the line's money.
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+#include "io/money_text.h"
+#include "model/record_id.h"
+#include "model/rounding.h"
+#include "ops/money_math.h"
+#include "ops/op_error.h"
+#include "ops/operations.h"
+
+namespace varnel {
+
+namespace {
+
+// A requested quantity within this of what is left counts as all of it.
+constexpr double kQtyTolerance = 0.000000001;
+
+// The sale-line index a refund line's marker reads as, when it is one of `lineCount` lines.
+std::optional<size_t> markerIndex(const std::string& sku, size_t lineCount) {
+  if (sku.size() < 2 || sku[0] != '#') return std::nullopt;
+  int64_t i = 0;
+  const char* first = sku.data() + 1;
+  const char* last = sku.data() + sku.size();
+  auto [ptr, ec] = std::from_chars(first, last, i);
+  if (ec != std::errc() || ptr != last) return std::nullopt;
+  if (i < 0 || static_cast<uint64_t>(i) >= lineCount) return std::nullopt;
+  return static_cast<size_t>(i);
+}
+
+bool isRefundOf(const Sale& candidate, const std::string& saleId) {
+  return candidate.kind == SaleKind::refund && candidate.refundOf && *candidate.refundOf == saleId;
+}
+
+std::string marker(size_t index) { return "#" + std::to_string(index); }
+
+}  // namespace
+
+std::vector<double> refundedQtyByLine(const ShopData& data, const Sale& sale) {
+  std::vector<double> refunded(sale.lines.size(), 0.0);
+  for (const Sale& other : data.sales) {
+    if (!isRefundOf(other, sale.id)) continue;
+    for (const SaleLine& line : other.lines) {
+      if (auto i = markerIndex(line.sku, refunded.size())) refunded[*i] += line.qty;
+    }
+  }
+  return refunded;
+}
+
+Sale Operations::refundSale(const Sale& saleIn, const std::map<int, double>& quantities,
+                            PayMethod method, bool restock) {
+  // `saleIn` may live in data.sales, which grows below; work on a copy.
+  const Sale sale = saleIn;
+  if (sale.kind == SaleKind::refund) throw OpError("A refund cannot be refunded.");
+
+  const std::vector<double> refunded = refundedQtyByLine(data_, sale);
+  std::vector<const Sale*> earlier;
+  for (const Sale& other : data_.sales) {
+    if (isRefundOf(other, sale.id)) earlier.push_back(&other);
+  }
+
+  std::vector<SaleLine> lines;
+  for (const auto& entry : quantities) {
+    const int index = entry.first;
+    const double qty = entry.second;
+    if (!(qty > 0)) continue;
+    if (index < 0 || static_cast<size_t>(index) >= sale.lines.size()) throw OpError("Unknown line.");
+    const size_t i = static_cast<size_t>(index);
+    const SaleLine& line = sale.lines[i];
+    double remaining = roundQty3(line.qty - refunded[i]);
+    if (!std::isfinite(remaining)) remaining = 0;
+    if (!(qty <= remaining + kQtyTolerance)) {
+      throw OpError("Only {qty} of {name} can still be refunded.",
+                    {{"qty", formatQty(remaining)}, {"name", line.name}});
+    }
+
+    SaleLine out;
+    out.productId = line.productId;
+    out.name = line.name;
+    out.sku = marker(i);
+    out.unit = line.unit;
+    out.qty = qty;
+    out.unitPrice = line.unitPrice;
+    out.unitCost = line.unitCost;
+    out.taxRate = line.taxRate;
+    if (std::fabs(qty - remaining) >= kQtyTolerance) {
+      auto part = [&](int64_t value) {
+        return roundHalfAway((static_cast<double>(value) * qty) / line.qty);
+      };
+      out.gross = part(line.gross);
+      out.discount = part(line.discount);
+      out.tax = part(line.tax);
+      out.total = part(line.total);
+    } else {
+      // The rest of the line: what the earlier refunds of it left, to the minor unit.
+      out.gross = line.gross;
+      out.discount = line.discount;
+      out.tax = line.tax;
+      out.total = line.total;
+      for (const Sale* prior : earlier) {
+        for (const SaleLine& pl : prior->lines) {
+          if (pl.sku != out.sku) continue;
+          out.gross = subMoney(out.gross, pl.gross);
+          out.discount = subMoney(out.discount, pl.discount);
+          out.tax = subMoney(out.tax, pl.tax);
+          out.total = subMoney(out.total, pl.total);
+        }
+      }
+    }
+    lines.push_back(std::move(out));
+  }
+  if (lines.empty()) throw OpError("Choose what to refund.");
+
+  int64_t total = 0;
+  for (const SaleLine& l : lines) total = addMoney(total, l.total);
+
+  // Credit needs a customer who is still on record, so the credit never lands on nobody.
+  std::shared_ptr<Customer> accountHolder;
+  if (sale.customerId) accountHolder = data_.customers.find(*sale.customerId);
+  if (method == PayMethod::credit && !accountHolder) {
+    throw OpError("This sale has no customer account to credit.");
+  }
+
+  const LocalTime now = clock_();
+  std::string number = nextDocumentNumber("refund", "R");  // the last check: may still refuse
+
+  Sale refund;
+  refund.id = newRecordId();
+  refund.number = std::move(number);
+  refund.kind = SaleKind::refund;
+  refund.time = now;
+  refund.lines = std::move(lines);
+  refund.payments = {Payment{method, total}};
+  refund.change = 0;
+  refund.customerId = sale.customerId;
+  refund.customerName = sale.customerName;
+  refund.cashier = data_.settings.cashierName;
+  refund.refundOf = sale.id;
+  refund.note = "Refund of " + sale.number;
+  refund.taxMode = sale.taxMode;
+
+  if (restock) {
+    for (const SaleLine& line : refund.lines) {
+      auto product = data_.products.find(line.productId);
+      if (!product || !product->trackStock) continue;
+      product->stock = roundQty3(product->stock + line.qty);
+      StockMove move;
+      move.productId = product->id;
+      move.productName = product->name;
+      move.delta = line.qty;
+      move.reason = MoveReason::refund;
+      move.time = now;
+      move.ref = refund.number;
+      move.note = "";
+      move.unitCost = line.unitCost;
+      data_.moves.push_back(std::move(move));
+    }
+  }
+
+  if (method == PayMethod::credit) accountHolder->balance = subMoney(accountHolder->balance, total);
+
+  data_.sales.push_back(refund);
+  return refund;
+}
+
+}  // namespace varnel
