@@ -46,13 +46,56 @@ void appendJsonInt(std::string& out, int64_t value) {
 
 void appendJsonDouble(std::string& out, double value) {
   if (!std::isfinite(value)) value = 0.0;
+  // The shortest digits that read back as the same double come from to_chars in scientific form;
+  // they are then laid out the way nlohmann's writer does it, so that a document written here and
+  // the same value dumped from a Json agree: plain decimals while the point falls within 15 digits
+  // of the front (whole values get ".0", so 100000 is "100000.0", never "1e+05"), an exponent
+  // beyond that.
   char buf[40];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
-  out.append(text);
-  // Shortest form of a whole value has neither point nor exponent; the document form needs ".0"
-  // so that a reader can tell it is a real.
-  if (text.find_first_of(".e") == std::string_view::npos) out.append(".0");
+  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
+  if (!sci.empty() && sci.front() == '-') {
+    out.push_back('-');
+    sci.remove_prefix(1);
+  }
+  size_t ePos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, ePos))
+    if (c != '.') digits.push_back(c);
+  int exponent = 0;
+  std::string_view expText = sci.substr(ePos + 1);
+  if (!expText.empty() && expText.front() == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+
+  constexpr int kMinPoint = -4;
+  constexpr int kMaxPoint = 15;
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;  // position of the decimal point after the first digit
+  if (k <= n && n <= kMaxPoint) {
+    out.append(digits);
+    out.append(static_cast<size_t>(n - k), '0');
+    out.append(".0");
+  } else if (0 < n && n <= kMaxPoint) {
+    out.append(digits, 0, static_cast<size_t>(n));
+    out.push_back('.');
+    out.append(digits, static_cast<size_t>(n));
+  } else if (kMinPoint < n && n <= 0) {
+    out.append("0.");
+    out.append(static_cast<size_t>(-n), '0');
+    out.append(digits);
+  } else {
+    out.push_back(digits[0]);
+    if (k > 1) {
+      out.push_back('.');
+      out.append(digits, 1);
+    }
+    int e = n - 1;
+    out.push_back('e');
+    out.push_back(e < 0 ? '-' : '+');
+    if (e < 0) e = -e;
+    if (e < 10) out.push_back('0');
+    appendJsonInt(out, e);
+  }
 }
 
 std::string jsonDoubleText(double value) {
@@ -65,6 +108,12 @@ std::string jsonIntText(int64_t value) {
   std::string s;
   appendJsonInt(s, value);
   return s;
+}
+
+std::string jsonUIntText(uint64_t value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, res.ptr);
 }
 
 namespace {
@@ -149,6 +198,32 @@ std::string_view trimAscii(std::string_view s) {
   return s;
 }
 
+// For a text that has passed the decimal grammar (no sign): true when its value is below 1 in
+// magnitude, judged from the decimal exponent of its first significant digit.
+bool magnitudeBelowOne(std::string_view s) {
+  size_t ePos = s.find_first_of("eE");
+  std::string_view mantissa = s.substr(0, ePos);
+  int64_t exponent = 0;
+  if (ePos != std::string_view::npos) {
+    std::string_view e = s.substr(ePos + 1);
+    bool negative = !e.empty() && e.front() == '-';
+    if (!e.empty() && (e.front() == '+' || e.front() == '-')) e.remove_prefix(1);
+    // Exponents too long for int64 are as good as infinite.
+    auto res = std::from_chars(e.data(), e.data() + e.size(), exponent);
+    if (res.ec != std::errc()) exponent = INT64_MAX / 2;
+    if (negative) exponent = -exponent;
+  }
+  size_t point = mantissa.find('.');
+  size_t intLen = point == std::string_view::npos ? mantissa.size() : point;
+  for (size_t i = 0; i < mantissa.size(); ++i) {
+    if (mantissa[i] == '.' || mantissa[i] == '0') continue;
+    int64_t place = i < intLen ? static_cast<int64_t>(intLen - i - 1)
+                               : -static_cast<int64_t>(i - intLen);
+    return place + exponent < 0;
+  }
+  return true;  // all zeros
+}
+
 }  // namespace
 
 std::optional<int64_t> parseWholeNumber(std::string_view text) {
@@ -202,10 +277,10 @@ std::optional<double> parseDecimalNumber(std::string_view text) {
   double value = 0;
   auto res = std::from_chars(body.data(), body.data() + body.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    // Underflow reads as zero; overflow is not a finite number.
-    bool tiny = body.find_first_of("eE") != std::string::npos &&
-                body[body.find_first_of("eE") + 1] == '-';
-    if (!tiny) return std::nullopt;
+    // Underflow reads as zero; overflow is not a finite number. Which one it is follows from the
+    // place of the first significant digit, not from the exponent's sign alone ("1000...0e-5"
+    // with hundreds of zeros overflows, "0.000...01" without exponent underflows).
+    if (!magnitudeBelowOne(s)) return std::nullopt;
     value = 0.0;
   } else if (res.ec != std::errc() || res.ptr != body.data() + body.size()) {
     return std::nullopt;
@@ -216,9 +291,11 @@ std::optional<double> parseDecimalNumber(std::string_view text) {
 
 int64_t truncateToInt64(double value) {
   if (std::isnan(value)) return 0;
+  // 2^63 is the first double above the int64 range; -2^63 itself converts exactly.
+  constexpr double kTwoTo63 = 9223372036854775808.0;
   double t = std::trunc(value);
-  if (t >= kMaxInt64Double) return INT64_MAX;
-  if (t <= -kMaxInt64Double) return INT64_MIN;
+  if (t >= kTwoTo63) return INT64_MAX;
+  if (t < -kTwoTo63) return INT64_MIN;
   return static_cast<int64_t>(t);
 }
 

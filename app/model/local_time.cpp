@@ -189,8 +189,12 @@ std::optional<LocalTime> parseTimeOrNull(std::string_view text) {
         ++c.i;
         int64_t zh = 0, zm = 0;
         if (!c.digits(2, zh)) return std::nullopt;
-        if (c.peek() == ':') ++c.i;
-        if (c.isDigit() && !c.digits(2, zm)) return std::nullopt;
+        if (c.peek() == ':') {
+          ++c.i;
+          if (!c.digits(2, zm)) return std::nullopt;
+        } else if (c.isDigit() && !c.digits(2, zm)) {
+          return std::nullopt;
+        }
         hasZone = true;
         offsetMinutes = zsign * (zh * 60 + zm);
       } else {
@@ -199,7 +203,9 @@ std::optional<LocalTime> parseTimeOrNull(std::string_view text) {
       if (!c.done()) return std::nullopt;
     }
   }
-  if (y < -271820 || y > 275759) return std::nullopt;
+  // The calendar types hold years up to +-32767 only; stay clear of that end so that month and
+  // day overflow and a zone shift cannot carry a time past it.
+  if (y < -32000 || y > 32000) return std::nullopt;
   if (mo > 99 || d > 99 || h > 99 || mi > 99 || sec > 99) return std::nullopt;
   LocalTime wall = makeLocalTime(static_cast<int>(y), static_cast<int>(mo), static_cast<int>(d),
                                  static_cast<int>(h), static_cast<int>(mi), static_cast<int>(sec),
