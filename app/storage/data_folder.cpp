@@ -50,7 +50,8 @@ void makeDirectories(const std::string& path) {
   for (const auto& part : p) {
     current /= part;
     if (current.empty() || fs::is_directory(current, ec)) continue;
-    if (::mkdir(current.c_str(), 0700) != 0 && errno != EEXIST)
+    // A file in the way of a folder fails here rather than at the first write.
+    if (::mkdir(current.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(current, ec)))
       throw StorageError(errnoText("cannot create folder", current.string()));
   }
 }
@@ -209,9 +210,79 @@ std::optional<std::string> DataFolder::readDocumentText(const std::string& name)
 std::optional<Json> DataFolder::readDocument(const std::string& name) {
   auto text = readDocumentText(name);
   if (!text || text->empty()) return std::nullopt;
+  // Documents carry no byte-order mark; the general parser would skip one, the start-up reader
+  // does not, and both must agree on what a document holds.
+  if (text->starts_with("\xEF\xBB\xBF")) {
+    markUnreadable(name);
+    return std::nullopt;
+  }
   auto value = parseJson(*text);
   if (!value) markUnreadable(name);
   return value;
+}
+
+namespace {
+
+// Writes the bytes to `path` (replacing any earlier content) and flushes them to the disk. On a
+// failure the file is removed and StorageError thrown.
+[[noreturn]] void failFlushedFile(const char* what, const std::string& path, int fd) {
+  std::string message = errnoText(what, path);
+  if (fd >= 0) ::close(fd);
+  ::unlink(path.c_str());
+  throw StorageError(message);
+}
+
+void writeFlushedFile(const std::string& path, std::string_view text) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw StorageError(errnoText("cannot write", path));
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failFlushedFile("cannot write", path, fd);
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::fsync(fd) != 0) failFlushedFile("cannot flush", path, fd);
+  if (::close(fd) != 0) failFlushedFile("cannot close", path, -1);
+}
+
+}  // namespace
+
+void DataFolder::prepareDocumentText(const std::string& name, std::string_view text) {
+  if (text.size() > kMaxDocumentBytes) throw DocumentTooLarge();
+  writeFlushedFile(documentFile(name) + ".tmp", text);
+}
+
+void DataFolder::commitPrepared(const std::vector<std::string>& names) {
+  size_t renamed = 0;
+  try {
+    for (; renamed < names.size(); ++renamed) {
+      const std::string& name = names[renamed];
+      const std::string file = documentFile(name);
+      const std::string tmp = file + ".tmp";
+      keepAsideIfUnreadable(name, file);
+      if (::rename(tmp.c_str(), file.c_str()) != 0) throw StorageError(errnoText("cannot replace", file));
+    }
+  } catch (const StorageError& e) {
+    discardPrepared(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(renamed), names.end()));
+    if (renamed > 0) {
+      syncDirectory(dataDirectory());
+      throw CommitIncomplete(e.what());
+    }
+    throw;
+  }
+  if (!names.empty()) syncDirectory(dataDirectory());
+}
+
+void DataFolder::discardPrepared(const std::vector<std::string>& names) noexcept {
+  for (const auto& name : names) {
+    try {
+      ::unlink((documentFile(name) + ".tmp").c_str());
+    } catch (...) {
+    }
+  }
 }
 
 }  // namespace varnel

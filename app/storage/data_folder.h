@@ -45,6 +45,13 @@ using AppSupportLocator = std::function<std::optional<std::string>()>;
 // digit, without "..". Throws std::invalid_argument naming the parameter "name" otherwise.
 const std::string& validateDocumentName(const std::string& name);
 
+// A commit of prepared documents stopped after some of them had already replaced their files: the
+// folder holds a mix of old and new documents.
+class CommitIncomplete : public StorageError {
+ public:
+  using StorageError::StorageError;
+};
+
 class DataFolder {
  public:
   // The folder "varnel" inside the application-support folder that `locator` gives.
@@ -83,6 +90,20 @@ class DataFolder {
   void markUnreadable(const std::string& name);
   // The name the unreadable file of a document is kept under (for tests and support).
   static std::string keptAsideSuffix();
+
+  // Writing several documents together (a restore): each text is first written to its ".tmp" file
+  // and flushed, and only when every one is written are they renamed into place, so a failure on
+  // the way leaves every document as it was.
+  // Refuses text above the size limit (DocumentTooLarge) before touching anything; a failed write
+  // removes its ".tmp" file and throws StorageError.
+  void prepareDocumentText(const std::string& name, std::string_view text);
+  // Renames the prepared ".tmp" files over their documents in the order given, keeping an
+  // unreadable old file aside first as writeDocumentText does. On a failure the ".tmp" files not
+  // yet renamed are removed; it throws StorageError when nothing was replaced yet and
+  // CommitIncomplete when some documents already were.
+  void commitPrepared(const std::vector<std::string>& names);
+  // Removes prepared ".tmp" files that will not be committed. Never throws.
+  void discardPrepared(const std::vector<std::string>& names) noexcept;
 
  private:
   DataFolder(std::string name, AppSupportLocator locator);

@@ -17,11 +17,27 @@ DataStore::DataStore(DataFolder folder) : folder_(std::move(folder)) {
   (void)err;  // a failed allocation shows again, as an error, on the first parse
 }
 
+bool DataStore::hasShape(const std::string& name, const SjView& v, Shape shape) {
+  if (shape == Shape::array ? v.isArray() : v.isObject()) return true;
+  // Nothing of it is used, so the next save would replace it: keep it aside first.
+  folder_.markUnreadable(name);
+  return false;
+}
+
 template <class F> bool DataStore::withDocument(const std::string& name, F&& use) {
   auto size = folder_.readDocumentInto(name, buffer_);
   if (!size || *size == 0) return false;
   simdjson::dom::element root;
-  if (parser_.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root) != simdjson::SUCCESS) {
+  auto error = parser_.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root);
+  if (error == simdjson::NUMBER_ERROR) {
+    // The fast parser refuses integers beyond 64 bits, which JSON allows and the general reader
+    // takes as reals; such a document is read through that reader's text so that both agree.
+    std::string_view text(buffer_.data(), *size);
+    std::optional<Json> value;
+    if (!text.starts_with("\xEF\xBB\xBF")) value = parseJson(text);
+    if (value) error = parser_.parse(simdjson::padded_string(dumpJson(*value))).get(root);
+  }
+  if (error != simdjson::SUCCESS) {
     folder_.markUnreadable(name);
     return false;
   }
@@ -104,28 +120,32 @@ ShopData DataStore::loadAllData(LocalTime now) {
   ShopData data;
 
   withDocument("settings.json", [&](const SjView& v) {
-    if (v.isObject()) data.settings = Settings::read(v);
+    if (hasShape("settings.json", v, Shape::object)) data.settings = Settings::read(v);
   });
   withDocument("products.json", [&](const SjView& v) {
+    if (!hasShape("products.json", v, Shape::array)) return;
     decodeMapList(v, [&](const SjView& e) { data.products.put(Product::read(e)); });
   });
   withDocument("customers.json", [&](const SjView& v) {
+    if (!hasShape("customers.json", v, Shape::array)) return;
     decodeMapList(v, [&](const SjView& e) { data.customers.put(Customer::read(e)); });
   });
   withDocument("suppliers.json", [&](const SjView& v) {
+    if (!hasShape("suppliers.json", v, Shape::array)) return;
     decodeMapList(v, [&](const SjView& e) { data.suppliers.put(Supplier::read(e)); });
   });
   withDocument("counters.json", [&](const SjView& v) {
-    if (!v.isObject()) return;
+    if (!hasShape("counters.json", v, Shape::object)) return;
     v.forEachField([&](std::string_view key, const SjView& value) {
       if (value.isNumber()) data.counters[std::string(key)] = readJsonInt(value);
     });
   });
   withDocument("shifts.json", [&](const SjView& v) {
+    if (!hasShape("shifts.json", v, Shape::array)) return;
     decodeMapList(v, [&](const SjView& e) { data.shifts.push_back(Shift::read(e)); });
   });
   withDocument("held.json", [&](const SjView& v) {
-    if (!v.isArray()) return;
+    if (!hasShape("held.json", v, Shape::array)) return;
     v.forEachElement([&](const SjView& e) { data.held.push_back(Cart::read(e, now)); });
   });
 
@@ -167,12 +187,18 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
                                  std::unordered_set<std::string>& knownIds) {
   if (hasKey(loadedDays_, key)) return;
   loadedDays_.insert(key);
-  withDocument(salesDocumentName(key), [&](const SjView& v) {
+  const std::string name = salesDocumentName(key);
+  withDocument(name, [&](const SjView& v) {
+    if (!hasShape(name, v, Shape::array)) return;
     std::vector<Sale> read;
     decodeMapList(v, [&](const SjView& e) { read.push_back(Sale::read(e)); });
+    // Only sales already in memory are skipped; two records of one document that share an id are
+    // both kept, so that rewriting the day loses neither.
+    const size_t before = data.sales.size();
     for (auto& sale : read) {
-      if (knownIds.insert(sale.id).second) data.sales.push_back(std::move(sale));
+      if (!knownIds.count(sale.id)) data.sales.push_back(std::move(sale));
     }
+    for (size_t i = before; i < data.sales.size(); ++i) knownIds.insert(data.sales[i].id);
   });
 }
 
@@ -194,14 +220,22 @@ void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last
   std::unordered_set<std::string> knownIds;
   knownIds.reserve(data.sales.size());
   for (const auto& sale : data.sales) knownIds.insert(sale.id);
-  for (const auto& key : keys) appendSalesOfDay(data, key, knownIds);
+  try {
+    for (const auto& key : keys) appendSalesOfDay(data, key, knownIds);
+  } catch (...) {
+    // The days read before the failing one stay in memory, in time order like the rest.
+    sortByTime(data.sales);
+    throw;
+  }
   sortByTime(data.sales);
 }
 
 void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
   if (hasKey(loadedMonths_, key)) return;
   loadedMonths_.insert(key);
-  withDocument(movesDocumentName(key), [&](const SjView& v) {
+  const std::string name = movesDocumentName(key);
+  withDocument(name, [&](const SjView& v) {
+    if (!hasShape(name, v, Shape::array)) return;
     std::vector<StockMove> read;
     decodeMapList(v, [&](const SjView& e) { read.push_back(StockMove::read(e)); });
     read.insert(read.end(), std::make_move_iterator(data.moves.begin()),
@@ -214,7 +248,9 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
 void DataStore::loadEntriesYear(ShopData& data, int year) {
   if (hasKey(loadedYears_, year)) return;
   loadedYears_.insert(year);
-  withDocument(entriesDocumentName(year), [&](const SjView& v) {
+  const std::string name = entriesDocumentName(year);
+  withDocument(name, [&](const SjView& v) {
+    if (!hasShape(name, v, Shape::array)) return;
     std::vector<LedgerEntry> read;
     decodeMapList(v, [&](const SjView& e) { read.push_back(LedgerEntry::read(e)); });
     read.insert(read.end(), std::make_move_iterator(data.entries.begin()),

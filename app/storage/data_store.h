@@ -70,6 +70,10 @@ class DataStore {
   void clearLoadedMarks();
 
  private:
+  enum class Shape { object, array };
+  // True when the document's root is of the shape its reader uses; otherwise the document is
+  // marked unreadable, so its file is kept aside before a save replaces it.
+  bool hasShape(const std::string& name, const SjView& v, Shape shape);
   // Parses a document with the fast reader and hands its root to `use`; false when absent.
   template <class F> bool withDocument(const std::string& name, F&& use);
   void appendSalesOfDay(ShopData& data, const std::string& dayKey, std::unordered_set<std::string>& knownIds);

@@ -1,0 +1,723 @@
+#include "storage/data_store.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testsupport/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using varnel::testing::fileExists;
+using varnel::testing::readFileBytes;
+using varnel::testing::TempDir;
+using varnel::testing::writeFileBytes;
+
+LocalTime at(int y, int mo, int d, int h = 12, int mi = 0, int s = 0, int us = 0) {
+  return makeLocalTime(y, mo, d, h, mi, s, us);
+}
+
+Sale sale(std::string id, LocalTime time, std::string number = "", std::string note = "") {
+  Sale s;
+  s.id = std::move(id);
+  s.number = std::move(number);
+  s.time = time;
+  s.note = std::move(note);
+  SaleLine line;
+  line.productId = "p1";
+  line.name = "Tea";
+  line.qty = 1.5;
+  line.unitPrice = 250;
+  line.total = 375;
+  s.lines.push_back(line);
+  s.payments.push_back({PayMethod::card, 375});
+  return s;
+}
+
+StockMove move(std::string ref, LocalTime time) {
+  StockMove m;
+  m.productId = "p1";
+  m.delta = -1;
+  m.reason = MoveReason::sale;
+  m.ref = std::move(ref);
+  m.time = time;
+  return m;
+}
+
+LedgerEntry entry(std::string id, LocalTime time) {
+  LedgerEntry e;
+  e.id = std::move(id);
+  e.party = "customer";
+  e.partyId = "c1";
+  e.amount = 500;
+  e.time = time;
+  return e;
+}
+
+Shift shift(std::string id, LocalTime openedAt) {
+  Shift s;
+  s.id = std::move(id);
+  s.openedAt = openedAt;
+  s.openingFloat = 1000;
+  return s;
+}
+
+template <class T> std::string arrayOf(const std::vector<T>& items) {
+  std::string out = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) out.push_back(',');
+    items[i].appendJson(out);
+  }
+  out.push_back(']');
+  return out;
+}
+
+template <class T> std::vector<std::string> idsOf(const std::vector<T>& items) {
+  std::vector<std::string> ids;
+  for (const auto& item : items) ids.push_back(item.id);
+  return ids;
+}
+
+std::vector<std::string> refsOf(const std::vector<StockMove>& moves) {
+  std::vector<std::string> refs;
+  for (const auto& m : moves) refs.push_back(m.ref);
+  return refs;
+}
+
+class DataStoreTest : public ::testing::Test {
+ protected:
+  const LocalTime now_ = at(2025, 6, 3, 12);
+
+  DataStore newStore() {
+    return DataStore(
+        DataFolder::createDataFolder([this] { return std::optional<std::string>(tmp_.path()); }));
+  }
+  std::string dataDir() const { return tmp_.path() + "/varnel"; }
+  std::string fileOf(const std::string& name) const { return dataDir() + "/" + name + ".json"; }
+  void putDoc(const std::string& name, const std::string& text) {
+    fs::create_directories(dataDir());
+    writeFileBytes(fileOf(name), text);
+  }
+  std::string docText(const std::string& name) const { return readFileBytes(fileOf(name)); }
+  Json docJson(const std::string& name) const { return Json::parse(docText(name)); }
+  std::vector<std::string> keptAside(const std::string& name) const {
+    std::vector<std::string> found;
+    if (!fs::exists(dataDir())) return found;
+    const std::string prefix = name + ".json" + DataFolder::keptAsideSuffix();
+    for (const auto& e : fs::directory_iterator(dataDir())) {
+      std::string f = e.path().filename();
+      if (f.rfind(prefix, 0) == 0) found.push_back(e.path());
+    }
+    return found;
+  }
+  // A directory where the document's temporary file goes makes its next write fail.
+  void blockWrites(const std::string& name) { fs::create_directories(fileOf(name) + ".tmp"); }
+  void unblockWrites(const std::string& name) { fs::remove(fileOf(name) + ".tmp"); }
+
+  TempDir tmp_;
+};
+
+// ---- Start-up load -----------------------------------------------------------------------
+
+TEST_F(DataStoreTest, AFreshFolderLoadsTheDefaultStoreAndWritesNothing) {
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+
+  EXPECT_EQ(data.settings, Settings{});
+  EXPECT_TRUE(data.products.empty());
+  EXPECT_TRUE(data.sales.empty());
+  EXPECT_TRUE(data.shifts.empty());
+  EXPECT_TRUE(data.held.empty());
+  EXPECT_EQ(dumpJson(countersToJson(data.counters)), R"({"sale":0,"refund":0})");
+  EXPECT_THAT(store.days(), IsEmpty());
+  EXPECT_THAT(store.loadedDays(), IsEmpty());
+  EXPECT_THAT(store.loadedMonths(), ElementsAre("2025-05", "2025-06"));
+  EXPECT_THAT(store.loadedYears(), ElementsAre(2025));
+  EXPECT_TRUE(fs::is_empty(dataDir()));
+}
+
+TEST_F(DataStoreTest, EverySavedDocumentLoadsBack) {
+  ShopData data;
+  data.settings.storeName = "Corner Shop";
+  data.settings.currency = Currency{"EUR", "\xE2\x82\xAC", 2, true};
+  data.settings.setupDone = true;
+  Product tea("Tea", 250);
+  tea.taxRate = 7.5;
+  Product jam("Jam", 399);
+  jam.stock = 2.125;
+  data.products.put(tea);
+  data.products.put(jam);
+  data.customers.put(Customer("Ada"));
+  data.suppliers.put(Supplier("Mill"));
+  data.counters = {{"sale", 2}, {"refund", 1}, {"layaway", 4}};
+  data.shifts = {shift("sh1", at(2025, 6, 2, 8)), shift("sh2", at(2025, 6, 3, 8))};
+  Cart cart = Cart::create(at(2025, 6, 3, 11));
+  cart.lines.push_back(CartLine{data.products.find(tea.id), 2, 250, Discount::ofPercent(10)});
+  cart.customer = data.customers.at(0);
+  cart.note = "back later";
+  data.held.push_back(cart);
+  data.sales = {sale("s1", at(2025, 6, 2, 9), "S-000001"), sale("s2", at(2025, 6, 3, 9), "S-000002"),
+                sale("r1", at(2025, 6, 3, 10), "R-000001")};
+  data.moves = {move("m-may", at(2025, 5, 31, 23)), move("m-jun", at(2025, 6, 3, 9))};
+  data.entries = {entry("e1", at(2025, 6, 3, 9, 30))};
+
+  DataStore store = newStore();
+  store.saveSettings(data);
+  store.saveProducts(data);
+  store.saveCustomers(data);
+  store.saveSuppliers(data);
+  store.saveCounters(data);
+  store.saveShifts(data);
+  store.saveHeldSales(data);
+  for (const auto& s : std::vector<Sale>(data.sales)) store.saveSalesDay(data, s.time);
+  for (const auto& m : std::vector<StockMove>(data.moves)) store.saveMovesMonth(data, m.time);
+  store.saveEntriesYear(data, at(2025, 6, 3));
+
+  DataStore again = newStore();
+  ShopData back = again.loadAllData(now_);
+  EXPECT_EQ(back.settings, data.settings);
+  ASSERT_EQ(back.products.size(), 2u);
+  EXPECT_EQ(*back.products.at(0), tea);
+  EXPECT_EQ(*back.products.at(1), jam);
+  EXPECT_EQ(*back.customers.at(0), *data.customers.at(0));
+  EXPECT_EQ(*back.suppliers.at(0), *data.suppliers.at(0));
+  EXPECT_EQ(dumpJson(countersToJson(back.counters)), R"({"sale":2,"refund":1,"layaway":4})");
+  EXPECT_EQ(back.shifts, data.shifts);
+  ASSERT_EQ(back.held.size(), 1u);
+  EXPECT_EQ(back.held[0].toJson(), cart.toJson());
+  EXPECT_EQ(back.sales, data.sales);
+  EXPECT_EQ(back.moves, data.moves);
+  EXPECT_EQ(back.entries, data.entries);
+  EXPECT_THAT(again.days(), ElementsAre("2025-06-02", "2025-06-03"));
+}
+
+TEST_F(DataStoreTest, StartupReadsTheDaysOfTheLast92DaysAndLaterOnes) {
+  // 12:00 on 3 June minus 92 x 24 hours is 3 March.
+  putDoc("days.json", R"(["2025-03-02","2025-03-03","2025-06-04"])");
+  putDoc("sales-2025-03-02.json", arrayOf(std::vector{sale("mar2", at(2025, 3, 2))}));
+  putDoc("sales-2025-03-03.json", arrayOf(std::vector{sale("mar3", at(2025, 3, 3, 0, 0))}));
+  putDoc("sales-2025-06-04.json", arrayOf(std::vector{sale("jun4", at(2025, 6, 4))}));
+
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("mar3", "jun4"));
+  EXPECT_THAT(store.loadedDays(), ElementsAre("2025-03-03", "2025-06-04"));
+
+  // A report that asks for 2 March reads it, in time order with the rest.
+  store.loadSalesInRange(data, at(2025, 3, 1, 0), at(2025, 3, 2, 0));
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("mar2", "mar3", "jun4"));
+  EXPECT_THAT(store.loadedDays(), ElementsAre("2025-03-02", "2025-03-03", "2025-06-04"));
+}
+
+TEST_F(DataStoreTest, DayListShapes) {
+  struct Case {
+    const char* text;  // nullptr: no document
+    bool fails;
+    std::vector<std::string> days;
+  };
+  const std::vector<Case> cases = {
+      {nullptr, false, {}},
+      {R"(["2025-06-02","2025-06-01"])", false, {"2025-06-02", "2025-06-01"}},  // document order
+      {"[]", false, {}},
+      {R"({"a":1})", true, {}},
+      {"[1]", true, {}},
+      {R"(["2025-06-01",2])", true, {}},
+      {R"("2025-06-01")", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "absent");
+    fs::remove_all(dataDir());
+    if (c.text) putDoc("days.json", c.text);
+    DataStore store = newStore();
+    if (c.fails) {
+      EXPECT_THROW(store.loadAllData(now_), ReadError);
+    } else {
+      store.loadAllData(now_);
+      EXPECT_EQ(store.days(), c.days);
+    }
+  }
+}
+
+TEST_F(DataStoreTest, RecordListsOfTheWrongShape) {
+  struct Case {
+    const char* doc;
+    const char* text;
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"products.json", R"({"id":"x"})", false},
+      {"products.json", "[1]", true},
+      {"products.json", R"([{"id":"a"},[]])", true},
+      {"customers.json", R"({"id":"x"})", false},
+      {"customers.json", "[1]", true},
+      {"suppliers.json", "[null]", true},
+      {"shifts.json", R"("x")", false},
+      {"shifts.json", "[true]", true},
+      {"held.json", R"({"id":"x"})", false},
+      {"held.json", "[1]", true},
+      {"held.json", R"([{"id":"h","note":5}])", true},           // held carts are read strictly
+      {"settings.json", R"({"currency":{"code":5}})", true},     // so is the currency
+      {"settings.json", R"({"currency":{"decimals":"2"}})", true},
+      {"moves-2025-06.json", "[1]", true},
+      {"entries-2025.json", "[1]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.doc) + " " + c.text);
+    fs::remove_all(dataDir());
+    putDoc(c.doc, c.text);
+    DataStore store = newStore();
+    if (c.fails) {
+      EXPECT_THROW(store.loadAllData(now_), ReadError);
+    } else {
+      ShopData data = store.loadAllData(now_);
+      EXPECT_TRUE(data.products.empty());
+      EXPECT_TRUE(data.customers.empty());
+      EXPECT_TRUE(data.shifts.empty());
+      EXPECT_TRUE(data.held.empty());
+    }
+  }
+}
+
+TEST_F(DataStoreTest, AListedDayInTheWindowWithANonObjectSaleFailsTheLoad) {
+  putDoc("days.json", R"(["2025-06-01"])");
+  putDoc("sales-2025-06-01.json", "[1]");
+  DataStore store = newStore();
+  EXPECT_THROW(store.loadAllData(now_), ReadError);
+  EXPECT_THAT(store.loadedDays(), ElementsAre("2025-06-01"));  // marked before reading, stays marked
+}
+
+TEST_F(DataStoreTest, ALaterDuplicateIdReplacesTheRecordInItsFirstPlace) {
+  putDoc("products.json", R"([{"id":"x","name":"First","price":100},{"id":"y","name":"Other"},)"
+                          R"({"id":"x","name":"Second","price":250}])");
+  ShopData data = newStore().loadAllData(now_);
+  ASSERT_EQ(data.products.size(), 2u);
+  EXPECT_EQ(data.products.at(0)->id, "x");
+  EXPECT_EQ(data.products.at(0)->name, "Second");
+  EXPECT_EQ(data.products.at(0)->price, 250);
+  EXPECT_EQ(data.products.at(1)->id, "y");
+}
+
+TEST_F(DataStoreTest, Counters) {
+  struct Case {
+    const char* text;
+    const char* loaded;
+  };
+  const std::vector<Case> cases = {
+      {R"({"sale":"12","refund":3.9})", R"({"sale":0,"refund":3})"},
+      {R"({"layaway":7,"sale":12,"refund":-1.5,"flag":true,"none":null})",
+       R"({"sale":12,"refund":-1,"layaway":7})"},
+      {"[5]", R"({"sale":0,"refund":0})"},
+      {"{}", R"({"sale":0,"refund":0})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    putDoc("counters.json", c.text);
+    ShopData data = newStore().loadAllData(now_);
+    EXPECT_EQ(dumpJson(countersToJson(data.counters)), c.loaded);
+  }
+}
+
+TEST_F(DataStoreTest, CountersAreRaisedToTheHighestLoadedNumberAndNeverLowered) {
+  putDoc("counters.json", R"({"sale":5,"refund":9})");
+  putDoc("days.json", R"(["2025-01-02","2025-06-02","2025-06-03"])");
+  // Out of the start-up window: not read, so not counted.
+  putDoc("sales-2025-01-02.json", arrayOf(std::vector{sale("old", at(2025, 1, 2), "S-000999")}));
+  putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("a", at(2025, 6, 2), "S-000123")}));
+  putDoc("sales-2025-06-03.json",
+         arrayOf(std::vector{sale("b", at(2025, 6, 3, 9), "R-000007"),
+                             sale("c", at(2025, 6, 3, 10), "X-000500"),
+                             sale("d", at(2025, 6, 3, 11), "S-abc"), sale("e", at(2025, 6, 3, 11), "")}));
+
+  ShopData data = newStore().loadAllData(now_);
+  EXPECT_EQ(data.counters["sale"], 123);
+  EXPECT_EQ(data.counters["refund"], 9);
+}
+
+// ---- Days of sales -----------------------------------------------------------------------
+
+TEST_F(DataStoreTest, ADayThatListsASaleAlreadyInMemoryAddsOnlyTheOthers) {
+  putDoc("sales-2025-05-01.json",
+         arrayOf(std::vector{sale("b", at(2025, 5, 1, 9)), sale("a", at(2025, 5, 1, 10), "", "disk"),
+                             sale("c", at(2025, 5, 1, 11))}));
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  data.sales.push_back(sale("a", at(2025, 5, 1, 10), "", "memory"));
+
+  store.loadSalesDay(data, "2025-05-01");
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("b", "a", "c"));
+  EXPECT_EQ(data.sales[1].note, "memory");
+
+  // Read once per run: a second call leaves memory alone.
+  putDoc("sales-2025-05-01.json", arrayOf(std::vector{sale("z", at(2025, 5, 1, 12))}));
+  store.loadSalesDay(data, "2025-05-01");
+  EXPECT_EQ(data.sales.size(), 3u);
+}
+
+TEST_F(DataStoreTest, TwoRecordsOfOneDayWithTheSameIdAreBothKeptAndBothWrittenBack) {
+  putDoc("days.json", R"(["2025-06-03"])");
+  putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("dup", at(2025, 6, 3, 9), "S-000001", "one"),
+                                                      sale("dup", at(2025, 6, 3, 10), "S-000002", "two")}));
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  ASSERT_EQ(data.sales.size(), 2u);
+
+  data.sales.push_back(sale("new", at(2025, 6, 3, 11), "S-000003"));
+  store.saveSalesDay(data, at(2025, 6, 3, 11));
+  EXPECT_EQ(docJson("sales-2025-06-03.json").size(), 3u);
+}
+
+TEST_F(DataStoreTest, ADayWhoseReadFailedIsNotTriedAgain) {
+  putDoc("sales-2025-01-05.json", "[1]");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  EXPECT_THROW(store.loadSalesDay(data, "2025-01-05"), ReadError);
+  EXPECT_NO_THROW(store.loadSalesDay(data, "2025-01-05"));
+  EXPECT_TRUE(store.loadedDays().count("2025-01-05"));
+}
+
+TEST_F(DataStoreTest, ARangeThatFailsHalfwayLeavesTheSalesInTimeOrder) {
+  putDoc("days.json", R"(["2025-01-01","2025-01-02","2025-06-03"])");
+  putDoc("sales-2025-01-01.json", arrayOf(std::vector{sale("jan1", at(2025, 1, 1))}));
+  putDoc("sales-2025-01-02.json", "[1]");
+  putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("today", at(2025, 6, 3, 9))}));
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+
+  EXPECT_THROW(store.loadSalesInRange(data, at(2025, 1, 1), at(2025, 1, 2)), ReadError);
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("jan1", "today"));
+}
+
+TEST_F(DataStoreTest, ARangeUsesTheListedDaysBothEndsIncluded) {
+  putDoc("days.json", R"(["2025-01-01","2025-01-02","2025-01-03","2025-01-04"])");
+  for (int d = 1; d <= 4; ++d) {
+    std::string key = "2025-01-0" + jsonIntText(d);
+    putDoc("sales-" + key + ".json", arrayOf(std::vector{sale(key, at(2025, 1, d))}));
+  }
+  putDoc("sales-2025-01-05.json", arrayOf(std::vector{sale("unlisted", at(2025, 1, 5))}));
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  store.loadSalesInRange(data, at(2025, 1, 2, 23, 59), at(2025, 1, 5, 0, 0));
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("2025-01-02", "2025-01-03", "2025-01-04"));
+}
+
+TEST_F(DataStoreTest, TheFirstSaleOfADayKeepsTheDayListAscendingAfterTheClockWasSetBack) {
+  putDoc("days.json", R"(["2025-06-01","2025-06-03"])");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+
+  data.sales.push_back(sale("back", at(2025, 5, 20, 10)));
+  store.saveSalesDay(data, at(2025, 5, 20, 10));
+  EXPECT_EQ(docText("days.json"), R"(["2025-05-20","2025-06-01","2025-06-03"])");
+  EXPECT_THAT(store.days(), ElementsAre("2025-05-20", "2025-06-01", "2025-06-03"));
+  EXPECT_TRUE(store.loadedDays().count("2025-05-20"));
+
+  // A day already listed does not rewrite the list: a blocked write of it is never attempted.
+  blockWrites("days.json");
+  data.sales.push_back(sale("back2", at(2025, 5, 20, 11)));
+  EXPECT_NO_THROW(store.saveSalesDay(data, at(2025, 5, 20, 11)));
+  EXPECT_THAT(idsOf(newStore().loadAllData(at(2025, 5, 20, 12)).sales), ElementsAre("back", "back2"));
+}
+
+TEST_F(DataStoreTest, ADayDocumentHoldsExactlyThatDaysSalesInListOrder) {
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  data.sales = {sale("before", at(2025, 6, 2, 23, 59, 59, 999999)),
+                sale("late", at(2025, 6, 3, 23, 59, 59, 999999)), sale("first", at(2025, 6, 3, 0, 0)),
+                sale("after", at(2025, 6, 4, 0, 0))};
+  store.saveSalesDay(data, at(2025, 6, 3, 8));
+  EXPECT_EQ(docText("sales-2025-06-03.json"), arrayOf(std::vector{data.sales[1], data.sales[2]}));
+}
+
+TEST_F(DataStoreTest, PeriodDocumentsHoldExactlyTheirMonthAndYear) {
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  data.moves = {move("may", at(2025, 5, 31, 23, 59, 59, 999999)), move("jun1", at(2025, 6, 1, 0)),
+                move("jun30", at(2025, 6, 30, 23, 59)), move("jul", at(2025, 7, 1, 0))};
+  data.entries = {entry("2024", at(2024, 12, 31, 23, 59)), entry("2025a", at(2025, 1, 1, 0)),
+                  entry("2025b", at(2025, 12, 31, 23, 59)), entry("2026", at(2026, 1, 1, 0))};
+  store.saveMovesMonth(data, at(2025, 6, 15));
+  store.saveEntriesYear(data, at(2025, 6, 15));
+  EXPECT_EQ(docText("moves-2025-06.json"), arrayOf(std::vector{data.moves[1], data.moves[2]}));
+  EXPECT_EQ(docText("entries-2025.json"), arrayOf(std::vector{data.entries[1], data.entries[2]}));
+}
+
+TEST_F(DataStoreTest, ASaverMarksItsPeriodSoALaterLoadDoesNotReadItAgain) {
+  DataStore store = newStore();
+  ShopData data;
+  data.moves = {move("m", at(2025, 8, 1))};
+  data.sales = {sale("s", at(2025, 8, 1))};
+  store.saveMovesMonth(data, at(2025, 8, 1));
+  store.saveSalesDay(data, at(2025, 8, 1));
+  store.loadMovesMonth(data, "2025-08");
+  store.loadSalesInRange(data, at(2025, 8, 1), at(2025, 8, 1));
+  EXPECT_EQ(data.moves.size(), 1u);
+  EXPECT_EQ(data.sales.size(), 1u);
+}
+
+// ---- Failed writes -----------------------------------------------------------------------
+
+TEST_F(DataStoreTest, AFailedDayListWriteIsRetriedByTheNextSave) {
+  putDoc("days.json", R"(["2025-06-01"])");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+
+  blockWrites("days.json");
+  data.sales.push_back(sale("s1", at(2025, 6, 3, 10)));
+  EXPECT_THROW(store.saveSalesDay(data, at(2025, 6, 3, 10)), StorageError);
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-01"])");
+  EXPECT_THAT(store.days(), ElementsAre("2025-06-01"));
+  EXPECT_EQ(docJson("sales-2025-06-03.json").size(), 1u);
+
+  unblockWrites("days.json");
+  data.sales.push_back(sale("s2", at(2025, 6, 3, 11)));
+  store.saveSalesDay(data, at(2025, 6, 3, 11));
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03"])");
+
+  // After a restart the day is in the history.
+  EXPECT_THAT(idsOf(newStore().loadAllData(now_).sales), ElementsAre("s1", "s2"));
+}
+
+TEST_F(DataStoreTest, AFailedDayWriteLeavesTheOldDocumentAndTheDayList) {
+  putDoc("days.json", R"(["2025-06-01"])");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  data.sales.push_back(sale("s1", at(2025, 6, 3, 10)));
+  store.saveSalesDay(data, at(2025, 6, 3, 10));
+  const std::string saved = docText("sales-2025-06-03.json");
+
+  // The day is now listed; make the next day new and its sales document unwritable.
+  blockWrites("sales-2025-06-04.json");
+  data.sales.push_back(sale("s2", at(2025, 6, 4, 10)));
+  EXPECT_THROW(store.saveSalesDay(data, at(2025, 6, 4, 10)), StorageError);
+  EXPECT_FALSE(fileExists(fileOf("sales-2025-06-04.json")));
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03"])");
+  EXPECT_THAT(store.days(), ElementsAre("2025-06-01", "2025-06-03"));
+
+  blockWrites("sales-2025-06-03.json");
+  data.sales.push_back(sale("s3", at(2025, 6, 3, 11)));
+  EXPECT_THROW(store.saveSalesDay(data, at(2025, 6, 3, 11)), StorageError);
+  EXPECT_EQ(docText("sales-2025-06-03.json"), saved);
+
+  unblockWrites("sales-2025-06-04.json");
+  store.saveSalesDay(data, at(2025, 6, 4, 10));
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03","2025-06-04"])");
+}
+
+// ---- Periods not in memory ---------------------------------------------------------------
+
+TEST_F(DataStoreTest, SavingAPeriodNotInMemoryKeepsItsStoredRecords) {
+  // The clock was set back by months: February, and the entries of 2023, were never loaded.
+  putDoc("days.json", R"(["2025-02-10","2025-06-03"])");
+  putDoc("sales-2025-02-10.json",
+         arrayOf(std::vector{sale("feb1", at(2025, 2, 10, 9)), sale("feb2", at(2025, 2, 10, 16))}));
+  putDoc("moves-2025-02.json", arrayOf(std::vector{move("fm1", at(2025, 2, 1)), move("fm2", at(2025, 2, 20))}));
+  putDoc("entries-2023.json", arrayOf(std::vector{entry("e2023", at(2023, 3, 1))}));
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  ASSERT_TRUE(data.sales.empty());
+  ASSERT_TRUE(data.moves.empty());
+
+  data.sales.push_back(sale("feb-new", at(2025, 2, 10, 12)));
+  data.moves.push_back(move("fm-new", at(2025, 2, 10, 12)));
+  data.entries.push_back(entry("e-new", at(2023, 5, 5)));
+  store.saveSalesDay(data, at(2025, 2, 10, 12));
+  store.saveMovesMonth(data, at(2025, 2, 10, 12));
+  store.saveEntriesYear(data, at(2023, 5, 5));
+
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("feb1", "feb-new", "feb2"));
+  EXPECT_EQ(docText("sales-2025-02-10.json"), arrayOf(data.sales));
+  EXPECT_EQ(docText("moves-2025-02.json"),
+            arrayOf(std::vector{move("fm1", at(2025, 2, 1)), move("fm-new", at(2025, 2, 10, 12)),
+                                move("fm2", at(2025, 2, 20))}));
+  EXPECT_EQ(docText("entries-2023.json"),
+            arrayOf(std::vector{entry("e2023", at(2023, 3, 1)), entry("e-new", at(2023, 5, 5))}));
+  EXPECT_EQ(docText("days.json"), R"(["2025-02-10","2025-06-03"])");
+}
+
+TEST_F(DataStoreTest, AnUnreadablePeriodIsKeptAsideWhenItIsRewritten) {
+  struct Case {
+    const char* label;
+    std::string text;
+  };
+  const std::vector<Case> cases = {{"wrong shape", "[1]"}, {"not JSON", "[{"}, {"not a list", "{}"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dataDir());
+    putDoc("days.json", R"(["2025-02-10"])");
+    putDoc("sales-2025-02-10.json", c.text);
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+
+    data.sales.push_back(sale("new", at(2025, 2, 10)));
+    store.saveSalesDay(data, at(2025, 2, 10));
+    EXPECT_EQ(docText("sales-2025-02-10.json"), arrayOf(data.sales));
+    auto aside = keptAside("sales-2025-02-10.json");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFileBytes(aside[0]), c.text);
+  }
+}
+
+// ---- Documents that failed the load or could not be used ---------------------------------
+
+TEST_F(DataStoreTest, ADocumentThatFailedTheLoadIsKeptAsideBeforeItIsReplaced) {
+  putDoc("days.json", R"({"a":1})");
+  DataStore store = newStore();
+  EXPECT_THROW(store.loadAllData(now_), ReadError);
+
+  ShopData empty;
+  empty.sales.push_back(sale("s", now_));
+  store.saveSalesDay(empty, now_);
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-03"])");
+  auto aside = keptAside("days.json");
+  ASSERT_EQ(aside.size(), 1u);
+  EXPECT_EQ(readFileBytes(aside[0]), R"({"a":1})");
+}
+
+TEST_F(DataStoreTest, DocumentsThatLoadAsNothingAreKeptAsideBeforeTheirNextSave) {
+  struct Case {
+    const char* doc;
+    const char* text;
+    void (DataStore::*save)(const ShopData&);
+  };
+  const std::string deep =
+      R"([{"id":"a","name":)" + std::string(300, '[') + std::string(300, ']') + "}]";
+  const std::vector<Case> cases = {
+      {"settings.json", "[1]", &DataStore::saveSettings},
+      {"products.json", R"({"id":"x"})", &DataStore::saveProducts},
+      {"products.json", deep.c_str(), &DataStore::saveProducts},
+      {"customers.json", R"([{"id":"a"})", &DataStore::saveCustomers},
+      {"counters.json", "[7]", &DataStore::saveCounters},
+      {"shifts.json", "\xFF\xFE", &DataStore::saveShifts},
+      {"held.json", R"("x")", &DataStore::saveHeldSales},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.doc);
+    fs::remove_all(dataDir());
+    putDoc(c.doc, c.text);
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+    (store.*c.save)(data);
+    auto aside = keptAside(c.doc);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(readFileBytes(aside[0]), c.text);
+  }
+}
+
+TEST_F(DataStoreTest, ReadableDocumentsAreNotKeptAside) {
+  putDoc("products.json", R"([{"id":"a"}])");
+  putDoc("counters.json", R"({"sale":1})");
+  putDoc("held.json", "");
+  putDoc("shifts.json", "null");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  store.saveProducts(data);
+  store.saveCounters(data);
+  store.saveHeldSales(data);
+  store.saveShifts(data);
+  for (const char* doc : {"products.json", "counters.json", "held.json", "shifts.json"})
+    EXPECT_THAT(keptAside(doc), IsEmpty()) << doc;
+}
+
+TEST_F(DataStoreTest, NestingIsReadTo256Levels) {
+  // One array, one object, and 254 levels of nesting in a field: 256 in all.
+  putDoc("products.json", R"([{"id":"a","name":)" + std::string(254, '[') + std::string(254, ']') + "}]");
+  ShopData data = newStore().loadAllData(now_);
+  EXPECT_EQ(data.products.size(), 1u);
+
+  putDoc("products.json", R"([{"id":"a","name":)" + std::string(255, '[') + std::string(255, ']') + "}]");
+  EXPECT_TRUE(newStore().loadAllData(now_).products.empty());
+  putDoc("products.json", std::string(1'000'000, '['));
+  EXPECT_TRUE(newStore().loadAllData(now_).products.empty());
+}
+
+TEST_F(DataStoreTest, IntegersBeyond64BitsReadAsTheyDoEverywhereElse) {
+  putDoc("products.json", R"([{"id":"a","name":"Big","price":100000000000000000000000}])");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  ASSERT_EQ(data.products.size(), 1u);
+  EXPECT_EQ(data.products.at(0)->name, "Big");
+  EXPECT_EQ(data.products.at(0)->price, INT64_MAX);
+  EXPECT_TRUE(store.folder().readDocument("products.json"));
+}
+
+TEST_F(DataStoreTest, MalformedOrInfiniteNumbersStillMakeTheDocumentUnreadable) {
+  for (const char* text : {R"([{"id":"a","price":012}])", R"([{"id":"a","stock":1e400}])"}) {
+    SCOPED_TRACE(text);
+    putDoc("products.json", text);
+    DataStore store = newStore();
+    EXPECT_TRUE(store.loadAllData(now_).products.empty());
+    EXPECT_EQ(store.folder().readDocument("products.json"), std::nullopt);
+  }
+}
+
+// ---- Shifts, months and years, restore ---------------------------------------------------
+
+TEST_F(DataStoreTest, The201stShiftPushesTheFirstOutOfTheDocumentOnly) {
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  for (int i = 0; i < 201; ++i)
+    data.shifts.push_back(shift("sh" + jsonIntText(i), at(2025, 1, 1) + std::chrono::hours{i}));
+  store.saveShifts(data);
+  EXPECT_EQ(data.shifts.size(), 201u);
+
+  Json stored = docJson("shifts.json");
+  ASSERT_EQ(stored.size(), 200u);
+  EXPECT_EQ(stored.front()["id"], "sh1");
+  EXPECT_EQ(stored.back()["id"], "sh200");
+
+  ShopData next = newStore().loadAllData(now_);
+  ASSERT_EQ(next.shifts.size(), 200u);
+  EXPECT_EQ(next.shifts.front().id, "sh1");
+}
+
+TEST_F(DataStoreTest, OnNewYearsDayTheLoadReadsDecemberAndTheYearBefore) {
+  putDoc("moves-2026-01.json", arrayOf(std::vector{move("jan", at(2026, 1, 1, 8))}));
+  putDoc("moves-2025-12.json",
+         arrayOf(std::vector{move("dec31", at(2025, 12, 31)), move("dec1", at(2025, 12, 1))}));
+  putDoc("moves-2025-11.json", arrayOf(std::vector{move("nov", at(2025, 11, 30))}));
+  putDoc("entries-2026.json", arrayOf(std::vector{entry("e2026", at(2026, 1, 1, 8))}));
+  putDoc("entries-2025.json", arrayOf(std::vector{entry("e2025", at(2025, 7, 1))}));
+  putDoc("entries-2024.json", arrayOf(std::vector{entry("e2024", at(2024, 7, 1))}));
+
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(at(2026, 1, 1, 9));
+  EXPECT_THAT(refsOf(data.moves), ElementsAre("dec1", "dec31", "jan"));
+  EXPECT_THAT(idsOf(data.entries), ElementsAre("e2025", "e2026"));
+  EXPECT_THAT(store.loadedMonths(), ElementsAre("2025-12", "2026-01"));
+  EXPECT_THAT(store.loadedYears(), ElementsAre(2025, 2026));
+}
+
+TEST_F(DataStoreTest, MonthsOfOneYearReadTheYearOnce) {
+  putDoc("entries-2025.json", arrayOf(std::vector{entry("e", at(2025, 2, 1))}));
+  ShopData data = newStore().loadAllData(now_);
+  EXPECT_THAT(idsOf(data.entries), ElementsAre("e"));
+}
+
+TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
+  putDoc("days.json", R"(["2025-06-03"])");
+  putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("a", at(2025, 6, 3, 9))}));
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  ASSERT_EQ(data.sales.size(), 1u);
+
+  // A restore puts other documents in place.
+  putDoc("days.json", R"(["2025-06-02"])");
+  putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("b", at(2025, 6, 2, 9))}));
+  putDoc("moves-2025-06.json", arrayOf(std::vector{move("m", at(2025, 6, 1))}));
+  store.clearLoadedMarks();
+  ShopData restored = store.loadAllData(now_);
+  EXPECT_THAT(idsOf(restored.sales), ElementsAre("b"));
+  EXPECT_THAT(store.days(), ElementsAre("2025-06-02"));
+  EXPECT_EQ(restored.moves.size(), 1u);
+}
+
+}  // namespace
+}  // namespace varnel
