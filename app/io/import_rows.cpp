@@ -1,0 +1,27 @@
+#include "io/import_rows.h"
+
+#include "io/import_error.h"
+
+namespace varnel {
+
+void ImportRowCollector::checkPendingText(size_t bytes) const {
+  if (bytes > kMaxImportTextBytes - textBytes_) throw ImportError(kTooMuchTextMessage);
+}
+
+void ImportRowCollector::checkPendingCells(size_t cells) const {
+  if (cells > kMaxImportCells - cells_) throw ImportError(kTooManyCellsMessage);
+}
+
+void ImportRowCollector::addRow(ImportCells&& row) {
+  if (rows_.size() >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
+  if (row.size() > kMaxImportColumns) throw ImportError(kTooManyColumnsMessage);
+  checkPendingCells(row.size());
+  size_t text = 0;
+  for (const std::string& cell : row) text += cell.size();
+  checkPendingText(text);
+  cells_ += row.size();
+  textBytes_ += text;
+  rows_.push_back(std::move(row));
+}
+
+}  // namespace varnel

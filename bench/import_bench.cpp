@@ -1,0 +1,122 @@
+// The product import's reading step, end to end from the file's bytes to the rows table: a 15 MB
+// CSV of 200,000 rows (goal: under 1 s) and an XLSX of 80,000 rows x 10 columns written by a real
+// spreadsheet writer (goal: under 1.5 s and under 600 MB of peak memory). The peak is the
+// process's high-water mark, reset just before the timed loop, so the workbook writer's own memory
+// is not counted.
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "import_data.h"
+#include "io/import_file.h"
+#include "shop_generator.h"
+#include "testsupport/temp_dir.h"
+
+namespace varnel::bench {
+namespace {
+
+// The header and the data rows make 200,000 rows, the most an import takes.
+size_t csvRows() { return smokeRun() ? 2'000 : 199'999; }
+size_t xlsxRows() { return smokeRun() ? 1'000 : 80'000; }
+
+// Resets the process's peak resident size (Linux) so that the next reading covers only what
+// follows; quietly does nothing where that is not possible.
+void resetPeakMemory() {
+  std::ofstream clear("/proc/self/clear_refs");
+  if (clear) clear << "5";
+}
+
+// The process's peak resident size in MiB, from /proc/self/status (VmHWM); 0 when unknown.
+double peakMemoryMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmHWM:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+const std::string& csvBytes() {
+  static const std::string bytes = makeProductCsv(csvRows());
+  return bytes;
+}
+
+// An 80,000-row workbook saved by libxlsxwriter: texts as shared strings, numbers, a price format
+// and a date column (the 10th column, last-received date, in the built-in date format).
+std::string writeWorkbook(size_t rows) {
+  varnel::testing::TempDir dir;
+  const std::string path = dir.file("products.xlsx");
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Products");
+  lxw_format* money = workbook_add_format(book);
+  format_set_num_format(money, "#,##0.00");
+  lxw_format* date = workbook_add_format(book);
+  format_set_num_format_index(date, 14);
+  const char* header[] = {"Name", "SKU", "Barcode", "Category", "Price", "Cost", "Stock", "Tax %", "Unit",
+                          "Received"};
+  for (lxw_col_t c = 0; c < 10; ++c) worksheet_write_string(sheet, 0, c, header[c], nullptr);
+  for (size_t i = 0; i < rows; ++i) {
+    const ProductSample p = productSample(i);
+    const auto r = static_cast<lxw_row_t>(i + 1);
+    worksheet_write_string(sheet, r, 0, p.name.c_str(), nullptr);
+    worksheet_write_string(sheet, r, 1, p.sku.c_str(), nullptr);
+    worksheet_write_string(sheet, r, 2, p.barcode.c_str(), nullptr);
+    worksheet_write_string(sheet, r, 3, p.category.c_str(), nullptr);
+    worksheet_write_number(sheet, r, 4, p.price, money);
+    worksheet_write_number(sheet, r, 5, p.cost, money);
+    worksheet_write_number(sheet, r, 6, p.stock, nullptr);
+    worksheet_write_number(sheet, r, 7, p.tax, nullptr);
+    worksheet_write_string(sheet, r, 8, p.unit.c_str(), nullptr);
+    worksheet_write_number(sheet, r, 9, 45000.0 + static_cast<double>(i % 700), date);
+  }
+  if (workbook_close(book) != LXW_NO_ERROR) throw std::runtime_error("cannot write the benchmark workbook");
+  return varnel::testing::readFileBytes(path);
+}
+
+const std::string& xlsxBytes() {
+  static const std::string bytes = writeWorkbook(xlsxRows());
+  return bytes;
+}
+
+void BM_ImportCsvToRows(benchmark::State& state) {
+  const std::string& bytes = csvBytes();
+  size_t rows = 0;
+  resetPeakMemory();
+  for (auto _ : state) {
+    ImportRows table = readImportFileRows(bytes, "products.csv");
+    rows = table.size();
+    benchmark::DoNotOptimize(table);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ImportCsvToRows)->Unit(benchmark::kMillisecond);
+
+void BM_ImportXlsxToRows(benchmark::State& state) {
+  const std::string& bytes = xlsxBytes();
+  size_t rows = 0;
+  resetPeakMemory();
+  for (auto _ : state) {
+    ImportRows table = readImportFileRows(bytes, "products.xlsx");
+    rows = table.size();
+    benchmark::DoNotOptimize(table);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ImportXlsxToRows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varnel::bench
