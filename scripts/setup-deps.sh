@@ -14,6 +14,11 @@ PACKAGES=(
   nlohmann-json3-dev libsimdjson-dev zlib1g-dev libpugixml-dev libutf8proc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev
+  qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins
+  libcairo2-dev libgl-dev
+  fonts-noto-core fonts-noto-cjk
+  nodejs npm
+  xvfb xauth
 )
 
 missing=()
