@@ -17,9 +17,12 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins
   libcairo2-dev libgl-dev
   fonts-noto-core fonts-noto-cjk
-  nodejs npm
   xvfb xauth
 )
+# npm fetches the UI font; a machine that already has Node.js from elsewhere keeps its own npm.
+if ! command -v npm >/dev/null 2>&1; then
+  PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
