@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "io/text_util.h"
+#include "io/translation.h"
 #include "model/json.h"
 #include "model/rounding.h"
 
@@ -18,7 +19,8 @@ constexpr double kMaxMoneyUnits = 1e12;
 constexpr double kMaxQty = 1'000'000.0;
 
 constexpr std::array<std::string_view, 12> kMonthAbbreviations{
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    trKey("Jan"), trKey("Feb"), trKey("Mar"), trKey("Apr"), trKey("May"), trKey("Jun"),
+    trKey("Jul"), trKey("Aug"), trKey("Sep"), trKey("Oct"), trKey("Nov"), trKey("Dec")};
 
 int clampedDecimals(const Currency& currency) {
   return currency.decimals < 0 ? 0 : currency.decimals > 3 ? 3 : currency.decimals;

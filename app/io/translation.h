@@ -150,6 +150,11 @@ class TranslatorHook {
 // The result of the function the hook holds at this moment.
 std::string translateViaHook(std::string_view text, const Placeholders& values = {});
 
+// Marks an English text kept in a table and translated only when it is shown (tab labels, month
+// abbreviations, example products). It changes nothing at run time; the check that every language
+// file carries every key finds the texts through this marker as well as through direct calls.
+constexpr std::string_view trKey(std::string_view english) { return english; }
+
 // A hook function that translates through `translator`, which must outlive its use in the hook.
 TranslateHookFn translateHook(const Translator& translator);
 
