@@ -1,0 +1,600 @@
+#include "frame/overlay.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "frame/controls.h"
+#include "frame/frame_test_util.h"
+#include "frame/theme.h"
+
+namespace varnel {
+namespace {
+
+using testing::TestWindow;
+
+QPushButton* buttonWithText(QWidget* root, const QString& text) {
+  for (QPushButton* b : root->findChildren<QPushButton*>()) {
+    if (b->text() == text && b->isVisible()) return b;
+  }
+  return nullptr;
+}
+
+QToolButton* closeButtonOf(QWidget* root) {
+  for (QToolButton* b : root->findChildren<QToolButton*>()) {
+    if (b->isVisible()) return b;
+  }
+  return nullptr;
+}
+
+// A point of the widget in the coordinates of `to`.
+QPoint centreIn(const QWidget* widget, const QWidget* to) {
+  return widget->mapTo(to, widget->rect().center());
+}
+
+// ---- Messages ---------------------------------------------------------------------------------
+
+TEST(Message, SecondMessageReplacesTheFirstAtOnce) {
+  TestWindow w;
+  showMessage(w.screen(), QStringLiteral("First"));
+  QWidget* first = w.host()->messageBar();
+  ASSERT_NE(first, nullptr);
+  showMessage(w.screen(), QStringLiteral("Second"), true);
+  EXPECT_EQ(w.host()->messageText(), QStringLiteral("Second"));
+  EXPECT_TRUE(w.host()->messageIsError());
+  TestWindow::settle();
+  // The first bar is gone for good: one bar is left and it shows the second text.
+  int visibleBars = 0;
+  for (QWidget* child : w.host()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (child->isVisible()) ++visibleBars;
+  }
+  EXPECT_EQ(visibleBars, 1);
+  EXPECT_EQ(w.host()->messageText(), QStringLiteral("Second"));
+}
+
+TEST(Message, ErrorBarIsFilledWithTheNegativeStatusColour) {
+  for (const Theme& theme : {lightTheme(), darkTheme()}) {
+    applyTheme(theme);
+    TestWindow w;
+    showMessage(w.screen(), QStringLiteral("Enter an amount."), true);
+    QWidget* bar = w.host()->messageBar();
+    ASSERT_NE(bar, nullptr);
+    QImage image = bar->grab().toImage();
+    QColor middle = image.pixelColor(image.width() / 2, 2);
+    EXPECT_EQ(middle.rgb(), theme.status->negative.rgb());
+
+    showMessage(w.screen(), QStringLiteral("Saved."));
+    image = w.host()->messageBar()->grab().toImage();
+    EXPECT_EQ(image.pixelColor(image.width() / 2, 2).rgb(), theme.scheme.inverseSurface.rgb());
+  }
+  applyTheme(lightTheme());
+}
+
+TEST(Message, BarFloatsAtTheBottomAboveTheInsetAndInsideTheWindow) {
+  TestWindow w(600, 800);
+  w.host()->setBottomInset(80);
+  showMessage(w.screen(), QString(300, QLatin1Char('x')));
+  QWidget* bar = w.host()->messageBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->geometry().bottom() + 1, 800 - 80 - 16);
+  EXPECT_GE(bar->x(), 16);
+  EXPECT_LE(bar->geometry().right() + 1, 600 - 16);
+}
+
+TEST(Message, LastsFourSecondsAndAReplacedBarTakesNoTimeFromTheNext) {
+  TestWindow w;
+  showMessage(w.screen(), QStringLiteral("First"));
+  QTest::qWait(2500);
+  showMessage(w.screen(), QStringLiteral("Second"));
+  // The first bar's four seconds run out here; the second bar stays.
+  QTest::qWait(2000);
+  EXPECT_EQ(w.host()->messageText(), QStringLiteral("Second"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w.host()->messageBar() == nullptr; }, 3000));
+}
+
+TEST(Message, ScreenWithoutHostShowsNothing) {
+  QWidget lonely;
+  showMessage(&lonely, QStringLiteral("Nobody sees this"));
+  EXPECT_EQ(OverlayHost::of(&lonely), nullptr);
+}
+
+// ---- Confirmation -----------------------------------------------------------------------------
+
+struct ConfirmCase {
+  const char* name;
+  // Answers the open confirmation in one way.
+  std::function<void(TestWindow&)> answer;
+  bool expected;
+};
+
+class ConfirmTest : public ::testing::TestWithParam<ConfirmCase> {};
+
+TEST_P(ConfirmTest, GivesTrueOnlyForTheActionButton) {
+  TestWindow w;
+  std::optional<bool> result;
+  confirmAction(
+      w.screen(), QStringLiteral("Delete product?"), QStringLiteral("It goes for good."),
+      QStringLiteral("Delete"), [&](bool ok) { result = ok; }, true);
+  ASSERT_EQ(w.host()->layerCount(), 1);
+  EXPECT_FALSE(result.has_value());  // nothing until the user answers
+  GetParam().answer(w);
+  TestWindow::settle();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_EQ(*result, GetParam().expected);
+  EXPECT_EQ(w.host()->layerCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConfirmTest,
+    ::testing::Values(ConfirmCase{"ActionButton",
+                                  [](TestWindow& w) {
+                                    buttonWithText(w.host(), QStringLiteral("Delete"))->click();
+                                  },
+                                  true},
+                      ConfirmCase{"Cancel",
+                                  [](TestWindow& w) {
+                                    buttonWithText(w.host(), QStringLiteral("Cancel"))->click();
+                                  },
+                                  false},
+                      ConfirmCase{"Escape",
+                                  [](TestWindow& w) {
+                                    QTest::keyClick(w.host()->window()->focusWidget(),
+                                                    Qt::Key_Escape);
+                                  },
+                                  false},
+                      ConfirmCase{"TapOutside",
+                                  [](TestWindow& w) {
+                                    QTest::mouseClick(w.host()->topLayer(), Qt::LeftButton, {},
+                                                      QPoint(5, 5));
+                                  },
+                                  false}),
+    [](const ::testing::TestParamInfo<ConfirmCase>& info) { return std::string(info.param.name); });
+
+TEST(Confirm, TapOnTheCardKeepsItOpen) {
+  TestWindow w;
+  std::optional<bool> result;
+  confirmAction(w.screen(), QStringLiteral("Title"), QStringLiteral("A text."),
+                QStringLiteral("Go"), [&](bool ok) { result = ok; });
+  QPushButton* go = buttonWithText(w.host(), QStringLiteral("Go"));
+  ASSERT_NE(go, nullptr);
+  // A point of the card between the text and the buttons.
+  QWidget* card = go->parentWidget();
+  QTest::mouseClick(w.host()->topLayer(), Qt::LeftButton, {},
+                    card->geometry().topLeft() + QPoint(30, 10));
+  TestWindow::settle();
+  EXPECT_FALSE(result.has_value());
+  EXPECT_EQ(w.host()->layerCount(), 1);
+}
+
+TEST(Confirm, DestructiveActionUsesTheDestructiveButton) {
+  TestWindow w;
+  confirmAction(
+      w.screen(), QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("Delete"), [](bool) {},
+      true);
+  confirmAction(w.screen(), QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("Save"),
+                [](bool) {});
+  EXPECT_EQ(buttonWithText(w.host(), QStringLiteral("Delete"))->property("buttonStyle").toString(),
+            QStringLiteral("destructive"));
+  EXPECT_EQ(buttonWithText(w.host(), QStringLiteral("Save"))->property("buttonStyle").toString(),
+            QStringLiteral("filled"));
+}
+
+TEST(Confirm, NoAnswerReachesAScreenThatWasClosed) {
+  TestWindow w;
+  auto* screen = new QWidget(w.window());
+  bool called = false;
+  confirmAction(screen, QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("OK"),
+                [&](bool) { called = true; });
+  delete screen;
+  buttonWithText(w.host(), QStringLiteral("OK"))->click();
+  TestWindow::settle();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(w.host()->layerCount(), 0);
+}
+
+TEST(Confirm, HostTextsAreTranslated) {
+  auto german = testing::germanTranslator(R"({"Cancel": "Abbrechen", "Close": "Schließen"})");
+  TestWindow w(1280, 720, german.get());
+  confirmAction(w.screen(), QStringLiteral("T"), QStringLiteral("X"), QStringLiteral("OK"),
+                [](bool) {});
+  EXPECT_NE(buttonWithText(w.host(), QStringLiteral("Abbrechen")), nullptr);
+  QTest::keyClick(w.host()->topLayer(), Qt::Key_Escape);
+  TestWindow::settle();
+
+  showAdaptiveSheet(w.screen(), SheetSpec{QStringLiteral("Sheet"), {}, {}, 520});
+  QToolButton* close = closeButtonOf(w.host()->topLayer());
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->toolTip(), QStringLiteral("Schließen"));
+}
+
+// ---- Sheets -----------------------------------------------------------------------------------
+
+// Opens a sheet whose body is one line edit and whose actions are "Save" (closing with the text)
+// and "Other"; records the context and the result.
+struct OpenSheet {
+  SheetContext context;
+  QLineEdit* field = nullptr;
+  QPushButton* save = nullptr;
+  std::optional<std::optional<std::string>> result;  // outer: delivered at all
+
+  void open(QWidget* screen, int maxWidth = 520, int bodyLines = 0) {
+    SheetSpec spec;
+    spec.title = QStringLiteral("Payment");
+    spec.maxWidth = maxWidth;
+    spec.body = [this, bodyLines](const SheetContext& ctx) {
+      context = ctx;
+      auto* body = new QWidget;
+      auto* column = new QVBoxLayout(body);
+      field = new QLineEdit(body);
+      column->addWidget(field);
+      for (int i = 0; i < bodyLines; ++i) column->addWidget(new QLabel(QStringLiteral("Line")));
+      return body;
+    };
+    spec.actions = [this](const SheetContext& ctx) {
+      save = makeButton(QStringLiteral("Save"), ButtonStyle::filled);
+      QObject::connect(save, &QPushButton::clicked,
+                       [ctx, this] { ctx.close(field->text().toStdString()); });
+      return std::vector<QWidget*>{makeButton(QStringLiteral("Other"), ButtonStyle::outlined),
+                                   save};
+    };
+    showAdaptiveSheet<std::string>(screen, std::move(spec),
+                                   [this](std::optional<std::string> value) { result = value; });
+  }
+
+  QWidget* card() const {
+    // The frame that holds the close button: the dialog card or the page.
+    QWidget* w = closeButtonOf(context.widget());
+    while (w && w->parentWidget() != context.widget()) w = w->parentWidget();
+    return w;
+  }
+};
+
+TEST(Sheet, DialogFromExactly720PageBelow) {
+  {
+    TestWindow w(720, 700);
+    OpenSheet sheet;
+    sheet.open(w.screen());
+    TestWindow::settle();
+    EXPECT_TRUE(sheet.context.dialogForm());
+    QRect card = sheet.card()->geometry();
+    EXPECT_LE(card.width(), 520);
+    EXPECT_EQ(card.center().x(), QRect(0, 0, 720, 700).center().x());
+    EXPECT_GE(card.top(), 24);
+  }
+  {
+    TestWindow w(719, 700);
+    OpenSheet sheet;
+    sheet.open(w.screen());
+    TestWindow::settle();
+    EXPECT_FALSE(sheet.context.dialogForm());
+    EXPECT_EQ(sheet.card()->geometry(), QRect(0, 0, 719, 700));
+  }
+}
+
+TEST(Sheet, DialogIsAtMostMaxWidthAndKeepsTheInsetOnSmallWindows) {
+  TestWindow w(760, 700);
+  OpenSheet sheet;
+  sheet.open(w.screen(), 900);
+  TestWindow::settle();
+  EXPECT_EQ(sheet.card()->width(), 760 - 48);
+  w.resize(1280, 700);
+  EXPECT_EQ(sheet.card()->width(), 900);
+}
+
+TEST(Sheet, ResizingAcross720SwitchesFormAndKeepsWhatWasTyped) {
+  TestWindow w(1280, 720);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  ASSERT_TRUE(sheet.context.dialogForm());
+  QTest::keyClicks(sheet.field, QStringLiteral("12.50"));
+  QLineEdit* field = sheet.field;
+
+  w.resize(600, 800);
+  EXPECT_FALSE(sheet.context.dialogForm());
+  EXPECT_EQ(sheet.field, field);
+  EXPECT_EQ(field->text(), QStringLiteral("12.50"));
+  EXPECT_TRUE(field->isVisible());
+  EXPECT_TRUE(sheet.save->isVisible());
+
+  w.resize(1000, 700);
+  EXPECT_TRUE(sheet.context.dialogForm());
+  sheet.save->click();
+  TestWindow::settle();
+  ASSERT_TRUE(sheet.result.has_value());
+  EXPECT_EQ(*sheet.result, std::optional<std::string>("12.50"));
+}
+
+TEST(Sheet, TallBodyScrollsWhileTitleAndButtonsStay) {
+  TestWindow w(1280, 720);
+  OpenSheet sheet;
+  sheet.open(w.screen(), 520, 80);
+  TestWindow::settle();
+  QWidget* card = sheet.card();
+  EXPECT_LE(card->height(), 648);  // 90 % of 720
+  auto* scroll = card->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  // The action buttons and the close button lie inside the card, in view.
+  const QRect inside = card->rect();
+  EXPECT_TRUE(inside.contains(QRect(sheet.save->mapTo(card, QPoint(0, 0)), sheet.save->size())));
+  QToolButton* close = closeButtonOf(card);
+  EXPECT_TRUE(inside.contains(QRect(close->mapTo(card, QPoint(0, 0)), close->size())));
+}
+
+TEST(Sheet, DialogGrowsWithItsBody) {
+  TestWindow w(1280, 720);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  const int before = sheet.card()->height();
+  auto* layout = sheet.field->parentWidget()->layout();
+  for (int i = 0; i < 5; ++i) layout->addWidget(new QLabel(QStringLiteral("More")));
+  TestWindow::settle();
+  EXPECT_GT(sheet.card()->height(), before + 60);
+  EXPECT_EQ(sheet.card()->geometry().center().y(), QRect(0, 0, 1280, 720).center().y());
+}
+
+TEST(Sheet, ShortBodyMakesAShortDialog) {
+  TestWindow w(1280, 720);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  EXPECT_LT(sheet.card()->height(), 400);
+}
+
+struct DismissCase {
+  const char* name;
+  int width;
+  std::function<void(OpenSheet&, TestWindow&)> dismiss;
+};
+
+class SheetDismissTest : public ::testing::TestWithParam<DismissCase> {};
+
+TEST_P(SheetDismissTest, GivesNone) {
+  TestWindow w(GetParam().width, 700);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  GetParam().dismiss(sheet, w);
+  TestWindow::settle();
+  ASSERT_TRUE(sheet.result.has_value());
+  EXPECT_FALSE(sheet.result->has_value());
+  EXPECT_FALSE(sheet.context.isOpen());
+  EXPECT_EQ(w.host()->layerCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SheetDismissTest,
+    ::testing::Values(
+        DismissCase{"CloseButtonDialog", 1280,
+                    [](OpenSheet& s, TestWindow&) { closeButtonOf(s.card())->click(); }},
+        DismissCase{"CloseButtonPage", 600,
+                    [](OpenSheet& s, TestWindow&) { closeButtonOf(s.card())->click(); }},
+        DismissCase{"EscapeInTheField", 1280,
+                    [](OpenSheet& s, TestWindow&) { QTest::keyClick(s.field, Qt::Key_Escape); }},
+        DismissCase{"EscapeOnThePage", 600,
+                    [](OpenSheet& s, TestWindow&) { QTest::keyClick(s.field, Qt::Key_Escape); }},
+        DismissCase{"TapOutsideTheDialog", 1280,
+                    [](OpenSheet& s, TestWindow& w) {
+                      QTest::mouseClick(w.host()->topLayer(), Qt::LeftButton, {}, QPoint(10, 10));
+                    }}),
+    [](const ::testing::TestParamInfo<DismissCase>& info) { return std::string(info.param.name); });
+
+TEST(Sheet, TapOnThePageDoesNotClose) {
+  TestWindow w(600, 800);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  QTest::mouseClick(w.host()->topLayer(), Qt::LeftButton, {}, QPoint(300, 700));
+  TestWindow::settle();
+  EXPECT_FALSE(sheet.result.has_value());
+  EXPECT_TRUE(sheet.context.isOpen());
+}
+
+TEST(Sheet, OnlyTheFirstCloseCounts) {
+  TestWindow w;
+  int calls = 0;
+  std::optional<int> got;
+  SheetContext context;
+  showAdaptiveSheet<int>(w.screen(),
+                         SheetSpec{QStringLiteral("T"),
+                                   [&](const SheetContext& ctx) {
+                                     context = ctx;
+                                     return new QLabel(QStringLiteral("body"));
+                                   },
+                                   {},
+                                   520},
+                         [&](std::optional<int> v) {
+                           ++calls;
+                           got = v;
+                         });
+  context.close(7);
+  context.close(8);
+  context.close();
+  TestWindow::settle();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(got, 7);
+  // A context kept after the sheet has gone does nothing.
+  context.close(9);
+  EXPECT_EQ(context.widget(), nullptr);
+}
+
+TEST(Sheet, ValueOfAnotherTypeIsNone) {
+  TestWindow w;
+  std::optional<std::optional<int>> got;
+  SheetContext context;
+  showAdaptiveSheet<int>(w.screen(),
+                         SheetSpec{QStringLiteral("T"),
+                                   [&](const SheetContext& ctx) {
+                                     context = ctx;
+                                     return new QWidget;
+                                   },
+                                   {},
+                                   520},
+                         [&](std::optional<int> v) { got = v; });
+  context.close(std::string("not an int"));
+  ASSERT_TRUE(got.has_value());
+  EXPECT_FALSE(got->has_value());
+}
+
+TEST(Sheet, ClosedScreenGetsNoResult) {
+  TestWindow w;
+  auto* screen = new QWidget(w.window());
+  OpenSheet sheet;
+  sheet.open(screen);
+  delete screen;
+  sheet.save->click();
+  TestWindow::settle();
+  EXPECT_FALSE(sheet.result.has_value());
+  EXPECT_EQ(w.host()->layerCount(), 0);
+}
+
+TEST(Sheet, MessagesAndConfirmationsFromASheetShowInFrontOfIt) {
+  TestWindow w;
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  showMessage(sheet.field, QStringLiteral("Enter an amount."), true);
+  EXPECT_EQ(w.host()->messageText(), QStringLiteral("Enter an amount."));
+  std::optional<bool> answer;
+  confirmAction(sheet.context.widget(), QStringLiteral("Sure?"), QStringLiteral("X"),
+                QStringLiteral("Yes"), [&](bool ok) { answer = ok; });
+  EXPECT_EQ(w.host()->layerCount(), 2);
+  // Escape answers the confirmation only; the sheet stays with its text.
+  QTest::keyClick(w.host()->window()->focusWidget(), Qt::Key_Escape);
+  TestWindow::settle();
+  EXPECT_EQ(answer, false);
+  EXPECT_TRUE(sheet.context.isOpen());
+  EXPECT_EQ(w.host()->layerCount(), 1);
+}
+
+TEST(Sheet, TabStaysInsideTheSheet) {
+  TestWindow w;
+  auto* below = new QLineEdit(w.window());
+  w.window()->layout()->addWidget(below);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  sheet.field->setFocus();
+  for (int i = 0; i < 8; ++i) {
+    QWidget* focus = w.window()->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(sheet.context.widget()->isAncestorOf(focus)) << i;
+    QTest::keyClick(focus, Qt::Key_Tab);
+  }
+}
+
+TEST(Sheet, ClicksDoNotReachTheWindowBelow) {
+  TestWindow w(600, 800);
+  auto* below = new QPushButton(QStringLiteral("Below"), w.window());
+  w.window()->layout()->addWidget(below);
+  TestWindow::settle();
+  int clicks = 0;
+  QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  QWidget* target = w.window()->childAt(below->geometry().center());
+  EXPECT_NE(target, below);
+  // Once the sheet has gone, the window takes clicks again.
+  sheet.save->click();
+  TestWindow::settle();
+  EXPECT_EQ(w.window()->childAt(below->geometry().center()), below);
+}
+
+// ---- Right to left ----------------------------------------------------------------------------
+
+TEST(RightToLeft, PageBarHasCloseAtTheRightAndActionsAtTheLeft) {
+  TestWindow w(600, 800);
+  w.window()->setLayoutDirection(Qt::RightToLeft);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  QWidget* page = sheet.card();
+  QToolButton* close = closeButtonOf(page);
+  const int closeX = centreIn(close, page).x();
+  const int saveX = centreIn(sheet.save, page).x();
+  EXPECT_GT(closeX, 600 - 64);
+  EXPECT_LT(saveX, closeX);
+  // Actions keep their order from the start: "Other" first, so right of "Save".
+  QPushButton* other = buttonWithText(page, QStringLiteral("Other"));
+  EXPECT_GT(centreIn(other, page).x(), saveX);
+  // Margins are mirrored too: the close button is as far from the right edge as it is from the
+  // left in a left-to-right page.
+  EXPECT_EQ(600 - (close->mapTo(page, QPoint(0, 0)).x() + close->width()), 4);
+}
+
+TEST(RightToLeft, DialogActionsAlignToTheLeft) {
+  TestWindow w(1280, 720);
+  w.window()->setLayoutDirection(Qt::RightToLeft);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  QWidget* card = sheet.card();
+  QPushButton* other = buttonWithText(card, QStringLiteral("Other"));
+  const QRect saveRect(sheet.save->mapTo(card, QPoint(0, 0)), sheet.save->size());
+  const QRect otherRect(other->mapTo(card, QPoint(0, 0)), other->size());
+  EXPECT_LT(saveRect.left(), card->width() / 2);
+  EXPECT_GT(otherRect.left(), saveRect.right());
+  EXPECT_EQ(otherRect.top(), saveRect.top());
+  QToolButton* close = closeButtonOf(card);
+  EXPECT_LT(close->mapTo(card, QPoint(0, 0)).x(), card->width() / 2);
+}
+
+TEST(RightToLeft, SwitchingDirectionWhileOpenMirrorsTheSheet) {
+  TestWindow w(600, 800);
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  EXPECT_LT(centreIn(closeButtonOf(sheet.card()), sheet.card()).x(), 300);
+  w.window()->setLayoutDirection(Qt::RightToLeft);
+  TestWindow::settle();
+  EXPECT_GT(centreIn(closeButtonOf(sheet.card()), sheet.card()).x(), 300);
+}
+
+TEST(Sheet, ActionsWrapOntoRowsEightApart) {
+  TestWindow w(1280, 720);
+  std::vector<QPushButton*> buttons;
+  SheetSpec spec;
+  spec.title = QStringLiteral("Many");
+  spec.maxWidth = 320;
+  spec.body = [](const SheetContext&) { return new QLabel(QStringLiteral("body")); };
+  spec.actions = [&](const SheetContext&) {
+    std::vector<QWidget*> out;
+    for (const char* text : {"First action", "Second action", "Third action"}) {
+      buttons.push_back(makeButton(QString::fromLatin1(text), ButtonStyle::outlined));
+      out.push_back(buttons.back());
+    }
+    return out;
+  };
+  showAdaptiveSheet(w.screen(), std::move(spec));
+  TestWindow::settle();
+  ASSERT_EQ(buttons.size(), 3u);
+  // 320 wide cannot hold the three in one row.
+  std::set<int> rows;
+  for (QPushButton* b : buttons) rows.insert(b->mapTo(w.window(), QPoint(0, 0)).y());
+  ASSERT_GE(rows.size(), 2u);
+  const int firstRowBottom = *rows.begin() + buttons.front()->height();
+  EXPECT_EQ(*std::next(rows.begin()) - firstRowBottom, 8);
+  // The last row ends where the first does: aligned to the end.
+  const QPushButton* last = buttons.back();
+  const QPushButton* firstRowEnd = buttons.front();
+  for (QPushButton* b : buttons) {
+    if (b->mapTo(w.window(), QPoint(0, 0)).y() == *rows.begin()) firstRowEnd = b;
+  }
+  EXPECT_EQ(last->mapTo(w.window(), QPoint(last->width(), 0)).x(),
+            firstRowEnd->mapTo(w.window(), QPoint(firstRowEnd->width(), 0)).x());
+}
+
+}  // namespace
+}  // namespace varnel
