@@ -1,3 +1,4 @@
+#include "io/import_test_util.h"
 #include "io/import_file.h"
 
 #include <gmock/gmock.h>
@@ -11,15 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-template <class F>
-std::string importMessage(F&& f) {
-  try {
-    f();
-  } catch (const ImportError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::importMessage;
 
 std::string smallWorkbook() {
   testing::ZipTestBuilder b;

@@ -1,3 +1,4 @@
+#include "io/import_test_util.h"
 #include "io/import_text.h"
 
 #include <gmock/gmock.h>
@@ -16,15 +17,7 @@ std::string rowsText(size_t n, std::string_view header = "name,price\n") {
   return text;
 }
 
-template <class F>
-std::string importMessage(F&& f) {
-  try {
-    f();
-  } catch (const ImportError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::importMessage;
 
 TEST(DecodeImportText, PicksTheEncoding) {
   // UTF-16 little-endian after FF FE, with a surrogate pair and an odd last byte ignored.

@@ -1,3 +1,4 @@
+#include "io/import_test_util.h"
 #include "io/xlsx_reader.h"
 
 #include <gmock/gmock.h>
@@ -17,15 +18,7 @@ using testing::testSheetXml;
 using testing::testWorkbookXml;
 using testing::ZipTestBuilder;
 
-template <class F>
-std::string importMessage(F&& f) {
-  try {
-    f();
-  } catch (const ImportError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::importMessage;
 
 // A workbook made by a real writer, read back from disk.
 class WrittenWorkbook {

@@ -1,3 +1,4 @@
+#include "io/import_test_util.h"
 #include "io/zip_reader.h"
 
 #include <gtest/gtest.h>
@@ -11,15 +12,7 @@ namespace {
 using testing::ZipTestBuilder;
 using testing::ZipTestEntry;
 
-template <class F>
-std::string importMessage(F&& f) {
-  try {
-    f();
-  } catch (const ImportError& e) {
-    return e.message();
-  }
-  return "(no error)";
-}
+using testing::importMessage;
 
 std::string directoryMessage(const std::string& zip) {
   return importMessage([&] { XlsxArchive archive(zip); });
