@@ -1,8 +1,8 @@
-// The product import's reading step, end to end from the file's bytes to the rows table: a 15 MB
-// CSV of 200,000 rows (goal: under 1 s) and an XLSX of 80,000 rows x 10 columns written by a real
-// spreadsheet writer (goal: under 1.5 s and under 600 MB of peak memory). The peak is the
-// process's high-water mark, reset just before the timed loop, so the workbook writer's own memory
-// is not counted.
+// The product import from the file's bytes to the rows table, and on to the import result against
+// a shop's catalogue: a 15 MB CSV of 200,000 rows (goal: under 1 s) and an XLSX of 80,000 rows x
+// 10 columns written by a real spreadsheet writer (goal: under 1.5 s and under 600 MB of peak
+// memory). The peak is the process's high-water mark, reset just before the timed loop, so the
+// workbook writer's own memory is not counted.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
@@ -12,7 +12,9 @@
 
 #include "import_data.h"
 #include "io/import_file.h"
+#include "ops/product_import.h"
 #include "shop_generator.h"
+#include "storage/data_store.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel::bench {
@@ -117,6 +119,61 @@ void BM_ImportXlsxToRows(benchmark::State& state) {
   state.counters["peak_MiB"] = peakMemoryMiB();
 }
 BENCHMARK(BM_ImportXlsxToRows)->Unit(benchmark::kMillisecond);
+
+// ---- Whole import to its result ---------------------------------------------------------------
+// The same files end to end to the import result (table, columns, every row read and matched)
+// against the generated busy shop's catalogue, which is loaded once before timing.
+
+const ShopData& busyCatalogue() {
+  static const ShopData data = [] {
+    const ShopSpec spec = smokeRun() ? smokeShop() : busyShop();
+    const std::string support = ensureGeneratedShop(spec);
+    DataStore store(DataFolder::createDataFolder([support] { return std::optional<std::string>(support); }));
+    return store.loadAllData(generatedNow());
+  }();
+  return data;
+}
+
+void runImportToResult(benchmark::State& state, const std::string& bytes, const char* fileName) {
+  const ShopData& shop = busyCatalogue();
+  ImportResult result;
+  resetPeakMemory();
+  for (auto _ : state) {
+    ImportTable table = parseImportFile(bytes, fileName);
+    result = rowsToProducts(table, shop.products, shop.settings.currency);
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
+  state.counters["catalogue"] = static_cast<double>(shop.products.size());
+  state.counters["added"] = static_cast<double>(result.added);
+  state.counters["updated"] = static_cast<double>(result.updated);
+  state.counters["problems"] = static_cast<double>(result.problems.size());
+  state.counters["peak_MiB"] = peakMemoryMiB();
+}
+
+void BM_ImportCsvToResult(benchmark::State& state) { runImportToResult(state, csvBytes(), "products.csv"); }
+BENCHMARK(BM_ImportCsvToResult)->Unit(benchmark::kMillisecond);
+
+void BM_ImportXlsxToResult(benchmark::State& state) {
+  runImportToResult(state, xlsxBytes(), "products.xlsx");
+}
+BENCHMARK(BM_ImportXlsxToResult)->Unit(benchmark::kMillisecond);
+
+// The size the products document would have after storing the CSV's 200,000 products, counted in
+// full (applyImport stops counting at the limit): the upper bound of the check made before an
+// import is stored.
+void BM_ImportedDocumentSize(benchmark::State& state) {
+  const ShopData& shop = busyCatalogue();
+  const ImportResult result =
+      rowsToProducts(parseImportFile(csvBytes(), "products.csv"), shop.products, shop.settings.currency);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = productsDocumentBytesAfter(shop.products, result.products);
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["document_MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_ImportedDocumentSize)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnel::bench

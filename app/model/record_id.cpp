@@ -43,4 +43,23 @@ std::string newRecordId() {
   return id;
 }
 
+std::vector<std::string> newRecordIds(size_t count) {
+  std::vector<std::string> ids(count);
+  unsigned char buf[4096];
+  size_t used = sizeof buf;
+  for (std::string& id : ids) {
+    id.reserve(10);
+    while (id.size() < 10) {
+      if (used == sizeof buf) {
+        fillRandom(buf, sizeof buf);
+        used = 0;
+      }
+      const unsigned char b = buf[used++];
+      if (b >= 252) continue;  // as in newRecordId: every character equally likely
+      id.push_back(kAlphabet[b % 36]);
+    }
+  }
+  return ids;
+}
+
 }  // namespace varnel

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnel {
 namespace {
@@ -30,12 +31,13 @@ TEST(NewRecordId, CallsGiveIndependentIds) {
 // standard deviations wide, so a fair generator does not fail them, while a position stuck on one
 // character does, and so does a skew such as an unrejected modulo of a byte, which draws the
 // first four characters 11,250 times each.
-TEST(NewRecordId, CharactersAreUniformAtEveryPosition) {
-  constexpr int kIds = 36000;
+void expectUniform(const std::vector<std::string>& ids) {
+  ASSERT_EQ(ids.size(), 36000u);
   std::array<std::array<int, 36>, 10> counts{};
   int pairsEqual = 0;  // a position equal to the one before it
-  for (int i = 0; i < kIds; ++i) {
-    std::string id = newRecordId();
+  for (const std::string& id : ids) {
+    ASSERT_EQ(id.size(), 10u) << id;
+    ASSERT_EQ(id.find_first_not_of(kAlphabet), std::string::npos) << id;
     for (size_t pos = 0; pos < 10; ++pos) {
       ++counts[pos][kAlphabet.find(id[pos])];
       if (pos > 0 && id[pos] == id[pos - 1]) ++pairsEqual;
@@ -56,6 +58,22 @@ TEST(NewRecordId, CharactersAreUniformAtEveryPosition) {
   // Neighbouring characters are independent: they match about once in 36 (9,000 of 324,000).
   EXPECT_GT(pairsEqual, 8000);
   EXPECT_LT(pairsEqual, 10000);
+}
+
+TEST(NewRecordId, CharactersAreUniformAtEveryPosition) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 36000; ++i) ids.push_back(newRecordId());
+  expectUniform(ids);
+}
+
+// Ids drawn in blocks follow the same law and never repeat, within a block or across blocks.
+TEST(NewRecordIds, BlocksOfIdsAreUniformAndDistinct) {
+  EXPECT_TRUE(newRecordIds(0).empty());
+  std::vector<std::string> ids = newRecordIds(36000);
+  expectUniform(ids);
+  std::set<std::string> seen(ids.begin(), ids.end());
+  for (const std::string& id : newRecordIds(1000)) seen.insert(id);
+  EXPECT_EQ(seen.size(), 37000u);
 }
 
 }  // namespace

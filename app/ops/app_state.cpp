@@ -6,6 +6,7 @@
 #include "ops/example_products.h"
 #include "ops/op_error.h"
 #include "ops/product_search.h"
+#include "storage/backup.h"
 
 namespace varnel {
 
@@ -374,6 +375,37 @@ void AppState::reloadAfterRestore() {
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   savesBlocked_ = false;
   notify();
+}
+
+// ---- Backup and restore -----------------------------------------------------------------------
+
+std::string AppState::buildBackupForApp() { return buildBackup(store_, clock_); }
+
+void AppState::restoreBackupAndReload(std::string_view text) {
+  try {
+    restoreBackup(store_, text, clock_);
+  } catch (const CommitIncomplete&) {
+    // The folder holds part of the backup: saving what memory holds would mix the two further.
+    savesBlocked_ = true;
+    throw;
+  }
+  reloadAfterRestore();
+}
+
+bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
+  const std::string text = decodeBackupBytes(bytes);
+  restoreBackupAndReload(text);
+  return true;
+}
+
+// ---- Product import ---------------------------------------------------------------------------
+
+ActionResult<ImportResult> AppState::applyImport(const ImportTable& table) {
+  ImportResult result = rowsToProducts(table, data_.products, data_.settings.currency);
+  storeImportedProducts(data_.products, result);
+  notify();
+  SaveOutcome saved = runSaves({[&] { store_.saveProducts(data_); }});
+  return {std::move(result), std::move(saved)};
 }
 
 }  // namespace varnel

@@ -25,16 +25,17 @@
 #include "io/translation.h"
 #include "model/records.h"
 #include "ops/operations.h"
+#include "ops/product_import.h"
 #include "storage/data_store.h"
 
 namespace varnel {
 
 // The banner text shown above every tab when the start-up load failed.
 inline constexpr std::string_view kLoadErrorText =
-    "Your saved data could not be read. Restore a backup in Settings.";
+    trKey("Your saved data could not be read. Restore a backup in Settings.");
 // Why a save was refused while the stored data could not be read.
 inline constexpr std::string_view kSavesBlockedText =
-    "Changes cannot be saved until a backup is restored.";
+    trKey("Changes cannot be saved until a backup is restored.");
 
 // The platform services the app state uses; the app wires the real ones, tests wire fakes.
 struct AppServices {
@@ -146,6 +147,24 @@ class AppState {
   // settings, then notify. Saves are allowed again once it succeeded; a failed load leaves memory
   // as it was, blocks saves (memory no longer matches the folder) and rethrows.
   void reloadAfterRestore();
+
+  // ---- Backup and restore -------------------------------------------------------------------
+  // The backup text of the data folder, at the app's clock (see buildBackup).
+  std::string buildBackupForApp();
+  // Restores the backup into the data folder and reloads everything from it. A refused backup
+  // (OpError, DocumentTooLarge, BackupFormatError) changes nothing, in the folder or in memory.
+  // When the documents were only partly replaced, saves stay refused until a restore succeeds.
+  void restoreBackupAndReload(std::string_view text);
+  // The picked backup file's bytes: strict UTF-8 (BackupFormatError otherwise), then
+  // restoreBackupAndReload. Gives true once all of it succeeded.
+  bool decodeAndRestoreBackup(std::string_view bytes);
+
+  // ---- Product import -----------------------------------------------------------------------
+  // Turns the table's rows into products against the catalogue (rowsToProducts), stores them in
+  // row order (a new product at the end, an update in its place), notifies and saves the products.
+  // Raises ImportError, with nothing changed, when the products document would pass its size
+  // limit. A failed save comes back in `save`; the imported products stay in memory.
+  ActionResult<ImportResult> applyImport(const ImportTable& table);
 
  private:
   // Runs the savers in order; stops at the first failure and reports it.

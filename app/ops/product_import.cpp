@@ -1,0 +1,353 @@
+#include "ops/product_import.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <unordered_set>
+#include <utility>
+
+#include "io/import_file.h"
+#include "io/money_text.h"
+#include "io/text_util.h"
+#include "model/record_id.h"
+#include "ops/text_fold.h"
+#include "storage/data_folder.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr size_t kNoPosition = static_cast<size_t>(-1);
+
+bool isAsciiKeyChar(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+std::string decimalText(size_t n) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, n);
+  return std::string(buf, res.ptr);
+}
+
+// The text with every occurrence of `c` removed.
+std::string withoutChar(std::string_view text, char c) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text)
+    if (ch != c) out.push_back(ch);
+  return out;
+}
+
+// Trims the cell where it stands.
+void trimInPlace(std::string& cell) {
+  const std::string_view t = trimText(cell);
+  if (t.size() == cell.size()) return;
+  const size_t start = static_cast<size_t>(t.data() - cell.data());
+  const size_t length = t.size();
+  cell.erase(start + length);
+  cell.erase(0, start);
+}
+
+// New product ids, drawn from the random source in blocks rather than one system call per row.
+class IdPool {
+ public:
+  std::string next() {
+    if (used_ == ids_.size()) {
+      ids_ = newRecordIds(kBlock);
+      used_ = 0;
+    }
+    return std::move(ids_[used_++]);
+  }
+
+ private:
+  static constexpr size_t kBlock = 512;
+  std::vector<std::string> ids_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
+// ---- Import table ---------------------------------------------------------------------------
+
+std::optional<size_t> ImportTable::columnOf(std::string_view key) const {
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (keys[i] == key) return i;
+  return std::nullopt;
+}
+
+std::string_view ImportTable::cell(const ImportRow& row, std::string_view key) const {
+  std::optional<size_t> column = columnOf(key);
+  if (!column || *column >= row.cells.size()) return {};
+  return row.cells[*column];
+}
+
+std::string normaliseHeaderKey(std::string_view cell, size_t index) {
+  // Lower-casing comes first so that letters whose lower-case form is a-z (such as the Kelvin
+  // sign) count; white space, punctuation and every other character are then dropped, which also
+  // covers collapsing and trimming white space.
+  const std::string lowered = lowerText(cell);
+  std::string key;
+  key.reserve(lowered.size());
+  for (char c : lowered)
+    if (isAsciiKeyChar(c)) key.push_back(c);
+  if (key.empty()) return "column" + decimalText(index + 1);
+  // Names of built-in members of script objects never become keys, so the keys stay safe
+  // wherever they are used as an object's property names.
+  if (key == "__proto__" || key == "prototype" || key == "constructor") {
+    return "column_" + decimalText(index + 1);
+  }
+  return key;
+}
+
+std::vector<std::string> uniqueColumnKeys(const std::vector<std::string>& header) {
+  std::vector<std::string> keys;
+  keys.reserve(header.size());
+  std::unordered_map<std::string, size_t> uses;
+  std::unordered_set<std::string> taken;
+  for (size_t i = 0; i < header.size(); ++i) {
+    std::string key = normaliseHeaderKey(header[i], i);
+    size_t& count = uses[key];
+    ++count;
+    std::string unique = key;
+    if (count > 1 || taken.count(unique)) {
+      // A suffixed key may already stand for another column ("column_2" of a renamed header):
+      // go on counting until the key is free.
+      size_t n = std::max<size_t>(count, 2);
+      do {
+        unique = key + "_" + decimalText(n);
+        ++n;
+      } while (taken.count(unique));
+      count = n - 1;
+    }
+    taken.insert(unique);
+    keys.push_back(std::move(unique));
+  }
+  return keys;
+}
+
+ImportTable buildImportTable(ImportRows rows) {
+  if (rows.size() < 2) throw ImportError(kImportNoDataMessage);
+  ImportTable table;
+  table.header = std::move(rows.front());
+  for (std::string& cell : table.header) trimInPlace(cell);
+  table.keys = uniqueColumnKeys(table.header);
+  const size_t width = table.keys.size();
+
+  // Each reader row becomes the cells of its table row where it stands: no cell is copied.
+  table.rows.reserve(rows.size() - 1);
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ImportCells& cells = rows[r];
+    const bool blank =
+        std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return isBlankText(c); });
+    if (blank) continue;
+    ImportRow& row = table.rows.emplace_back();
+    row.number = static_cast<int64_t>(table.rows.size()) + 1;
+    row.cells = std::move(cells);
+    row.cells.resize(width);
+    for (std::string& cell : row.cells) trimInPlace(cell);
+  }
+  return table;
+}
+
+ImportTable parseImportFile(std::string_view bytes, std::string_view fileName) {
+  return buildImportTable(readImportFileRows(bytes, fileName));
+}
+
+// ---- Column recognition ---------------------------------------------------------------------
+
+const std::vector<ImportFieldSynonyms>& importSynonyms() {
+  static const std::vector<ImportFieldSynonyms> table = {
+      {ImportField::name, {"name", "product", "productname", "item", "itemname", "description", "title"}},
+      {ImportField::sku, {"sku", "code", "itemcode", "productcode", "ref", "reference"}},
+      {ImportField::barcode, {"barcode", "ean", "upc", "gtin", "ean13"}},
+      {ImportField::category, {"category", "department", "group", "type"}},
+      {ImportField::price, {"price", "saleprice", "sellingprice", "unitprice", "mrp", "retailprice"}},
+      {ImportField::cost, {"cost", "costprice", "purchaseprice", "buyprice"}},
+      {ImportField::stock, {"stock", "qty", "quantity", "onhand", "instock", "inventory"}},
+      {ImportField::tax, {"tax", "taxrate", "vat", "gst", "tax%", "vat%"}},
+      {ImportField::unit, {"unit", "uom"}},
+      {ImportField::low, {"lowstock", "reorder", "reorderlevel", "minstock", "alert"}},
+  };
+  return table;
+}
+
+std::string recognitionText(std::string_view headerCell) {
+  const std::string lowered = lowerText(headerCell);
+  std::string out;
+  out.reserve(lowered.size());
+  size_t i = 0;
+  while (i < lowered.size()) {
+    char32_t cp = 0;
+    const size_t len = readCodePoint(lowered, i, cp);
+    const bool dropped = isWhiteSpaceCodePoint(cp) || cp == U'_' || cp == U'-' || cp == U'.' ||
+                         cp == U'(' || cp == U')';
+    if (!dropped) out.append(lowered, i, len);
+    i += len;
+  }
+  return out;
+}
+
+ImportColumns recogniseColumns(const ImportTable& table) {
+  ImportColumns columns;
+  const auto& synonyms = importSynonyms();
+  for (size_t c = 0; c < table.keys.size(); ++c) {
+    const std::string_view cell = c < table.header.size() ? std::string_view(table.header[c]) : "";
+    const std::string text = recognitionText(cell.empty() ? std::string_view(table.keys[c]) : cell);
+    for (const ImportFieldSynonyms& entry : synonyms) {
+      if (columns.count(entry.field)) continue;
+      if (std::find(entry.synonyms.begin(), entry.synonyms.end(), text) != entry.synonyms.end()) {
+        columns.emplace(entry.field, table.keys[c]);
+        break;
+      }
+    }
+  }
+  return columns;
+}
+
+// ---- Matching -------------------------------------------------------------------------------
+
+ImportMatchIndex::ImportMatchIndex(const RecordMap<Product>& products) : products_(products) {
+  byBarcode_.reserve(products.size());
+  byLowerSku_.reserve(products.size());
+  for (size_t i = 0; i < products.size(); ++i) {
+    const Product& p = *products.at(i);
+    // emplace keeps the first position of a code that several products share.
+    if (!p.barcode.empty()) byBarcode_.emplace(p.barcode, i);
+    if (!p.sku.empty()) byLowerSku_.emplace(lowerText(p.sku), i);
+  }
+}
+
+std::shared_ptr<Product> ImportMatchIndex::findImportMatch(std::string_view barcode,
+                                                           std::string_view sku) const {
+  size_t best = kNoPosition;
+  if (!barcode.empty()) {
+    auto it = byBarcode_.find(barcode);
+    if (it != byBarcode_.end()) best = it->second;
+  }
+  if (!sku.empty()) {
+    auto it = byLowerSku_.find(lowerText(sku));
+    if (it != byLowerSku_.end()) best = std::min(best, it->second);
+  }
+  return best == kNoPosition ? nullptr : products_.at(best);
+}
+
+// ---- Rows to products -----------------------------------------------------------------------
+
+ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& products,
+                            const Currency& currency) {
+  ImportResult result;
+  const ImportColumns columns = recogniseColumns(table);
+  if (!columns.count(ImportField::name) || !columns.count(ImportField::price)) {
+    result.problems.push_back({std::string(kImportNeedsColumnsMessage), {}});
+    return result;
+  }
+
+  // The column of each field, resolved once.
+  std::array<std::optional<size_t>, std::size(kImportFields)> columnOf{};
+  for (const auto& [field, key] : columns) columnOf[static_cast<size_t>(field)] = table.columnOf(key);
+
+  const ImportMatchIndex index(products);
+  IdPool ids;
+  result.products.reserve(table.rows.size());
+  const bool hasStock = columnOf[static_cast<size_t>(ImportField::stock)].has_value();
+
+  for (const ImportRow& row : table.rows) {
+    auto get = [&](ImportField field) -> std::string_view {
+      const std::optional<size_t>& c = columnOf[static_cast<size_t>(field)];
+      if (!c || *c >= row.cells.size()) return {};
+      return trimText(row.cells[*c]);
+    };
+
+    const std::string_view name = get(ImportField::name);
+    if (name.empty()) continue;
+
+    const std::optional<int64_t> price = parseMoney(get(ImportField::price), currency);
+    if (!price || *price < 0) {
+      result.problems.push_back(
+          {std::string(kImportNoValidPriceMessage), {{"row", row.number}, {"name", name}}});
+      continue;
+    }
+    const std::optional<int64_t> cost = parseMoney(get(ImportField::cost), currency);
+    const double stock = readDecimalReal(withoutChar(get(ImportField::stock), ',')).value_or(0.0);
+    std::optional<double> tax = readDecimalReal(trimText(withoutChar(get(ImportField::tax), '%')));
+    // A rate of -100 % or below would make a tax-inclusive price divide by zero or change sign:
+    // such a cell is no rate at all.
+    if (tax && *tax <= -100) tax.reset();
+    const std::optional<double> low = readDecimalReal(get(ImportField::low));
+
+    // Spreadsheets turn long numeric codes into numbers and write them back with ".0".
+    std::string_view barcode = get(ImportField::barcode);
+    if (barcode.size() >= 2 && barcode.substr(barcode.size() - 2) == ".0") barcode.remove_suffix(2);
+    const std::string_view sku = get(ImportField::sku);
+
+    std::shared_ptr<Product> match = index.findImportMatch(barcode, sku);
+    Product product;
+    if (match) {
+      product = *match;
+    } else {
+      product.id = ids.next();  // every other field starts as a new product's
+    }
+    product.name = name;
+    product.price = *price;
+    if (cost) product.cost = *cost;
+    if (!barcode.empty()) product.barcode = barcode;
+    if (!sku.empty()) product.sku = sku;
+    const std::string_view category = get(ImportField::category);
+    if (!category.empty()) product.category = category;
+    const std::string_view unit = get(ImportField::unit);
+    if (!unit.empty()) product.unit = unit;
+    if (tax) product.taxRate = tax;
+    if (low) product.lowStockAt = low;
+    if (hasStock) product.stock = stock;
+
+    result.products.push_back(std::move(product));
+    if (match) {
+      ++result.updated;
+    } else {
+      ++result.added;
+    }
+  }
+  return result;
+}
+
+// ---- Storing --------------------------------------------------------------------------------
+
+size_t productsDocumentBytesAfter(const RecordMap<Product>& products, const std::vector<Product>& imported,
+                                  size_t stopAbove) {
+  // The last product imported under each id is the one stored.
+  std::unordered_map<std::string_view, size_t> lastOf;
+  lastOf.reserve(imported.size());
+  for (size_t i = 0; i < imported.size(); ++i) lastOf[imported[i].id] = i;
+
+  // "[" and "]", then each record with a comma before every record but the first.
+  size_t total = 2;
+  size_t count = 0;
+  std::string buffer;
+  auto add = [&](const Product& p) {
+    buffer.clear();
+    p.appendJson(buffer);
+    total += buffer.size() + (count ? 1 : 0);
+    ++count;
+  };
+  for (const auto& stored : products) {
+    auto it = lastOf.find(stored->id);
+    add(it == lastOf.end() ? *stored : imported[it->second]);
+    if (total > stopAbove) return total;
+  }
+  for (size_t i = 0; i < imported.size(); ++i) {
+    const Product& p = imported[i];
+    if (products.contains(p.id) || lastOf[p.id] != i) continue;
+    add(p);
+    if (total > stopAbove) return total;
+  }
+  return total;
+}
+
+void storeImportedProducts(RecordMap<Product>& products, const ImportResult& result) {
+  // The whole import is refused while the catalogue is untouched rather than stored in memory and
+  // then refused by every later save of the products.
+  if (productsDocumentBytesAfter(products, result.products, kMaxDocumentBytes) > kMaxDocumentBytes) {
+    throw ImportError(kImportTooLargeMessage);
+  }
+  for (const Product& product : result.products) products.put(product);
+}
+
+}  // namespace varnel

@@ -1,0 +1,594 @@
+// The product import from the rows of a file to the stored catalogue: the table with its keys and
+// row numbers, column recognition, every check a row goes through, matching against the stored
+// products, the size limit of the products document, and the whole road through the app state on
+// a temporary data folder with a CSV and an XLSX file.
+#include "ops/product_import.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "ops/app_state.h"
+#include "storage/data_folder.h"
+#include "storage/data_store.h"
+#include "testsupport/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+template <class F> std::string importMessage(F&& f) {
+  try {
+    f();
+  } catch (const ImportError& e) {
+    return e.message();
+  }
+  return "(no error)";
+}
+
+ImportTable tableOf(ImportRows rows) { return buildImportTable(std::move(rows)); }
+
+const Currency kUsd{"USD", "$", 2, false};
+
+std::string productsJson(const RecordMap<Product>& products) {
+  std::string out = "[";
+  bool first = true;
+  for (const auto& p : products) {
+    if (!first) out.push_back(',');
+    first = false;
+    p->appendJson(out);
+  }
+  out.push_back(']');
+  return out;
+}
+
+Product stored(RecordMap<Product>& products, const std::string& name, const std::string& sku,
+               const std::string& barcode) {
+  Product p(name, 100);
+  p.sku = sku;
+  p.barcode = barcode;
+  p.category = "Old category";
+  p.unit = "kg";
+  p.cost = 40;
+  p.taxRate = 7;
+  p.stock = 12;
+  p.lowStockAt = 3;
+  products.put(p);
+  return p;
+}
+
+// ---- The table ------------------------------------------------------------------------------
+
+TEST(ImportTable, HeaderKeysAndNumberedRows) {
+  ImportTable t = tableOf({{" Name ", "Price", "", "Price"},
+                           {"  Tea ", "2.50"},                       // short row
+                           {"   ", "", " "},                         // blank: dropped, not counted
+                           {"Coffee", "4", "x", "5", "beyond header"}});
+  EXPECT_THAT(t.header, ElementsAre("Name", "Price", "", "Price"));
+  EXPECT_THAT(t.keys, ElementsAre("name", "price", "column3", "price_2"));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0].number, 2);
+  EXPECT_EQ(t.rows[1].number, 3);  // blank lines of the file are not counted
+  EXPECT_THAT(t.rows[0].cells, ElementsAre("Tea", "2.50", "", ""));
+  EXPECT_THAT(t.rows[1].cells, ElementsAre("Coffee", "4", "x", "5"));
+  EXPECT_EQ(t.cell(t.rows[1], "price_2"), "5");
+  EXPECT_EQ(t.cell(t.rows[1], "nothing"), "");
+}
+
+TEST(ImportTable, NeedsAHeaderAndADataRow) {
+  EXPECT_EQ(importMessage([] { tableOf({}); }), "The file needs a header row and at least one data row.");
+  EXPECT_EQ(importMessage([] { tableOf({{"Name", "Price"}}); }),
+            "The file needs a header row and at least one data row.");
+  EXPECT_EQ(importMessage([] { parseImportFile("Name,Price\n\n\n", "list.csv"); }),
+            "The file needs a header row and at least one data row.");
+  // The reader's own refusals pass through unchanged.
+  EXPECT_EQ(importMessage([] { parseImportFile("", "list.csv"); }), "The file is empty.");
+  EXPECT_EQ(importMessage([] { parseImportFile("Name,Price\nTea,1\n", "prices.xls"); }),
+            "Old .xls files are not supported. Save the file as .xlsx or .csv.");
+}
+
+TEST(ImportTable, NormalisedHeaderKeys) {
+  struct Case {
+    std::string cell;
+    size_t index;
+    std::string key;
+  } cases[] = {
+      {"Product Name", 0, "productname"},
+      {"  Tax\t %  ", 0, "tax"},
+      {"Unit-Price (EUR)", 0, "unitpriceeur"},
+      {"", 2, "column3"},
+      {"%%%", 0, "column1"},
+      {"\xC3\xA9t\xC3\xA9", 6, "t"},       // letters outside a-z are dropped
+      {"\xE2\x84\xAA" "g", 0, "kg"},       // the Kelvin sign lower-cases to k
+      {"Prototype", 4, "column_5"},
+      {"constructor", 0, "column_1"},
+      {"Proto Type", 1, "column_2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(normaliseHeaderKey(c.cell, c.index), c.key) << c.cell;
+}
+
+TEST(ImportTable, ColumnKeysAreUnique) {
+  EXPECT_THAT(uniqueColumnKeys({"Price", "price", "PRICE", "Name"}),
+              ElementsAre("price", "price_2", "price_3", "name"));
+  EXPECT_THAT(uniqueColumnKeys({"", "Column 1"}), ElementsAre("column1", "column1_2"));
+  // A renamed header may already hold the suffixed form; the later duplicate moves on.
+  EXPECT_THAT(uniqueColumnKeys({"Column", "prototype", "column", "column"}),
+              ElementsAre("column", "column_2", "column_3", "column_4"));
+}
+
+// ---- Column recognition ---------------------------------------------------------------------
+
+ImportColumns columnsOf(const std::vector<std::string>& header) {
+  ImportRows rows{header, std::vector<std::string>(header.size(), "x")};
+  return recogniseColumns(tableOf(std::move(rows)));
+}
+
+TEST(ImportColumnsTest, HeadersAndTheirFields) {
+  EXPECT_EQ(columnsOf({"Product Name", "Selling Price", "Qty", "EAN"}),
+            (ImportColumns{{ImportField::name, "productname"},
+                           {ImportField::price, "sellingprice"},
+                           {ImportField::stock, "qty"},
+                           {ImportField::barcode, "ean"}}));
+  EXPECT_EQ(columnsOf({"ITEM_NAME", "Unit-Price", "Tax %", "Re.Order Level", "U.O.M", "Buy Price"}),
+            (ImportColumns{{ImportField::name, "itemname"},
+                           {ImportField::price, "unitprice"},
+                           {ImportField::tax, "tax"},
+                           {ImportField::low, "reorderlevel"},
+                           {ImportField::unit, "uom"},
+                           {ImportField::cost, "buyprice"}}));
+  // Not a synonym once the words in brackets stay.
+  EXPECT_EQ(columnsOf({"Name", "Price (incl. VAT)"}), (ImportColumns{{ImportField::name, "name"}}));
+  // The leftmost column wins; the second Price is ignored.
+  EXPECT_EQ(columnsOf({"Price", "Name", "Price", "Title"}),
+            (ImportColumns{{ImportField::price, "price"}, {ImportField::name, "name"}}));
+  // A blank header is recognised by its key, which names no field.
+  EXPECT_EQ(columnsOf({"", "Name"}), (ImportColumns{{ImportField::name, "name"}}));
+  // Unicode white space is removed as well.
+  EXPECT_EQ(columnsOf({"Sale\xC2\xA0Price"}), (ImportColumns{{ImportField::price, "saleprice"}}));
+}
+
+TEST(ImportColumnsTest, EverySynonymNamesOneField) {
+  size_t total = 0;
+  std::map<std::string, ImportField> owner;
+  for (const ImportFieldSynonyms& entry : importSynonyms()) {
+    for (std::string_view synonym : entry.synonyms) {
+      ++total;
+      EXPECT_TRUE(owner.emplace(std::string(synonym), entry.field).second) << synonym << " is in two fields";
+      // Upper case and separators do not hide it.
+      std::string header;
+      for (char c : synonym) header.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+      ImportColumns got = columnsOf({" " + header + " "});
+      ASSERT_EQ(got.size(), 1u) << synonym;
+      EXPECT_EQ(got.begin()->first, entry.field) << synonym;
+    }
+  }
+  EXPECT_EQ(total, 51u);
+  EXPECT_EQ(columnsOf({"Retail Price"}).count(ImportField::price), 1u);
+}
+
+// ---- Rows to products -----------------------------------------------------------------------
+
+TEST(RowsToProducts, NeedsNameAndPriceColumns) {
+  RecordMap<Product> none;
+  for (const std::vector<std::string>& header :
+       {std::vector<std::string>{"Name", "Cost"}, std::vector<std::string>{"SKU", "Price"}}) {
+    ImportResult r = rowsToProducts(tableOf({header, {"Tea", "1"}}), none, kUsd);
+    EXPECT_TRUE(r.products.empty());
+    ASSERT_EQ(r.problems.size(), 1u);
+    EXPECT_EQ(r.problems[0].message, "The file needs at least a name column and a price column.");
+    EXPECT_TRUE(r.problems[0].values.empty());
+  }
+}
+
+TEST(RowsToProducts, PricesThatDoNotReadAreProblems) {
+  RecordMap<Product> none;
+  ImportTable t = tableOf({{"Name", "Price"},
+                           {"Tea", "abc"},
+                           {"", "5"},  // no name: skipped without a problem
+                           {"Cocoa", "-0.01"},
+                           {"Mate", ""},
+                           {"Chai", "inf"},
+                           {"Rooibos", "1e400"},
+                           {"Coffee", "$1,234.50"},
+                           {"Free sample", "0"}});
+  ImportResult r = rowsToProducts(t, none, kUsd);
+  ASSERT_EQ(r.products.size(), 2u);
+  EXPECT_EQ(r.products[0].price, 123450);
+  EXPECT_EQ(r.products[1].price, 0);
+  EXPECT_EQ(r.added, 2);
+  std::vector<std::string> rows, names;
+  for (const ImportProblem& p : r.problems) {
+    EXPECT_EQ(p.message, "Row {row}: \"{name}\" has no valid price.");
+    ASSERT_EQ(p.values.size(), 2u);
+    EXPECT_EQ(p.values[0].name, "row");
+    EXPECT_EQ(p.values[1].name, "name");
+    rows.push_back(p.values[0].value);
+    names.push_back(p.values[1].value);
+  }
+  EXPECT_THAT(rows, ElementsAre("2", "4", "5", "6", "7"));
+  EXPECT_THAT(names, ElementsAre("Tea", "Cocoa", "Mate", "Chai", "Rooibos"));
+}
+
+TEST(RowsToProducts, ANewProductFromEveryColumn) {
+  RecordMap<Product> none;
+  ImportTable t = tableOf({{"Name", "SKU", "Barcode", "Category", "Price", "Cost", "Stock", "Tax", "Unit",
+                            "Low stock"},
+                           {"Green Tea", "GT-1", "5012345678900.0", "Tea", "3.50", "1.25", "1,250", "15%",
+                            "box", "4.5"}});
+  ImportResult r = rowsToProducts(t, none, kUsd);
+  ASSERT_EQ(r.products.size(), 1u);
+  const Product& p = r.products[0];
+  EXPECT_EQ(p.id.size(), 10u);
+  EXPECT_EQ(p.name, "Green Tea");
+  EXPECT_EQ(p.sku, "GT-1");
+  EXPECT_EQ(p.barcode, "5012345678900");
+  EXPECT_EQ(p.category, "Tea");
+  EXPECT_EQ(p.price, 350);
+  EXPECT_EQ(p.cost, 125);
+  EXPECT_EQ(p.stock, 1250);
+  EXPECT_EQ(p.taxRate, 15.0);
+  EXPECT_EQ(p.unit, "box");
+  EXPECT_EQ(p.lowStockAt, 4.5);
+  EXPECT_TRUE(p.trackStock);
+  EXPECT_TRUE(p.active);
+  EXPECT_EQ(r.added, 1);
+  EXPECT_EQ(r.updated, 0);
+  EXPECT_TRUE(r.problems.empty());
+
+  // Without the optional columns a new product has the defaults.
+  ImportResult bare = rowsToProducts(tableOf({{"Name", "Price"}, {"Water", "1"}}), none, kUsd);
+  ASSERT_EQ(bare.products.size(), 1u);
+  EXPECT_EQ(bare.products[0].unit, "pc");
+  EXPECT_EQ(bare.products[0].cost, 0);
+  EXPECT_EQ(bare.products[0].stock, 0);
+  EXPECT_FALSE(bare.products[0].taxRate);
+  EXPECT_FALSE(bare.products[0].lowStockAt);
+  EXPECT_TRUE(bare.products[0].sku.empty());
+  EXPECT_TRUE(bare.products[0].barcode.empty());
+}
+
+// Each optional cell against a stored product whose cost is 0.40, stock 12, tax 7 %, alert 3:
+// what the updated product holds afterwards.
+TEST(RowsToProducts, OptionalCellsThatDoNotReadKeepTheStoredValue) {
+  struct Case {
+    std::string cost, stock, tax, low, barcode;
+    int64_t wantCost;
+    double wantStock;
+    std::optional<double> wantTax, wantLow;
+    std::string wantBarcode;
+  } cases[] = {
+      {"", "", "", "", "", 40, 0, 7.0, 3.0, "B1"},                  // empty stock cell: 0
+      {"abc", "x", "x", "x", "B1", 40, 0, 7.0, 3.0, "B1"},
+      {"-2", "-3.5", "-99.5", "-1", "B1.0", -200, -3.5, -99.5, -1.0, "B1"},  // taken as read
+      {"1e400", "inf", "-100", "nan", "B1", 40, 0, 7.0, 3.0, "B1"},
+      {"nan", "1e400", "-250%", "1e400", "B1", 40, 0, 7.0, 3.0, "B1"},
+      {"0", "1,234.5", " 20 % ", "0", "B1", 0, 1234.5, 20.0, 0.0, "B1"},
+      {"", "5", "1e999", "", "B1.0.0", 40, 5, 7.0, 3.0, "B1.0"},      // only one final .0 goes
+      {"", "5", "", "1,5", "B1.00", 40, 5, 7.0, 3.0, "B1.00"},
+  };
+  for (const Case& c : cases) {
+    RecordMap<Product> products;
+    Product old = stored(products, "Tea", "T1", "B1");
+    ImportTable t = tableOf({{"Name", "SKU", "Price", "Cost", "Stock", "Tax", "Alert", "Barcode"},
+                             {"Tea", "T1", "2", c.cost, c.stock, c.tax, c.low, c.barcode}});
+    ImportResult r = rowsToProducts(t, products, kUsd);
+    ASSERT_EQ(r.products.size(), 1u);
+    const Product& p = r.products[0];
+    SCOPED_TRACE(c.cost + "|" + c.stock + "|" + c.tax + "|" + c.low + "|" + c.barcode);
+    EXPECT_EQ(p.id, old.id);
+    EXPECT_EQ(p.cost, c.wantCost);
+    EXPECT_EQ(p.stock, c.wantStock);
+    EXPECT_EQ(p.taxRate, c.wantTax);
+    EXPECT_EQ(p.lowStockAt, c.wantLow);
+    EXPECT_EQ(p.barcode, c.wantBarcode);
+    EXPECT_EQ(r.updated, 1);
+  }
+}
+
+TEST(RowsToProducts, AnUpdateChangesOnlyWhatTheFileHolds) {
+  RecordMap<Product> products;
+  Product old = stored(products, "Tea", "ABC", "111");
+  Product hidden = stored(products, "Old soap", "", "222");
+  hidden.active = false;
+  products.put(hidden);
+  const std::string before = productsJson(products);
+
+  ImportTable t = tableOf({{"Name", "Price", "SKU", "Barcode"},
+                           {"Black Tea", "2.75", "abc", ""},
+                           {"Soap", "1", "", "222"}});
+  ImportResult r = rowsToProducts(t, products, kUsd);
+  EXPECT_EQ(productsJson(products), before);  // reading rows changes nothing
+  ASSERT_EQ(r.products.size(), 2u);
+  EXPECT_EQ(r.updated, 2);
+  EXPECT_EQ(r.added, 0);
+
+  Product want = old;
+  want.name = "Black Tea";
+  want.price = 275;
+  want.sku = "abc";  // the file's SKU replaces the stored one
+  EXPECT_EQ(r.products[0], want);
+  EXPECT_EQ(r.products[1].id, hidden.id);
+  EXPECT_FALSE(r.products[1].active);  // a hidden product stays hidden
+  EXPECT_EQ(r.products[1].name, "Soap");
+}
+
+TEST(RowsToProducts, MatchingByBarcodeOrSku) {
+  RecordMap<Product> products;
+  Product first = stored(products, "First", "SKU-A", "100");
+  Product second = stored(products, "Second", "SKU-B", "200");
+  Product twin = stored(products, "Twin", "sku-b", "100");  // shares codes with earlier products
+  Product greek = stored(products, "Greek", "\xCE\xA3\xCE\x9A", "");  // "ΣΚ"
+
+  struct Case {
+    std::string barcode, sku;
+    std::string wantId;  // empty: a new product
+  } cases[] = {
+      {"200", "", second.id},
+      {"100", "", first.id},              // the first in stored order
+      {"", "SKU-B", second.id},
+      {"", "Sku-b", second.id},           // SKU without regard to case
+      {"200", "sku-a", first.id},         // either code: the earlier product wins
+      {"100", "SKU-B", first.id},
+      {"999", "sku-b", second.id},
+      {"", "\xCF\x83\xCE\xBA", greek.id},  // "σκ"
+      {"", "", ""},
+      {"300", "SKU-C", ""},
+      {"SKU-A", "", ""},                  // a barcode is not compared with SKUs
+      {" 200", "", ""},                   // barcodes compare exactly (cells are trimmed first)
+  };
+  const ImportMatchIndex index(products);
+  for (const Case& c : cases) {
+    std::shared_ptr<Product> got = index.findImportMatch(c.barcode, c.sku);
+    EXPECT_EQ(got ? got->id : std::string(), c.wantId) << c.barcode << "|" << c.sku;
+  }
+  (void)twin;
+}
+
+TEST(RowsToProducts, DuplicatesWithinTheFile) {
+  RecordMap<Product> products;
+  Product old = stored(products, "Tea", "T1", "111");
+  ImportTable t = tableOf({{"Name", "Price", "Barcode", "Category"},
+                           {"New A", "1", "999", "Snacks"},
+                           {"New B", "2", "999", ""},
+                           {"Tea one", "3", "111", "Drinks"},
+                           {"Tea two", "4", "111", ""},
+                           {"No codes", "5", "", ""},
+                           {"No codes", "5", "", ""}});
+  ImportResult r = rowsToProducts(t, products, kUsd);
+  ASSERT_EQ(r.products.size(), 6u);
+  EXPECT_EQ(r.added, 4);
+  EXPECT_EQ(r.updated, 2);
+  // Rows match the catalogue as it was, never products made by earlier rows.
+  EXPECT_NE(r.products[0].id, r.products[1].id);
+  EXPECT_EQ(r.products[1].barcode, "999");
+  EXPECT_NE(r.products[4].id, r.products[5].id);
+  EXPECT_EQ(r.products[2].id, old.id);
+  EXPECT_EQ(r.products[3].id, old.id);
+  // Each update starts from the stored product, so the later row does not inherit the earlier one.
+  EXPECT_EQ(r.products[3].category, "Old category");
+
+  storeImportedProducts(products, r);
+  ASSERT_EQ(products.size(), 5u);
+  EXPECT_EQ(products.at(0)->id, old.id);  // an update keeps its place
+  EXPECT_EQ(products.at(0)->name, "Tea two");
+  EXPECT_EQ(products.at(0)->price, 400);
+  EXPECT_EQ(products.at(1)->name, "New A");
+  EXPECT_EQ(products.at(4)->name, "No codes");
+}
+
+TEST(RowsToProducts, CurrencyDecimalsAndSymbols) {
+  RecordMap<Product> none;
+  const Currency yen{"JPY", "\xC2\xA5", 0, false};
+  const Currency dinar{"KWD", "KD", 3, true};
+  ImportTable t = tableOf({{"Name", "Price", "Cost"}, {"Tea", "\xC2\xA5" "1,200", "JPY 700.5"}});
+  ImportResult r = rowsToProducts(t, none, yen);
+  ASSERT_EQ(r.products.size(), 1u);
+  EXPECT_EQ(r.products[0].price, 1200);
+  EXPECT_EQ(r.products[0].cost, 701);
+  ImportResult k = rowsToProducts(tableOf({{"Name", "Price"}, {"Tea", "1.5 KD"}}), none, dinar);
+  ASSERT_EQ(k.products.size(), 1u);
+  EXPECT_EQ(k.products[0].price, 1500);
+}
+
+// ---- The size of the products document ------------------------------------------------------
+
+TEST(ImportSizeLimit, CountsTheDocumentTheStoreWrites) {
+  RecordMap<Product> products;
+  stored(products, "Tea", "T1", "111");
+  stored(products, "Caf\xC3\xA9 \"au lait\"", "T2", "222");
+  ImportResult r = rowsToProducts(tableOf({{"Name", "Price", "Barcode"},
+                                           {"Tea renamed", "1", "111"},
+                                           {"Line\nbreak", "2", ""},
+                                           {"Tea again", "3", "111"}}),
+                                  products, kUsd);
+  const size_t predicted = productsDocumentBytesAfter(products, r.products);
+
+  testing::TempDir dir;
+  DataStore store(DataFolder::createDataFolder([&] { return std::optional<std::string>(dir.path()); }));
+  ShopData data;
+  data.products = products;
+  storeImportedProducts(data.products, r);
+  store.saveProducts(data);
+  EXPECT_EQ(predicted, std::filesystem::file_size(dir.path() + "/varnel/products.json.json"));
+  EXPECT_EQ(productsDocumentBytesAfter(RecordMap<Product>(), {}), 2u);  // "[]"
+}
+
+TEST(ImportSizeLimit, AnImportThatWouldPassTheLimitIsRefusedWhole) {
+  RecordMap<Product> products;
+  stored(products, "Tea", "T1", "111");
+  // One imported product whose name makes the document exactly as large as allowed.
+  ImportResult r = rowsToProducts(tableOf({{"Name", "Price"}, {"x", "1"}}), products, kUsd);
+  ASSERT_EQ(r.products.size(), 1u);
+  const size_t base = productsDocumentBytesAfter(products, r.products);
+  r.products[0].name.append(kMaxDocumentBytes - base, 'n');
+  ASSERT_EQ(productsDocumentBytesAfter(products, r.products), kMaxDocumentBytes);
+
+  ImportResult over = r;
+  over.products[0].name.push_back('n');
+  const std::string before = productsJson(products);
+  EXPECT_EQ(importMessage([&] { storeImportedProducts(products, over); }),
+            "After this import the product list would be larger than 8 MB, more than can be saved. "
+            "Nothing was imported.");
+  EXPECT_EQ(productsJson(products), before);
+
+  storeImportedProducts(products, r);
+  EXPECT_EQ(products.size(), 2u);
+  EXPECT_EQ(productsJson(products).size(), kMaxDocumentBytes);
+}
+
+// ---- Through the app state ------------------------------------------------------------------
+
+struct ImportHarness {
+  testing::TempDir dir;
+  LocalTime now = makeLocalTime(2026, 3, 5, 8, 0);
+
+  AppServices services() {
+    AppServices s;
+    s.appSupportFolder = [this] { return std::optional<std::string>(dir.path()); };
+    s.clock = [this] { return now; };
+    s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
+    s.readAsset = [](std::string_view) { return std::optional<std::string>(); };
+    return s;
+  }
+  std::string productsFile() const { return dir.path() + "/varnel/products.json.json"; }
+};
+
+std::string writtenWorkbook(const std::function<void(lxw_workbook*, lxw_worksheet*)>& fill) {
+  testing::TempDir dir;
+  const std::string path = dir.file("products.xlsx");
+  lxw_workbook* book = workbook_new(path.c_str());
+  lxw_worksheet* sheet = workbook_add_worksheet(book, "Products");
+  fill(book, sheet);
+  EXPECT_EQ(workbook_close(book), LXW_NO_ERROR);
+  return testing::readFileBytes(path);
+}
+
+TEST(ApplyImport, CsvAndXlsxFilesEndToEnd) {
+  ImportHarness h;
+  std::vector<std::string> productIds;
+  {
+    AppState app(h.services());
+    app.startLoad();
+    Product soap("Soap", 150);
+    soap.barcode = "4001";
+    soap.stock = 9;
+    ASSERT_TRUE(app.saveProduct(soap).ok());
+    const size_t movesBefore = app.data().moves.size();
+    int notified = 0;
+    app.addListener([&] { ++notified; });
+
+    // A semicolon file from a spreadsheet with a decimal comma, saved in a single-byte code page.
+    PickedFile csv{"Products.CSV",
+                   "Product Name;Selling Price;Qty;EAN;Tax %\r\n"
+                   "Caf\xE9 cr\xE8me;\"2,50\";3;5012345678900.0;7%\r\n"
+                   ";1;;;\r\n"
+                   "Soap bar;1.75;;4001;\r\n"
+                   "Broken;abc;1;;\r\n"};
+    auto first = app.applyImport(parseImportFile(csv));
+    ASSERT_TRUE(first.save.ok()) << *first.save.error;
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(first.value.added, 1);
+    EXPECT_EQ(first.value.updated, 1);
+    ASSERT_EQ(first.value.problems.size(), 1u);
+    EXPECT_EQ(first.value.problems[0].values[0].value, "5");  // the blank-named row still counts
+    // "2,50" reads as 250 dollars: the comma is a grouping mark.
+    ASSERT_EQ(app.data().products.size(), 2u);
+    const Product& cafe = *app.data().products.at(1);
+    EXPECT_EQ(cafe.name, "Caf\xC3\xA9 cr\xC3\xA8me");
+    EXPECT_EQ(cafe.price, 25000);
+    EXPECT_EQ(cafe.barcode, "5012345678900");
+    EXPECT_EQ(cafe.taxRate, 7.0);
+    EXPECT_EQ(cafe.stock, 3);
+    EXPECT_EQ(app.data().products.at(0)->id, soap.id);
+    EXPECT_EQ(app.data().products.at(0)->stock, 0);  // empty stock cell under a stock column
+    // Imported stock is set as read: no stock moves are recorded.
+    EXPECT_EQ(app.data().moves.size(), movesBefore);
+
+    std::string book = writtenWorkbook([](lxw_workbook* wb, lxw_worksheet* ws) {
+      lxw_format* money = workbook_add_format(wb);
+      format_set_num_format(money, "#,##0.00");
+      const char* header[] = {"Name", "SKU", "Barcode", "Price", "Cost", "Stock", "Unit"};
+      for (lxw_col_t c = 0; c < 7; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+      worksheet_write_string(ws, 1, 0, "Caf\xC3\xA9 cr\xC3\xA8me", nullptr);
+      worksheet_write_number(ws, 1, 2, 5012345678900.0, nullptr);
+      worksheet_write_number(ws, 1, 3, 2.5, money);
+      worksheet_write_number(ws, 1, 4, 1.2, money);
+      worksheet_write_number(ws, 1, 5, 40, nullptr);
+      worksheet_write_string(ws, 3, 0, "Honey", nullptr);  // row 3 left empty
+      worksheet_write_string(ws, 3, 1, "H-1", nullptr);
+      worksheet_write_number(ws, 3, 3, 6, nullptr);
+      worksheet_write_string(ws, 3, 6, "jar", nullptr);
+    });
+    auto second = app.applyImport(parseImportFile(PickedFile{"list.xlsx", book}));
+    ASSERT_TRUE(second.save.ok());
+    EXPECT_EQ(second.value.added, 1);
+    EXPECT_EQ(second.value.updated, 1);
+    EXPECT_TRUE(second.value.problems.empty());
+    ASSERT_EQ(app.data().products.size(), 3u);
+    EXPECT_EQ(cafe.price, 250);
+    EXPECT_EQ(cafe.cost, 120);
+    EXPECT_EQ(cafe.stock, 40);
+    EXPECT_EQ(cafe.taxRate, 7.0);  // no tax column: kept
+    for (const auto& p : app.data().products) productIds.push_back(p->id);
+  }
+  // What was saved comes back in a fresh run.
+  AppState again(h.services());
+  again.startLoad();
+  std::vector<std::string> reloaded;
+  for (const auto& p : again.data().products) reloaded.push_back(p->id);
+  EXPECT_THAT(reloaded, ElementsAreArray(productIds));
+  EXPECT_EQ(again.data().products.at(2)->name, "Honey");
+  EXPECT_EQ(again.data().products.at(2)->unit, "jar");
+}
+
+TEST(ApplyImport, AFailedSaveIsReportedAndTheProductsStayInMemory) {
+  ImportHarness h;
+  AppState app(h.services());
+  app.startLoad();
+  std::filesystem::create_directories(h.productsFile() + ".tmp");
+  auto result = app.applyImport(parseImportFile("Name,Price\nTea,2\n", "tea.csv"));
+  EXPECT_FALSE(result.save.ok());
+  EXPECT_FALSE(result.save.blocked);
+  EXPECT_EQ(result.value.added, 1);
+  EXPECT_EQ(app.data().products.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(h.productsFile()));
+
+  // The next save of the products writes them.
+  std::filesystem::remove(h.productsFile() + ".tmp");
+  Product other("Coffee", 300);
+  ASSERT_TRUE(app.saveProduct(other).ok());
+  AppState again(h.services());
+  again.startLoad();
+  EXPECT_EQ(again.data().products.size(), 2u);
+}
+
+TEST(ApplyImport, ATooLargeImportChangesNothing) {
+  ImportHarness h;
+  AppState app(h.services());
+  app.startLoad();
+  Product tea("Tea", 250);
+  ASSERT_TRUE(app.saveProduct(tea).ok());
+  const std::string savedBefore = testing::readFileBytes(h.productsFile());
+  int notified = 0;
+  app.addListener([&] { ++notified; });
+
+  // Nine rows of a million characters each come to more than 8 MB.
+  ImportRows rows{{"Name", "Price"}};
+  for (int i = 0; i < 9; ++i) rows.push_back({std::string(1'000'000, static_cast<char>('a' + i)), "1"});
+  ImportTable table = buildImportTable(std::move(rows));
+  EXPECT_EQ(importMessage([&] { app.applyImport(table); }),
+            "After this import the product list would be larger than 8 MB, more than can be saved. "
+            "Nothing was imported.");
+  EXPECT_EQ(notified, 0);
+  EXPECT_EQ(app.data().products.size(), 1u);
+  EXPECT_EQ(testing::readFileBytes(h.productsFile()), savedBefore);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,658 @@
+// Backups: which documents go in and in what form, every refusal of a restore (with the folder left
+// byte for byte as it was), the two-phase write, and the law that a shop backed up and restored
+// into an empty folder reads back exactly the same.
+#include "storage/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "model/record_id.h"
+#include "ops/op_error.h"
+#include "testsupport/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+std::vector<std::string> fixedNames() { return {std::begin(kFixedDocuments), std::end(kFixedDocuments)}; }
+
+// One data folder with its store, at a fixed moment.
+struct Shop {
+  TempDir dir;
+  LocalTime now = makeLocalTime(2025, 3, 5, 14, 3, 7, 120000);
+  DataStore store{DataFolder::createDataFolder([this] { return std::optional<std::string>(dir.path()); })};
+
+  BackupClock clock() {
+    return [this] { return now; };
+  }
+  const std::string& dataDir() { return store.folder().dataDirectory(); }
+  // The file of a document named without its extension: "settings" is settings.json.json.
+  std::string file(const std::string& name) { return dataDir() + "/" + name + ".json.json"; }
+  void put(const std::string& name, const std::string& bytes) { testing::writeFileBytes(file(name), bytes); }
+  std::string get(const std::string& name) { return testing::readFileBytes(file(name)); }
+  bool has(const std::string& name) { return fs::exists(file(name)); }
+
+  // Every entry of the data folder with its bytes (folders as "<dir>").
+  std::map<std::string, std::string> snapshot() {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dataDir())) {
+      const std::string name = e.path().filename().string();
+      out[name] = e.is_regular_file() ? testing::readFileBytes(e.path().string()) : "<dir>";
+    }
+    return out;
+  }
+
+  std::string backup(size_t maxBytes = kMaxBackupBytes) { return buildBackup(store, clock(), maxBytes); }
+  void restore(std::string_view text) { restoreBackup(store, text, clock()); }
+};
+
+std::string backupWithDocs(const std::string& docs, const std::string& version = "1") {
+  return R"({"format":"halvorn-varnel-backup","version":)" + version +
+         R"(,"exportedAt":"2025-03-01T10:00:00.000","docs":)" + docs + "}";
+}
+
+const std::string kSettings = R"({"storeName":"Corner","currency":{"code":"EUR","symbol":"€","decimals":2,"symbolAfter":true}})";
+
+// ---- Names and building ---------------------------------------------------------------------
+
+TEST(BackupNames, AnEmptyDayListTriesTheFixedDocumentsAndTheCurrentPeriods) {
+  auto names = backupDocumentNames({}, makeLocalTime(2025, 3, 5, 9));
+  auto expected = fixedNames();
+  expected.insert(expected.end(), {"moves-2025-03.json", "entries-2025.json"});
+  EXPECT_EQ(names, expected);
+}
+
+TEST(BackupNames, DaysAcrossMonthsAndYearsNameEachPeriodOnceInOrder) {
+  struct Case {
+    std::vector<std::string> days;
+    LocalTime now;
+    std::vector<std::string> periods;
+  } cases[] = {
+      {{"2025-01-31", "2025-02-01"},
+       makeLocalTime(2025, 3, 5, 9),
+       {"sales-2025-01-31.json", "sales-2025-02-01.json", "moves-2025-01.json", "moves-2025-02.json",
+        "moves-2025-03.json", "entries-2025.json"}},
+      // The current month already listed is not named twice; years follow the months' order.
+      {{"2024-12-31", "2025-01-02", "2025-01-09"},
+       makeLocalTime(2025, 1, 20, 9),
+       {"sales-2024-12-31.json", "sales-2025-01-02.json", "sales-2025-01-09.json", "moves-2024-12.json",
+        "moves-2025-01.json", "entries-2024.json", "entries-2025.json"}},
+      {{"2024-06-01"},
+       makeLocalTime(2026, 1, 2, 9),
+       {"sales-2024-06-01.json", "moves-2024-06.json", "moves-2026-01.json", "entries-2024.json",
+        "entries-2026.json"}},
+  };
+  for (const auto& c : cases) {
+    auto expected = fixedNames();
+    expected.insert(expected.end(), c.periods.begin(), c.periods.end());
+    EXPECT_EQ(backupDocumentNames(c.days, c.now), expected) << c.days.front();
+  }
+}
+
+TEST(BackupNames, KeyRule) {
+  for (const char* good : {"settings.json", "days.json", "held.json", "sales-2025-03-05.json", "moves-2025-03.json",
+                           "entries-2025.json", "sales-0000-99-99.json"})
+    EXPECT_TRUE(isBackupDocumentName(good)) << good;
+  for (const char* bad : {"notes.json", "Sales-2025-03-05.json", "sales-2025-3-5.json", "settings.json.json",
+                          "settings", "sales-2025-03-05.JSON", "moves-2025-03-01.json", "entries-25.json",
+                          "entries-2025.json ", "sales-2025-03-0a.json", "", "sales-٢٠٢٥-03-05.json"})
+    EXPECT_FALSE(isBackupDocumentName(bad)) << bad;
+}
+
+TEST(BuildBackup, AnEmptyFolderGivesEmptyDocs) {
+  Shop shop;
+  // Documents of periods the backup does not try stay out of it.
+  shop.put("moves-2025-01", "[]");
+  shop.put("entries-2024", "[]");
+  EXPECT_EQ(shop.backup(),
+            R"({"format":"halvorn-varnel-backup","version":1,"exportedAt":"2025-03-05T14:03:07.120","docs":{}})");
+}
+
+TEST(BuildBackup, PresentDocumentsGoInInNameOrderAsCompactJson) {
+  Shop shop;
+  shop.put("days", R"(["2025-01-31","2025-02-01"])");
+  shop.store.loadAllData(shop.now);
+  shop.put("sales-2025-02-01", "[]");
+  shop.put("entries-2025", "[]");
+  shop.put("moves-2025-03", R"([{"note":"a  b"}])");
+  shop.put("products", "[ {\"name\" : \"Tea \\\" leaves\" ,\n \"price\": 150 } ]\n");
+  shop.put("settings", kSettings);
+
+  const std::string text = shop.backup();
+  auto parsed = parseJson(text);
+  ASSERT_TRUE(parsed);
+  std::vector<std::string> keys;
+  for (const auto& [key, _] : (*parsed)["docs"].items()) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"settings.json", "products.json", "days.json", "sales-2025-02-01.json",
+                                            "moves-2025-03.json", "entries-2025.json"}));
+  // Stored compact text goes in as it stands; blanks between tokens are dropped, not inside texts.
+  EXPECT_NE(text.find(R"("settings.json":)" + kSettings), std::string::npos);
+  EXPECT_NE(text.find(R"("products.json":[{"name":"Tea \" leaves","price":150}])"), std::string::npos);
+  EXPECT_NE(text.find(R"("moves-2025-03.json":[{"note":"a  b"}])"), std::string::npos);
+  EXPECT_EQ((*parsed)["exportedAt"], "2025-03-05T14:03:07.120");
+}
+
+TEST(BuildBackup, APresentDocumentThatIsNotJsonFailsTheBackup) {
+  for (const std::string bad : {"", "{", "[1,]", "\xEF\xBB\xBF[]", "[] []", "nul"}) {
+    Shop shop;
+    shop.put("products", bad);
+    EXPECT_THROW(shop.backup(), BackupFormatError) << bad;
+  }
+}
+
+TEST(BuildBackup, AMissingOrUnreadableDocumentIsLeftOut) {
+  Shop shop;
+  shop.put("settings", kSettings);
+  shop.put("customers", "[\"\xFF\xFE\"]");  // not UTF-8: reads as absent
+  auto parsed = parseJson(shop.backup());
+  ASSERT_TRUE(parsed);
+  EXPECT_TRUE((*parsed)["docs"].contains("settings.json"));
+  EXPECT_FALSE((*parsed)["docs"].contains("products.json"));
+  EXPECT_FALSE((*parsed)["docs"].contains("customers.json"));
+}
+
+TEST(BuildBackup, ABackupLargerThanARestoreCanReadIsRefused) {
+  Shop shop;
+  shop.put("settings", kSettings);
+  const size_t size = shop.backup().size();
+  EXPECT_EQ(shop.backup(size).size(), size);
+  try {
+    shop.backup(size - 1);
+    FAIL() << "expected the size refusal";
+  } catch (const OpError& e) {
+    EXPECT_EQ(e.message(), kBackupTooLargeText);
+  }
+}
+
+// ---- Restoring --------------------------------------------------------------------------------
+
+// A folder holding a small shop that every refused restore must leave as it was.
+struct SeededShop : Shop {
+  SeededShop() {
+    put("settings", kSettings);
+    put("products", R"([{"id":"p1","name":"Tea","price":150}])");
+    put("held", "[]");
+    put("days", R"(["2025-03-04"])");
+    put("sales-2025-03-04", R"([{"id":"s1","number":"S-000001","time":"2025-03-04T10:00:00.000"}])");
+    put("sales-2020-01-01", "[]");  // not listed: no backup names it
+    store.loadAllData(now);
+  }
+};
+
+// Restores `text`, expects it refused with an OpError of `message`, and the folder unchanged.
+void expectRefused(const std::string& text, std::string_view message, const std::string& name = "") {
+  SeededShop shop;
+  const auto before = shop.snapshot();
+  const auto marks = shop.store.loadedDays();
+  try {
+    shop.restore(text);
+    ADD_FAILURE() << "accepted: " << text.substr(0, 200);
+  } catch (const OpError& e) {
+    EXPECT_EQ(e.message(), message) << text.substr(0, 200);
+    if (!name.empty()) {
+      ASSERT_EQ(e.values().size(), 1u);
+      EXPECT_EQ(e.values()[0].value, name);
+    }
+  }
+  EXPECT_EQ(shop.snapshot(), before) << text.substr(0, 200);
+  EXPECT_EQ(shop.store.loadedDays(), marks);
+}
+
+TEST(RestoreBackup, WhatIsNotABackup) {
+  const std::string docs = R"({"settings.json":{"storeName":"New"}})";
+  for (const std::string& text : std::vector<std::string>{
+           std::string("not json"),
+           std::string("[]"),
+           std::string("\"halvorn-varnel-backup\""),
+           std::string(""),
+           "\xEF\xBB\xBF" + backupWithDocs(docs),
+           backupWithDocs(docs) + "x",
+           R"({"format":"Halvorn-Varnel-Backup","version":1,"docs":{}})",
+           R"({"version":1,"docs":{}})",
+           R"({"format":["halvorn-varnel-backup"],"version":1,"docs":{}})",
+           R"({"format":"halvorn-varnel-backup","version":1,"docs":[]})",
+           R"({"format":"halvorn-varnel-backup","version":1,"docs":null})",
+           R"({"format":"halvorn-varnel-backup","version":1})",
+           // The later of two "docs" keys counts.
+           R"({"format":"halvorn-varnel-backup","docs":{"settings.json":{}},"docs":[]})",
+           // Nesting beyond what the reader takes.
+           backupWithDocs(R"({"settings.json":{"x":)" + std::string(300, '[') + std::string(300, ']') + "}}"),
+       })
+    expectRefused(text, kNotABackupText);
+}
+
+TEST(RestoreBackup, ANewerVersionIsRefused) {
+  for (const std::string version : {"2", "1.5", "1e3", "18446744073709551615", "1.0000001"})
+    expectRefused(backupWithDocs(R"({"settings.json":{}})", version), kNewerBackupText);
+  // The version is checked before the document names.
+  expectRefused(backupWithDocs(R"({"notes.json":1})", "2"), kNewerBackupText);
+}
+
+TEST(RestoreBackup, AVersionThatIsNotANumberIsAnUnexpectedError) {
+  for (const std::string version : {"\"1\"", "true", "[1]", "{}"}) {
+    SeededShop shop;
+    const auto before = shop.snapshot();
+    EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{}})", version)), BackupFormatError) << version;
+    EXPECT_EQ(shop.snapshot(), before);
+  }
+}
+
+TEST(RestoreBackup, AnUnexpectedDocumentNameIsRefusedByName) {
+  for (const std::string name : {"notes.json", "Sales-2025-03-05.json", "sales-2025-3-5.json", "../settings.json"}) {
+    // A good document before it is not written either.
+    std::string docs = R"({"settings.json":{"storeName":"New"},)";
+    appendJsonString(docs, name);
+    docs += ":[]}";
+    expectRefused(backupWithDocs(docs), kUnexpectedBackupFileText, name);
+  }
+  // The first bad name in the object's order is the one named, even when a document is too large.
+  const std::string big = "[\"" + std::string(kMaxDocumentBytes, 'x') + "\"]";
+  expectRefused(backupWithDocs(R"({"products.json":)" + big + R"(,"a.json":1,"b.json":2})"),
+                kUnexpectedBackupFileText, "a.json");
+}
+
+TEST(RestoreBackup, ADocumentAboveTheSizeLimitIsRefusedBeforeAnythingIsWritten) {
+  SeededShop shop;
+  const auto before = shop.snapshot();
+  // Compact text of exactly the limit passes; one byte more does not. Blanks in the backup do not count.
+  const std::string fits = "{ \"a\" : \"" + std::string(kMaxDocumentBytes - 8, 'x') + "\" }";
+  const std::string above = "{\"a\":\"" + std::string(kMaxDocumentBytes - 7, 'x') + "\"}";
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{},"counters.json":)" + above + "}")),
+               DocumentTooLarge);
+  EXPECT_EQ(shop.snapshot(), before);
+  shop.restore(backupWithDocs(R"({"counters.json":)" + fits + "}"));
+  EXPECT_EQ(shop.get("counters").size(), kMaxDocumentBytes);
+}
+
+TEST(RestoreBackup, DataThatTheLoadCannotReadIsRefused) {
+  for (const std::string docs : {
+           R"({"held.json":[{"id":"c1","lines":[{"product":{"id":"p"},"qty":"two"}]}]})",
+           R"({"held.json":[{"id":5}]})",
+           R"({"days.json":{"a":1}})",
+           R"({"days.json":[1]})",
+           R"({"settings.json":{"currency":{"code":5}}})",
+           R"({"products.json":[1]})",
+           R"({"shifts.json":[{"id":"x"},"y"]})",
+           // Periods that the start-up load does not reach are read by their own loaders.
+           R"({"sales-2019-05-05.json":[{"id":"s"},2]})",
+           R"({"moves-2021-01.json":[true]})",
+           R"({"entries-2020.json":[[]]})",
+       })
+    expectRefused(backupWithDocs(docs), kUnreadableBackupText);
+}
+
+TEST(RestoreBackup, DocumentsOfTheWrongShapeButReadableAreWritten) {
+  // Documents are not examined beyond what the load itself refuses: an object where a list is
+  // expected reads as empty, a null as absent.
+  SeededShop shop;
+  shop.restore(backupWithDocs(R"({"products.json":{"a":1},"customers.json":null,"counters.json":[1]})"));
+  EXPECT_EQ(shop.get("products"), R"({"a":1})");
+  EXPECT_EQ(shop.get("customers"), "null");
+  EXPECT_EQ(shop.get("counters"), "[1]");
+  EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
+}
+
+TEST(RestoreBackup, VersionsUpToOneAndMissingAreAccepted) {
+  for (const std::string version : {"1", "0", "null", "1.0", "-3", "0.5"}) {
+    SeededShop shop;
+    shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"}})", version));
+    EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})") << version;
+  }
+  SeededShop shop;
+  shop.restore(R"({"docs":{"settings.json":{"storeName":"New"}},"format":"halvorn-varnel-backup","extra":[1]})");
+  EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})");
+}
+
+TEST(RestoreBackup, EmptyDocsWritesNothingAndForgetsTheLoadedPeriods) {
+  SeededShop shop;
+  ASSERT_FALSE(shop.store.loadedDays().empty());
+  const auto before = shop.snapshot();
+  shop.restore(backupWithDocs("{}"));
+  EXPECT_EQ(shop.snapshot(), before);
+  EXPECT_TRUE(shop.store.loadedDays().empty());
+  EXPECT_TRUE(shop.store.loadedMonths().empty());
+  EXPECT_TRUE(shop.store.loadedYears().empty());
+}
+
+TEST(RestoreBackup, WritesEveryDocumentCompactAndLeavesOthersAlone) {
+  SeededShop shop;
+  shop.restore(backupWithDocs(
+      R"({ "settings.json" : { "storeName" : "New  Shop" , "defaultTaxRate" : 5.0 },)"
+      R"("days.json":["2025-03-01"],"sales-2025-03-01.json":[],"held.json":[],)"
+      // A repeated key counts with its last value, at its first place.
+      R"("products.json":[{"id":"a"}],"products.json":[{"id":"b"}]})"));
+  EXPECT_EQ(shop.get("settings"), R"({"storeName":"New  Shop","defaultTaxRate":5.0})");
+  EXPECT_EQ(shop.get("products"), R"([{"id":"b"}])");
+  EXPECT_EQ(shop.get("days"), R"(["2025-03-01"])");
+  EXPECT_EQ(shop.get("sales-2025-03-01"), "[]");
+  // Documents the backup does not hold stay as they were.
+  EXPECT_EQ(shop.get("sales-2025-03-04"), R"([{"id":"s1","number":"S-000001","time":"2025-03-04T10:00:00.000"}])");
+  EXPECT_EQ(shop.get("sales-2020-01-01"), "[]");
+  for (const auto& [name, _] : shop.snapshot()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+TEST(RestoreBackup, ARepeatedDocsKeyCountsWithItsLastObject) {
+  SeededShop shop;
+  shop.restore(R"({"format":"halvorn-varnel-backup","docs":{"products.json":[],"notes.json":1},)"
+               R"("docs":{"settings.json":{"storeName":"Last"}}})");
+  EXPECT_EQ(shop.get("settings"), R"({"storeName":"Last"})");
+  EXPECT_EQ(shop.get("products"), R"([{"id":"p1","name":"Tea","price":150}])");
+}
+
+TEST(RestoreBackup, AnUnreadableDocumentItReplacesIsKeptAside) {
+  SeededShop shop;
+  shop.put("customers", "[{");
+  shop.store.loadAllData(shop.now);  // finds it unreadable
+  shop.restore(backupWithDocs(R"({"customers.json":[]})"));
+  EXPECT_EQ(shop.get("customers"), "[]");
+  int kept = 0;
+  for (const auto& [name, bytes] : shop.snapshot())
+    if (name.starts_with("customers.json.json" + DataFolder::keptAsideSuffix())) {
+      ++kept;
+      EXPECT_EQ(bytes, "[{");
+    }
+  EXPECT_EQ(kept, 1);
+}
+
+TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceMustReadToo) {
+  // The reload after a restore reads this device's held sales when the backup has none.
+  const std::string badHeld = R"([{"id":7}])";
+  {
+    SeededShop shop;
+    shop.put("held", badHeld);
+    const auto before = shop.snapshot();
+    try {
+      shop.restore(backupWithDocs(R"({"settings.json":{}})"));
+      ADD_FAILURE() << "accepted";
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message(), kUnreadableDeviceDataText);
+    }
+    EXPECT_EQ(shop.snapshot(), before);
+  }
+  {
+    SeededShop shop;
+    shop.put("held", badHeld);
+    shop.restore(backupWithDocs(R"({"settings.json":{},"held.json":[]})"));
+    EXPECT_EQ(shop.get("held"), "[]");
+  }
+  {
+    // A recent day that the restored day list names but the backup does not hold.
+    SeededShop shop;
+    shop.put("sales-2025-03-02", "[5]");
+    const auto before = shop.snapshot();
+    EXPECT_THROW(shop.restore(backupWithDocs(R"({"days.json":["2025-03-02"]})")), OpError);
+    EXPECT_EQ(shop.snapshot(), before);
+    // An old day is not read by the reload and does not stand in the way.
+    shop.put("sales-2024-01-02", "[5]");
+    shop.restore(backupWithDocs(R"({"days.json":["2024-01-02"]})"));
+    EXPECT_EQ(shop.get("days"), R"(["2024-01-02"])");
+  }
+}
+
+TEST(RestoreBackup, AWriteThatFailsBeforeTheRenamesLeavesTheFolderAsItWas) {
+  SeededShop shop;
+  // A folder where the products' temporary file would go makes its write fail.
+  fs::create_directory(shop.file("products") + ".tmp");
+  const auto before = shop.snapshot();
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[]})")),
+               StorageError);
+  EXPECT_EQ(shop.snapshot(), before);
+  EXPECT_FALSE(shop.store.loadedDays().empty());
+}
+
+TEST(RestoreBackup, ARenameThatFailsAfterOthersReportsAnIncompleteCommit) {
+  SeededShop shop;
+  // A non-empty folder in the place of the products' file cannot be replaced by a file.
+  fs::remove(shop.file("products"));
+  fs::create_directory(shop.file("products"));
+  testing::writeFileBytes(shop.file("products") + "/x", "x");
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"held.json":[5]})")),
+               OpError);  // the held sales are refused first
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"held.json":[]})")),
+               CommitIncomplete);
+  EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})");
+  EXPECT_EQ(shop.get("held"), "[]") << "its file was not replaced";
+  for (const auto& [name, _] : shop.snapshot()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+TEST(DataFolderTwoPhase, NothingReplacesAFileBeforeTheCommit) {
+  Shop shop;
+  shop.put("settings", "{}");
+  DataFolder& folder = shop.store.folder();
+  folder.prepareDocumentText("settings.json", R"({"a":1})");
+  folder.prepareDocumentText("products.json", "[]");
+  EXPECT_EQ(shop.get("settings"), "{}");
+  EXPECT_FALSE(shop.has("products"));
+  EXPECT_EQ(testing::readFileBytes(shop.file("settings") + ".tmp"), R"({"a":1})");
+  folder.commitPrepared({"settings.json", "products.json"});
+  EXPECT_EQ(shop.get("settings"), R"({"a":1})");
+  EXPECT_EQ(shop.get("products"), "[]");
+
+  folder.prepareDocumentText("settings.json", "{}");
+  folder.discardPrepared({"settings.json", "never-prepared.json", "Bad Name"});
+  EXPECT_FALSE(fs::exists(shop.file("settings") + ".tmp"));
+  EXPECT_EQ(shop.get("settings"), R"({"a":1})");
+
+  EXPECT_THROW(folder.prepareDocumentText("products.json", std::string(kMaxDocumentBytes + 1, ' ')),
+               DocumentTooLarge);
+  EXPECT_FALSE(fs::exists(shop.file("products") + ".tmp"));
+}
+
+// ---- Decoding the file ----------------------------------------------------------------------
+
+TEST(DecodeBackupBytes, StrictUtf8) {
+  EXPECT_EQ(decodeBackupBytes("{\"a\":\"é€😀\"}"), "{\"a\":\"é€😀\"}");
+  EXPECT_EQ(decodeBackupBytes(""), "");
+  struct Case {
+    std::string bytes;
+    size_t offset;
+  } cases[] = {
+      {"ab\xC3", 2},                // cut short
+      {"\xC0\xAF", 0},              // overlong
+      {"x\xE0\x80\x80", 1},         // overlong
+      {"\xED\xA0\x80", 0},          // surrogate
+      {"ok\xF4\x90\x80\x80", 2},    // above U+10FFFF
+      {"\xFF\xFE{}", 0},            // a UTF-16 mark
+      {"a\x80", 1},                 // lone continuation byte
+      {"\xE2\x82" "a", 0},          // broken sequence
+  };
+  for (const auto& c : cases) {
+    try {
+      decodeBackupBytes(c.bytes);
+      ADD_FAILURE() << "accepted";
+    } catch (const BackupFormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("at byte " + std::to_string(c.offset) + ")"), std::string::npos)
+          << e.what();
+    }
+  }
+}
+
+// ---- Back up, restore, read back the same --------------------------------------------------
+
+// A shop of random records written through the store's savers, over days in several months and
+// years; the same seed gives the same shop.
+struct GeneratedShop {
+  std::vector<std::string> monthKeys;
+  std::vector<int> years;
+};
+
+GeneratedShop generateShop(DataStore& store, uint64_t seed, LocalTime now) {
+  std::mt19937_64 rng(seed);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
+  auto text = [&](const char* base) {
+    static const char* extras[] = {"", " é", " \"q\"", " 漢字", "\\", " \t"};
+    return std::string(base) + std::to_string(pick(1000)) + extras[pick(6)];
+  };
+  ShopData data;
+  data.settings.storeName = text("Shop ");
+  data.settings.currency = Currency{"EUR", "€", pick(4), pick(2) == 0};
+  data.settings.defaultTaxRate = pick(3) * 2.5;
+  data.settings.setupDone = true;
+  data.settings.language = "de";
+  for (int i = 0; i < 20; ++i) {
+    Product p(text("Product "), 10 + pick(5000));
+    p.stock = pick(10000) / 8.0;
+    if (pick(3) == 0) p.taxRate = pick(20) * 0.5;
+    if (pick(4) == 0) p.lowStockAt = 2.0;
+    p.active = pick(5) != 0;
+    data.products.put(p);
+  }
+  for (int i = 0; i < 6; ++i) {
+    Customer c(text("Customer "));
+    c.balance = pick(3000) - 1000;
+    data.customers.put(c);
+  }
+  for (int i = 0; i < 3; ++i) data.suppliers.put(Supplier(text("Supplier ")));
+
+  GeneratedShop out;
+  // Days from 16 months back to today, some sharing a month, one on a new year's eve.
+  std::vector<LocalTime> days = {makeLocalTime(2023, 11, 3, 9),  makeLocalTime(2023, 12, 31, 18),
+                                 makeLocalTime(2024, 1, 1, 10),  makeLocalTime(2024, 6, 15, 12),
+                                 makeLocalTime(2024, 6, 16, 12), makeLocalTime(2024, 12, 1, 8),
+                                 makeLocalTime(2025, 2, 28, 20), now - std::chrono::hours(3)};
+  int64_t saleNo = 0;
+  for (LocalTime day : days) {
+    const int sales = 1 + pick(5);
+    for (int s = 0; s < sales; ++s) {
+      Sale sale = Sale::create();
+      sale.number = "S-" + std::to_string(++saleNo);
+      sale.time = day + std::chrono::minutes(s * 7) + std::chrono::microseconds(pick(1000000));
+      sale.cashier = text("Cashier ");
+      for (int l = 0, lines = 1 + pick(3); l < lines; ++l) {
+        const auto& p = data.products.at(static_cast<size_t>(pick(20)));
+        SaleLine line;
+        line.productId = p->id;
+        line.name = p->name;
+        line.qty = pick(2) ? 1.0 + pick(3) : pick(3000) / 1000.0;
+        line.unitPrice = p->price;
+        line.gross = static_cast<int64_t>(line.qty * static_cast<double>(p->price));
+        line.total = line.gross;
+        line.taxRate = p->taxRate.value_or(0);
+        sale.lines.push_back(line);
+        StockMove move;
+        move.productId = p->id;
+        move.productName = p->name;
+        move.delta = -line.qty;
+        move.reason = MoveReason::sale;
+        move.time = sale.time;
+        move.ref = sale.number;
+        data.moves.push_back(move);
+      }
+      sale.payments.push_back({kAllPayMethods[pick(5)], sale.total()});
+      if (pick(3) == 0) {
+        const auto& c = data.customers.at(static_cast<size_t>(pick(6)));
+        sale.customerId = c->id;
+        sale.customerName = c->name;
+      }
+      data.sales.push_back(sale);
+      if (pick(4) == 0) {
+        LedgerEntry entry;
+        entry.id = newRecordId();
+        entry.party = "customer";
+        entry.partyId = sale.customerId.value_or("");
+        entry.amount = pick(5000);
+        entry.method = kAllPayMethods[pick(5)];
+        entry.time = sale.time + std::chrono::minutes(1);
+        entry.note = text("Note ");
+        data.entries.push_back(entry);
+      }
+    }
+    store.saveSalesDay(data, day);
+    store.saveMovesMonth(data, day);
+    store.saveEntriesYear(data, day);
+    if (std::find(out.monthKeys.begin(), out.monthKeys.end(), monthKey(day)) == out.monthKeys.end())
+      out.monthKeys.push_back(monthKey(day));
+    if (std::find(out.years.begin(), out.years.end(), yearOf(day)) == out.years.end()) out.years.push_back(yearOf(day));
+
+    Shift shift = Shift::create(text("Cashier "), day, pick(20000));
+    shift.moves.push_back(CashMove{pick(2000) - 1000, text("Move "), day + std::chrono::minutes(5)});
+    if (day != days.back()) {
+      shift.closedAt = day + std::chrono::hours(8);
+      shift.counted = pick(30000);
+    }
+    data.shifts.push_back(shift);
+  }
+  for (int h = 0; h < 2; ++h) {
+    Cart cart = Cart::create(now - std::chrono::minutes(h));
+    for (int l = 0; l < 2; ++l) {
+      CartLine line;
+      line.product = data.products.at(static_cast<size_t>(pick(20)));
+      line.qty = 1 + pick(4);
+      line.unitPrice = line.product->price;
+      line.discount = pick(2) ? Discount::ofPercent(10) : Discount::none();
+      cart.lines.push_back(line);
+    }
+    if (h == 0) cart.customer = data.customers.at(0);
+    cart.note = text("Held ");
+    data.held.push_back(std::move(cart));
+  }
+  data.counters["sale"] = saleNo;
+  data.counters["refund"] = 0;
+  store.saveSettings(data);
+  store.saveProducts(data);
+  store.saveCustomers(data);
+  store.saveSuppliers(data);
+  store.saveCounters(data);
+  store.saveShifts(data);
+  store.saveHeldSales(data);
+  return out;
+}
+
+// Everything of the folder read through the store, every period included, as JSON texts.
+std::vector<std::string> readEverything(DataStore& store, const GeneratedShop& shop, LocalTime now) {
+  ShopData data = store.loadAllData(now);
+  store.loadSalesInRange(data, makeLocalTime(2000, 1, 1), now);
+  for (const auto& m : shop.monthKeys) store.loadMovesMonth(data, m);
+  for (int y : shop.years) store.loadEntriesYear(data, y);
+  std::vector<std::string> out;
+  auto add = [&](const auto& record) {
+    std::string s;
+    record.appendJson(s);
+    out.push_back(std::move(s));
+  };
+  add(data.settings);
+  for (const auto& p : data.products) add(*p);
+  for (const auto& c : data.customers) add(*c);
+  for (const auto& s : data.suppliers) add(*s);
+  for (const auto& s : data.sales) add(s);
+  for (const auto& m : data.moves) add(m);
+  for (const auto& e : data.entries) add(e);
+  for (const auto& s : data.shifts) add(s);
+  for (const auto& c : data.held) add(c);
+  out.push_back(dumpJson(countersToJson(data.counters)));
+  for (const auto& d : store.days()) out.push_back(d);
+  return out;
+}
+
+TEST(BackupRoundTrip, AShopBackedUpAndRestoredIntoAnEmptyFolderReadsBackTheSame) {
+  for (uint64_t seed : {1u, 2u, 3u, 20250305u}) {
+    Shop source, target;
+    const GeneratedShop generated = generateShop(source.store, seed, source.now);
+    source.store.loadAllData(source.now);  // the day list a running app holds
+    const std::string text = source.backup();
+
+    target.restore(text);
+    // Byte for byte: every document the app wrote is compact already.
+    auto restored = target.snapshot();
+    for (const auto& [name, bytes] : source.snapshot()) EXPECT_EQ(restored[name], bytes) << seed << " " << name;
+    EXPECT_EQ(restored.size(), source.snapshot().size());
+
+    DataStore sourceReader(DataFolder::createDataFolder([&] { return std::optional<std::string>(source.dir.path()); }));
+    EXPECT_EQ(readEverything(target.store, generated, target.now), readEverything(sourceReader, generated, source.now))
+        << seed;
+
+    // And the restored folder backs up to the same text.
+    DataStore again(DataFolder::createDataFolder([&] { return std::optional<std::string>(target.dir.path()); }));
+    again.loadAllData(target.now);
+    EXPECT_EQ(buildBackup(again, target.clock()), text) << seed;
+  }
+}
+
+}  // namespace
+}  // namespace varnel
