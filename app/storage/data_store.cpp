@@ -161,11 +161,11 @@ ShopData DataStore::loadAllData(LocalTime now) {
   });
 
   const std::string startKey = dayKey(subtractRealTime(now, hours{24 * kStartupSalesDays}));
+  std::vector<std::string> recent;
+  for (const auto& key : days_)
+    if (key >= startKey) recent.push_back(key);
   std::unordered_set<std::string> knownIds;
-  for (const auto& key : days_) {
-    if (key >= startKey) appendSalesOfDay(data, key, knownIds);
-  }
-  sortByTime(data.sales);
+  loadDays(data, recent, knownIds);
 
   TimeParts p = timeParts(now);
   LocalTime previousMonth = makeLocalTime(p.year, p.month - 1, 1);
@@ -220,8 +220,23 @@ void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last
   std::unordered_set<std::string> knownIds;
   knownIds.reserve(data.sales.size());
   for (const auto& sale : data.sales) knownIds.insert(sale.id);
+  loadDays(data, keys, knownIds);
+}
+
+void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
+                         std::unordered_set<std::string>& knownIds) {
   try {
-    for (const auto& key : keys) appendSalesOfDay(data, key, knownIds);
+    for (size_t i = 0; i < keys.size(); ++i) {
+      size_t before = data.sales.size();
+      appendSalesOfDay(data, keys[i], knownIds);
+      if (i == 0) {
+        // Size the list once from the first day instead of letting it double its way up: a
+        // start-up load fills tens of thousands of sales, and every doubling touches fresh memory.
+        size_t perDay = data.sales.size() - before;
+        data.sales.reserve(data.sales.size() + perDay * (keys.size() - 1) * 5 / 4 + 16);
+        knownIds.reserve(knownIds.size() + perDay * keys.size() * 5 / 4 + 16);
+      }
+    }
   } catch (...) {
     // The days read before the failing one stay in memory, in time order like the rest.
     sortByTime(data.sales);

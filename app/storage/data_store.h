@@ -76,6 +76,9 @@ class DataStore {
   bool hasShape(const std::string& name, const SjView& v, Shape shape);
   // Parses a document with the fast reader and hands its root to `use`; false when absent.
   template <class F> bool withDocument(const std::string& name, F&& use);
+  // Reads the listed days (not yet loaded) and leaves the sales list in time order.
+  void loadDays(ShopData& data, const std::vector<std::string>& keys,
+                std::unordered_set<std::string>& knownIds);
   void appendSalesOfDay(ShopData& data, const std::string& dayKey, std::unordered_set<std::string>& knownIds);
   void writeRecords(const std::string& name, std::string& text);
 
