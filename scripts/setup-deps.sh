@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins
+  qt6-translations-l10n
   libcairo2-dev libgl-dev
   fonts-noto-core fonts-noto-cjk
   xvfb xauth
@@ -37,3 +38,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The UI font from npm (into assets/fonts/, never committed). The app falls back to the Noto
+# fonts without it, so a failure here is reported but does not stop the set-up.
+bash "$(dirname "$0")/fetch-fonts.sh" || echo "warning: the UI font could not be fetched; the app will use the Noto fonts" >&2

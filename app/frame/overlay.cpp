@@ -363,8 +363,8 @@ namespace {
 class ConfirmLayer : public OverlayLayer {
  public:
   ConfirmLayer(OverlayHost* host, const QString& title, const QString& text,
-               const QString& actionLabel, bool destructive, QWidget* screen,
-               std::function<void(bool)> onResult)
+               const QString& actionLabel, const QString& cancelLabel, bool destructive,
+               QWidget* screen, std::function<void(bool)> onResult)
       : OverlayLayer(host), screen_(screen), onResult_(std::move(onResult)) {
     const Theme& theme = currentTheme(host);
     card_ = new QFrame(this);
@@ -380,7 +380,8 @@ class ConfirmLayer : public OverlayLayer {
     auto* buttons = new QHBoxLayout();
     buttons->setSpacing(8);
     buttons->addStretch(1);
-    QPushButton* cancel = makeButton(host->translate("Cancel"), ButtonStyle::text, card_);
+    QPushButton* cancel = makeButton(
+        cancelLabel.isEmpty() ? host->translate("Cancel") : cancelLabel, ButtonStyle::text, card_);
     QPushButton* action = makeButton(
         actionLabel, destructive ? ButtonStyle::destructive : ButtonStyle::filled, card_);
     buttons->addWidget(cancel);
@@ -747,15 +748,15 @@ void showMessage(QWidget* screen, const QString& text, bool error) {
 
 void confirmAction(QWidget* screen, const QString& title, const QString& text,
                    const QString& actionLabel, std::function<void(bool)> onResult,
-                   bool destructive) {
+                   bool destructive, const QString& cancelLabel) {
   OverlayHost* host = OverlayHost::of(screen);
   if (!host) {
     // Nowhere to ask: the answer is no, given after the caller has returned like any answer.
     if (screen && onResult) QTimer::singleShot(0, screen, [onResult] { onResult(false); });
     return;
   }
-  auto* layer =
-      new ConfirmLayer(host, title, text, actionLabel, destructive, screen, std::move(onResult));
+  auto* layer = new ConfirmLayer(host, title, text, actionLabel, cancelLabel, destructive, screen,
+                                 std::move(onResult));
   layer->open();
 }
 

@@ -118,9 +118,10 @@ void showMessage(QWidget* screen, const QString& text, bool error = false);
 // Asks for confirmation in a modal card with the title, the text, a "Cancel" text button and a
 // filled button with the action label (in the negative status colour when destructive). Gives
 // true only for the action button; "Cancel", Escape and a tap outside the card give false.
+// `cancelLabel`, when given, replaces "Cancel" (a notice that says "Later"); it is shown as given.
 void confirmAction(QWidget* screen, const QString& title, const QString& text,
                    const QString& actionLabel, std::function<void(bool)> onResult,
-                   bool destructive = false);
+                   bool destructive = false, const QString& cancelLabel = QString());
 
 // Shows a titled sheet: a dialog on windows at least 720 wide, a full-window page below, switching
 // when the window is resized across 720. Gives the value the sheet was closed with; an empty

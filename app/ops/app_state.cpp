@@ -58,6 +58,10 @@ SaveOutcome AppState::runSaves(std::initializer_list<std::function<void()>> save
 
 std::string AppState::languageToLoad(const std::string& stored) const {
   if (!stored.empty()) return stored;
+  return deviceLanguage();
+}
+
+std::string AppState::deviceLanguage() const {
   std::vector<std::string> locales;
   if (services_.preferredLocales) locales = services_.preferredLocales();
   return pickDeviceLanguage(locales);

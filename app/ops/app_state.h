@@ -92,6 +92,9 @@ class AppState {
   void startLoad();
   SaveOutcome saveSettingsChange();
   SaveOutcome setLanguage(const std::string& code);
+  // The language of the device among ours ("en" when none matches): what an empty language
+  // setting follows.
+  std::string deviceLanguage() const;
 
   // ---- Cart ---------------------------------------------------------------------------------
   void addToCart(const std::shared_ptr<Product>& product);

@@ -1,0 +1,680 @@
+#include "backoffice/form_controls.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "frame/theme.h"
+
+namespace varnel {
+
+namespace {
+
+// Selectors on dynamic properties are matched at polish time: polish again after a change.
+void setStyleProperty(QWidget* widget, const char* name, bool value) {
+  if (widget->property(name).toBool() == value) return;
+  widget->setProperty(name, value);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+
+const ColorScheme& schemeOf(const QWidget* widget) { return currentTheme(widget).scheme; }
+
+QFont fontOf(const QWidget* widget, const TextStyle TypeScale::*style,
+             std::optional<int> weight = {}) {
+  const Theme& theme = currentTheme(widget);
+  return themeFont(theme, theme.type.*style, weight);
+}
+
+QPixmap iconPixmap(FormIcon kind, const QColor& color, int size, qreal dpr) {
+  QPixmap pixmap(QSize(size, size) * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 24.0, size / 24.0);
+  p.setBrush(Qt::NoBrush);
+  switch (kind) {
+    case FormIcon::language: {
+      p.setPen(QPen(color, 1.8));
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.drawEllipse(QPointF(12, 12), 4, 9);
+      p.drawLine(QPointF(3, 12), QPointF(21, 12));
+      p.setPen(QPen(color, 1.5));
+      p.drawLine(QPointF(4.6, 7.5), QPointF(19.4, 7.5));
+      p.drawLine(QPointF(4.6, 16.5), QPointF(19.4, 16.5));
+      break;
+    }
+    case FormIcon::payments: {
+      p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      p.drawRoundedRect(QRectF(2, 6, 20, 12), 2, 2);
+      p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
+      p.setPen(Qt::NoPen);
+      p.setBrush(color);
+      p.drawEllipse(QPointF(5.8, 12), 1.1, 1.1);
+      p.drawEllipse(QPointF(18.2, 12), 1.1, 1.1);
+      break;
+    }
+    case FormIcon::check: {
+      p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+      const QPointF points[] = {{5, 12.5}, {9.8, 17.2}, {19, 7.2}};
+      p.drawPolyline(points, 3);
+      break;
+    }
+  }
+  return pixmap;
+}
+
+// A rectangle of `size` at the start edge of `area`, centred vertically.
+QRect startRect(const QWidget* widget, const QRect& area, int offset, QSize size) {
+  QRect r(area.x() + offset, area.y() + (area.height() - size.height()) / 2, size.width(),
+          size.height());
+  return QStyle::visualRect(widget->layoutDirection(), area, r);
+}
+
+void paintHoverLayer(QPainter& p, const QWidget* widget, bool hovered, const QPainterPath& shape,
+                     const QColor& ink) {
+  double opacity = 0;
+  if (widget->hasFocus()) opacity = 0.12;
+  if (hovered) opacity = std::max(opacity, 0.08);
+  if (opacity > 0) p.fillPath(shape, withAlpha(ink, opacity));
+}
+
+}  // namespace
+
+QIcon formIcon(FormIcon kind, const QColor& color, int size) {
+  QIcon icon;
+  for (qreal dpr : {1.0, 2.0}) icon.addPixmap(iconPixmap(kind, color, size, dpr));
+  return icon;
+}
+
+void setButtonHeight(QPushButton* button, int height) {
+  // The outlined look's border counts towards the height; the other looks have none.
+  const bool outlined =
+      button->property("buttonStyle").toString() == QLatin1String("outlined");
+  const int border = outlined ? 2 : 0;
+  button->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }")
+                            .arg(height - border));
+  button->setFixedHeight(height);
+}
+
+// ---- FlowLayout -------------------------------------------------------------------------------
+
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
+    : QLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing) {
+  setContentsMargins(0, 0, 0, 0);
+}
+
+FlowLayout::~FlowLayout() {
+  while (QLayoutItem* item = takeAt(0)) delete item;
+}
+
+void FlowLayout::addItem(QLayoutItem* item) { items_.append(item); }
+int FlowLayout::count() const { return static_cast<int>(items_.size()); }
+QLayoutItem* FlowLayout::itemAt(int index) const { return items_.value(index); }
+QLayoutItem* FlowLayout::takeAt(int index) {
+  return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+}
+
+int FlowLayout::heightForWidth(int width) const {
+  const QMargins m = contentsMargins();
+  return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
+}
+
+QSize FlowLayout::sizeHint() const {
+  // As wide as the widest item; the height follows the width it is given.
+  QSize size = minimumSize();
+  return {size.width(), heightForWidth(size.width())};
+}
+
+QSize FlowLayout::minimumSize() const {
+  QSize size;
+  for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  const QMargins m = contentsMargins();
+  return size + QSize(m.left() + m.right(), m.top() + m.bottom());
+}
+
+void FlowLayout::setGeometry(const QRect& rect) {
+  QLayout::setGeometry(rect);
+  arrange(rect.marginsRemoved(contentsMargins()), true);
+}
+
+int FlowLayout::arrange(const QRect& rect, bool apply) const {
+  const Qt::LayoutDirection direction =
+      parentWidget() ? parentWidget()->layoutDirection() : QApplication::layoutDirection();
+  int x = rect.x();
+  int y = rect.y();
+  int rowHeight = 0;
+  for (QLayoutItem* item : items_) {
+    if (item->isEmpty()) continue;
+    const QSize s = item->sizeHint();
+    if (x > rect.x() && x + s.width() > rect.x() + rect.width()) {
+      x = rect.x();
+      y += rowHeight + vSpacing_;
+      rowHeight = 0;
+    }
+    if (apply) {
+      const QRect r(x, y, std::min(s.width(), rect.width()), s.height());
+      item->setGeometry(QStyle::visualRect(direction, rect, r));
+    }
+    x += s.width() + hSpacing_;
+    rowHeight = std::max(rowHeight, s.height());
+  }
+  return y + rowHeight - rect.y();
+}
+
+// ---- ChoiceChip -------------------------------------------------------------------------------
+
+namespace {
+constexpr int kChipHeight = 32;
+constexpr int kChipPadding = 16;
+constexpr int kChipIcon = 18;
+}  // namespace
+
+ChoiceChip::ChoiceChip(const QString& text, bool selected, QWidget* parent)
+    : QAbstractButton(parent), selected_(selected) {
+  setText(text);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  setAccessibleName(text);
+}
+
+QSize ChoiceChip::sizeHint() const {
+  const QFontMetrics fm(fontOf(this, &TypeScale::labelLarge));
+  int w = kChipPadding * 2 + fm.horizontalAdvance(text());
+  // Selected, the start padding is 8, the check and a gap of 8.
+  if (selected_) w += 8 + kChipIcon + 8 - kChipPadding;
+  return {w, kChipHeight};
+}
+
+void ChoiceChip::paintEvent(QPaintEvent*) {
+  const ColorScheme& s = schemeOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  QPainterPath shape;
+  shape.addRoundedRect(box, 8, 8);
+  QColor ink = s.onSurfaceVariant;
+  if (selected_) {
+    p.fillPath(shape, s.secondaryContainer);
+    ink = s.onSecondaryContainer;
+  } else {
+    p.setPen(QPen(s.outline, 1));
+    p.drawPath(shape);
+  }
+  paintHoverLayer(p, this, hovered_, shape, ink);
+
+  int start = kChipPadding;
+  if (selected_) {
+    const QRect iconRect = startRect(this, rect(), 8, QSize(kChipIcon, kChipIcon));
+    formIcon(FormIcon::check, ink, kChipIcon).paint(&p, iconRect);
+    start = 8 + kChipIcon + 8;
+  }
+  p.setPen(ink);
+  p.setFont(fontOf(this, &TypeScale::labelLarge));
+  const QRect textArea(start, 0, width() - start - kChipPadding, height());
+  // A label such as "CAD CA$" reads left to right in every layout.
+  p.setLayoutDirection(Qt::LeftToRight);
+  p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
+             Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, text());
+}
+
+void ChoiceChip::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void ChoiceChip::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+// ---- RadioRow ---------------------------------------------------------------------------------
+
+namespace {
+
+// The radio's round indicator.
+class RadioDot : public QWidget {
+ public:
+  RadioDot(bool selected, QWidget* parent) : QWidget(parent), selected_(selected) {
+    setFixedSize(24, 24);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme& s = schemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = selected_ ? s.primary : s.onSurfaceVariant;
+    p.setPen(QPen(ink, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    if (selected_) {
+      p.setPen(Qt::NoPen);
+      p.setBrush(ink);
+      p.drawEllipse(QPointF(12, 12), 5, 5);
+    }
+  }
+
+ private:
+  bool selected_;
+};
+
+}  // namespace
+
+RadioRow::RadioRow(const QString& title, const QString& subtitle, bool selected, QWidget* parent)
+    : QAbstractButton(parent), selected_(selected) {
+  setText(title);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setAccessibleName(title);
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 8, 24, 8);
+  row->setSpacing(16);
+  row->addWidget(new RadioDot(selected, this), 0, Qt::AlignVCenter);
+  auto* column = new QVBoxLayout();
+  column->setSpacing(2);
+  title_ = new QLabel(title, this);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setFont(fontOf(this, &TypeScale::bodyLarge));
+  title_->setWordWrap(true);
+  title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  column->addWidget(title_);
+  subtitle_ = new MutedLabel(subtitle, this);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setFont(fontOf(this, &TypeScale::bodyMedium));
+  subtitle_->setWordWrap(true);
+  subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  subtitle_->setVisible(!subtitle.isEmpty());
+  column->addWidget(subtitle_);
+  row->addLayout(column, 1);
+  alignLabels();
+}
+
+void RadioRow::alignLabels() {
+  // A title in another script than the layout's (an Arabic name in an English list) still
+  // starts at the row's start edge, beside the indicator.
+  const Qt::Alignment start = Qt::AlignAbsolute | Qt::AlignVCenter |
+                              (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft);
+  title_->setAlignment(start);
+  subtitle_->setAlignment(start);
+}
+
+void RadioRow::changeEvent(QEvent* event) {
+  QAbstractButton::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange) alignLabels();
+}
+
+QString RadioRow::title() const { return title_->text(); }
+QString RadioRow::subtitle() const { return subtitle_->text(); }
+
+QSize RadioRow::sizeHint() const {
+  QSize s = layout()->sizeHint();
+  return {s.width(), std::max(s.height(), subtitle_->isHidden() ? 56 : 72)};
+}
+
+QSize RadioRow::minimumSizeHint() const {
+  QSize s = layout()->minimumSize();
+  return {s.width(), std::max(s.height(), subtitle_->isHidden() ? 56 : 72)};
+}
+
+void RadioRow::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(rect()), 8, 8);
+  paintHoverLayer(p, this, hovered_, shape, schemeOf(this).onSurface);
+}
+
+void RadioRow::enterEvent(QEnterEvent* event) {
+  hovered_ = true;
+  update();
+  QAbstractButton::enterEvent(event);
+}
+
+void RadioRow::leaveEvent(QEvent* event) {
+  hovered_ = false;
+  update();
+  QAbstractButton::leaveEvent(event);
+}
+
+// ---- SegmentedControl -------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kSegmentHeight = 40;
+
+// One segment: it paints its share of the control's pill-shaped outline.
+class Segment : public QAbstractButton {
+ public:
+  Segment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(text);
+  }
+
+  void setSelected(bool selected) {
+    selected_ = selected;
+    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    update();
+  }
+
+  QSize sizeHint() const override {
+    const QFontMetrics fm(fontOf(this, &TypeScale::labelLarge));
+    return {12 + 18 + 8 + fm.horizontalAdvance(text()) + 12, kSegmentHeight};
+  }
+  QSize minimumSizeHint() const override { return {48, kSegmentHeight}; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const ColorScheme& s = schemeOf(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The control's whole outline, in this segment's coordinates.
+    const QWidget* control = parentWidget();
+    const QRectF whole(-x() + 0.5, 0.5, control->width() - 1.0, height() - 1.0);
+    QPainterPath outline;
+    outline.addRoundedRect(whole, whole.height() / 2, whole.height() / 2);
+    QPainterPath mine;
+    mine.addRect(QRectF(rect()));
+    const QPainterPath shape = outline.intersected(mine);
+
+    QColor ink = s.onSurface;
+    if (selected_) {
+      p.fillPath(shape, s.secondaryContainer);
+      ink = s.onSecondaryContainer;
+    }
+    paintHoverLayer(p, this, underMouse(), shape, ink);
+    p.setPen(QPen(s.outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(outline);
+    // The divider at the right edge of every segment but the rightmost.
+    if (x() + width() < control->width()) {
+      p.drawLine(QPointF(width() - 0.5, 0), QPointF(width() - 0.5, height()));
+    }
+
+    const QFont font = fontOf(this, &TypeScale::labelLarge);
+    const QFontMetrics fm(font);
+    const int iconSize = selected_ ? 18 : 0;
+    const int gap = selected_ ? 8 : 0;
+    const int available = width() - 24;
+    const QString label = fm.elidedText(text(), Qt::ElideRight, available - iconSize - gap);
+    const int contentWidth = iconSize + gap + fm.horizontalAdvance(label);
+    const int left = (width() - contentWidth) / 2;
+    const QRect content(left, 0, contentWidth, height());
+    if (selected_) {
+      const QRect iconRect = startRect(this, content, 0, QSize(iconSize, iconSize));
+      formIcon(FormIcon::check, ink, iconSize).paint(&p, iconRect);
+    }
+    p.setPen(ink);
+    p.setFont(font);
+    const QRect textArea(left + iconSize + gap, 0, fm.horizontalAdvance(label) + 1, height());
+    p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
+               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+  }
+
+  void enterEvent(QEnterEvent* event) override {
+    update();
+    QAbstractButton::enterEvent(event);
+  }
+  void leaveEvent(QEvent* event) override {
+    update();
+    QAbstractButton::leaveEvent(event);
+  }
+
+ private:
+  bool selected_ = false;
+};
+
+}  // namespace
+
+SegmentedControl::SegmentedControl(const QStringList& labels, int selected, QWidget* parent)
+    : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  for (int i = 0; i < labels.size(); ++i) {
+    auto* segment = new Segment(labels[i], this);
+    row->addWidget(segment, 1);
+    segments_.push_back(segment);
+    connect(segment, &QAbstractButton::clicked, this, [this, i] { choose(i); });
+  }
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  setSelected(selected);
+}
+
+void SegmentedControl::setSelected(int index) {
+  if (index < 0 || index >= count()) return;
+  selected_ = index;
+  for (int i = 0; i < count(); ++i) static_cast<Segment*>(segments_[i])->setSelected(i == index);
+}
+
+void SegmentedControl::setLabels(const QStringList& labels) {
+  for (int i = 0; i < count() && i < labels.size(); ++i) {
+    segments_[i]->setText(labels[i]);
+    segments_[i]->setAccessibleName(labels[i]);
+    segments_[i]->updateGeometry();
+  }
+}
+
+QAbstractButton* SegmentedControl::segment(int index) const {
+  return index >= 0 && index < count() ? segments_[index] : nullptr;
+}
+
+void SegmentedControl::choose(int index) {
+  // Exactly one segment stays selected: choosing the selected one changes nothing.
+  if (index == selected_) return;
+  setSelected(index);
+  Q_EMIT selectedChanged(index);
+}
+
+// ---- Switch -----------------------------------------------------------------------------------
+
+Switch::Switch(bool on, QWidget* parent) : QAbstractButton(parent) {
+  setCheckable(true);
+  setChecked(on);
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+  const ColorScheme& s = schemeOf(this);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF track(QPointF((width() - 52) / 2.0, (height() - 32) / 2.0), QSizeF(52, 32));
+  const bool on = isChecked();
+  const double opacity = isEnabled() ? 1.0 : 0.38;
+  if (on) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(s.primary, opacity));
+    p.drawRoundedRect(track, 16, 16);
+  } else {
+    p.setPen(QPen(withAlpha(s.outline, opacity), 2));
+    p.setBrush(s.surfaceContainerHighest);
+    p.drawRoundedRect(track.adjusted(1, 1, -1, -1), 15, 15);
+  }
+  // The thumb stands at the end edge when on, at the start edge when off.
+  const bool atRight = on != isRightToLeft();
+  const double cx = atRight ? track.right() - 16 : track.left() + 16;
+  const double radius = on ? 12 : 8;
+  if (hasFocus()) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(on ? s.primary : s.onSurface, 0.12));
+    p.drawEllipse(QPointF(cx, track.center().y()), 20, 20);
+  }
+  p.setPen(Qt::NoPen);
+  p.setBrush(on ? s.onPrimary : withAlpha(s.outline, opacity));
+  p.drawEllipse(QPointF(cx, track.center().y()), radius, radius);
+}
+
+SwitchRow::SwitchRow(const QString& text, bool on, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 4, 0, 4);
+  row->setSpacing(16);
+  label_ = new QLabel(text, this);
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  label_->setFont(fontOf(this, &TypeScale::bodyLarge));
+  row->addWidget(label_, 1);
+  switch_ = new Switch(on, this);
+  switch_->setAccessibleName(text);
+  row->addWidget(switch_, 0, Qt::AlignVCenter);
+  setCursor(Qt::PointingHandCursor);
+}
+
+void SwitchRow::setText(const QString& text) {
+  label_->setText(text);
+  switch_->setAccessibleName(text);
+}
+
+void SwitchRow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
+    switch_->click();
+    event->accept();
+    return;
+  }
+  QWidget::mouseReleaseEvent(event);
+}
+
+// ---- LabeledField -----------------------------------------------------------------------------
+
+LabeledField::LabeledField(const QString& label, QWidget* parent) : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  label_ = new QLabel(label, this);
+  label_->setProperty("fieldLabel", true);
+  label_->setTextFormat(Qt::PlainText);
+  label_->setWordWrap(true);
+  column->addWidget(label_);
+  edit_ = new QLineEdit(this);
+  edit_->installEventFilter(this);
+  setFocusProxy(edit_);
+  column->addWidget(edit_);
+  note_ = new QLabel(this);
+  note_->setProperty("fieldNote", true);
+  note_->setTextFormat(Qt::PlainText);
+  note_->setWordWrap(true);
+  note_->hide();
+  column->addWidget(note_);
+}
+
+void LabeledField::setLabel(const QString& label) {
+  label_->setText(label);
+  edit_->setAccessibleName(label);
+}
+
+void LabeledField::setNote(const QString& note) {
+  note_->setText(note);
+  note_->setVisible(!note.isEmpty());
+}
+
+void LabeledField::setPlaceholder(const QString& text) { edit_->setPlaceholderText(text); }
+
+bool LabeledField::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    setStyleProperty(label_, "focused", event->type() == QEvent::FocusIn);
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---- MutedLabel -------------------------------------------------------------------------------
+
+MutedLabel::MutedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  applyTone();
+}
+
+void MutedLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) applyTone();
+}
+
+void MutedLabel::applyTone() {
+  const QColor tone = schemeOf(this).onSurfaceVariant;
+  // Setting the palette sends a palette change: stop once the colour is in place.
+  if (palette().color(QPalette::Active, QPalette::WindowText) == tone &&
+      palette().color(QPalette::Inactive, QPalette::WindowText) == tone) {
+    return;
+  }
+  QPalette p = palette();
+  p.setColor(QPalette::Active, QPalette::WindowText, tone);
+  p.setColor(QPalette::Inactive, QPalette::WindowText, tone);
+  setPalette(p);
+}
+
+// ---- StartAlignedButton -----------------------------------------------------------------------
+
+namespace {
+constexpr int kStartPadding = 16;
+constexpr int kStartIcon = 24;
+constexpr int kStartGap = 12;
+}  // namespace
+
+StartAlignedButton::StartAlignedButton(QWidget* parent) : QPushButton(parent) {
+  setButtonStyle(this, ButtonStyle::outlined);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void StartAlignedButton::setLabel(const QString& text) {
+  label_ = text;
+  setAccessibleName(text);
+  updateGeometry();
+  update();
+}
+
+void StartAlignedButton::setIconPainter(std::function<QIcon(const QColor&)> makeIcon) {
+  makeIcon_ = std::move(makeIcon);
+  update();
+}
+
+QSize StartAlignedButton::sizeHint() const {
+  const QFontMetrics fm(font());
+  const int iconPart = makeIcon_ ? kStartIcon + kStartGap : 0;
+  return {kStartPadding * 2 + iconPart + fm.horizontalAdvance(label_), 52};
+}
+
+QSize StartAlignedButton::minimumSizeHint() const { return {kStartPadding * 2, 52}; }
+
+void StartAlignedButton::paintEvent(QPaintEvent* event) {
+  // The frame and its states come from the style sheet's outlined look; the content is ours.
+  QPushButton::paintEvent(event);
+  const ColorScheme& s = schemeOf(this);
+  const QColor ink = isEnabled() ? s.primary : withAlpha(s.onSurface, 0.38);
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  int start = kStartPadding;
+  if (makeIcon_) {
+    const QRect iconRect = startRect(this, rect(), start, QSize(kStartIcon, kStartIcon));
+    makeIcon_(ink).paint(&p, iconRect);
+    start += kStartIcon + kStartGap;
+  }
+  p.setPen(ink);
+  p.setFont(font());
+  const QFontMetrics fm(font());
+  const QRect textArea(start, 0, std::max(0, width() - start - kStartPadding), height());
+  p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
+             Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+             fm.elidedText(label_, Qt::ElideRight, textArea.width()));
+}
+
+}  // namespace varnel

@@ -1,0 +1,221 @@
+// Small controls of the back-office forms and choice sheets: a layout that wraps from the start
+// edge, choice chips, radio rows, a segmented control, a switch, a labelled text field, a label in
+// the muted text colour, and the few drawn icons these screens show.
+//
+// Every colour is read from the current theme when the control paints (or, for labels, when the
+// theme changes), so a switch between light and dark needs no rebuild.
+#pragma once
+
+#include <QAbstractButton>
+#include <QIcon>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLineEdit;
+
+namespace varnel {
+
+// Lays its widgets out in rows from the start edge (the left, or the right in a right-to-left
+// layout), starting a new row when the width runs out.
+class FlowLayout : public QLayout {
+ public:
+  FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing);
+  ~FlowLayout() override;
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override { return {}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  int arrange(const QRect& rect, bool apply) const;
+
+  QList<QLayoutItem*> items_;
+  int hSpacing_;
+  int vSpacing_;
+};
+
+// A filter chip: a pill with its label; when selected it is filled and shows a check mark.
+class ChoiceChip : public QAbstractButton {
+  Q_OBJECT
+ public:
+  ChoiceChip(const QString& text, bool selected, QWidget* parent = nullptr);
+
+  bool selected() const { return selected_; }
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  bool selected_;
+  bool hovered_ = false;
+};
+
+// One row of a radio list: the round indicator, the title and an optional subtitle under it. The
+// whole row is the button.
+class RadioRow : public QAbstractButton {
+  Q_OBJECT
+ public:
+  RadioRow(const QString& title, const QString& subtitle, bool selected, QWidget* parent = nullptr);
+
+  bool selected() const { return selected_; }
+  QString title() const;
+  QString subtitle() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void alignLabels();
+
+  bool selected_;
+  bool hovered_ = false;
+  QLabel* title_ = nullptr;
+  QLabel* subtitle_ = nullptr;
+};
+
+// A row of segments of which exactly one is always selected; the selected one is filled and
+// carries a check mark.
+class SegmentedControl : public QWidget {
+  Q_OBJECT
+ public:
+  SegmentedControl(const QStringList& labels, int selected, QWidget* parent = nullptr);
+
+  int selected() const { return selected_; }
+  // Selects the segment without telling; an index out of range changes nothing.
+  void setSelected(int index);
+  void setLabels(const QStringList& labels);
+  QAbstractButton* segment(int index) const;
+  int count() const { return static_cast<int>(segments_.size()); }
+
+ Q_SIGNALS:
+  // The user chose another segment.
+  void selectedChanged(int index);
+
+ private:
+  void choose(int index);
+
+  std::vector<QAbstractButton*> segments_;
+  int selected_ = 0;
+};
+
+// An on/off switch: a track with a thumb that moves to the end edge when on.
+class Switch : public QAbstractButton {
+  Q_OBJECT
+ public:
+  explicit Switch(bool on, QWidget* parent = nullptr);
+  QSize sizeHint() const override { return {52, 32}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A line of text with a switch at its end; a tap anywhere on the row toggles the switch.
+class SwitchRow : public QWidget {
+  Q_OBJECT
+ public:
+  SwitchRow(const QString& text, bool on, QWidget* parent = nullptr);
+
+  Switch* toggle() const { return switch_; }
+  QLabel* label() const { return label_; }
+  void setText(const QString& text);
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QLabel* label_ = nullptr;
+  Switch* switch_ = nullptr;
+};
+
+// A single-line outlined text field with its label above and an optional help line under it.
+class LabeledField : public QWidget {
+  Q_OBJECT
+ public:
+  LabeledField(const QString& label, QWidget* parent = nullptr);
+
+  QLineEdit* edit() const { return edit_; }
+  QLabel* labelWidget() const { return label_; }
+  QLabel* noteWidget() const { return note_; }
+  void setLabel(const QString& label);
+  void setNote(const QString& note);
+  void setPlaceholder(const QString& text);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  QLabel* label_ = nullptr;
+  QLineEdit* edit_ = nullptr;
+  QLabel* note_ = nullptr;
+};
+
+// A label in the theme's muted text colour (on-surface-variant).
+class MutedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit MutedLabel(const QString& text = QString(), QWidget* parent = nullptr);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void applyTone();
+};
+
+// A full-width outlined button whose icon and label stand at its start edge.
+class StartAlignedButton : public QPushButton {
+  Q_OBJECT
+ public:
+  explicit StartAlignedButton(QWidget* parent = nullptr);
+
+  void setLabel(const QString& text);
+  QString label() const { return label_; }
+  void setIconPainter(std::function<QIcon(const QColor&)> makeIcon);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QString label_;
+  std::function<QIcon(const QColor&)> makeIcon_;
+};
+
+// Gives the button a fixed height. The style sheet's minimum height (48) is applied whenever the
+// button is polished, so a plain fixed height would not last; the button's own sheet does.
+void setButtonHeight(QPushButton* button, int height);
+
+// The drawn icons of the back-office forms, on a 24 x 24 grid.
+enum class FormIcon {
+  language,  // a globe
+  payments,  // a banknote
+  check,     // a check mark
+};
+QIcon formIcon(FormIcon kind, const QColor& color, int size = 24);
+
+}  // namespace varnel

@@ -1,0 +1,343 @@
+#include "backoffice/setup_screen.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+#include <string>
+
+#include "backoffice/form_controls.h"
+#include "backoffice/pickers.h"
+#include "backoffice/setup_values.h"
+#include "frame/error_display.h"
+#include "frame/overlay.h"
+#include "frame/theme.h"
+#include "io/money_text.h"
+#include "io/text_util.h"
+#include "io/translation.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr int kPageMaxWidth = 480;
+constexpr int kLogoSize = 64;
+// The sample amount of the currency button: $1,234.50 in US dollars.
+constexpr int64_t kSampleAmount = 123450;
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+QString qs(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A save that did not reach the disk is said so; the change itself stays in memory for this run.
+void reportUnsaved(OverlayHost* host, const UiContext& ctx, const SaveOutcome& outcome) {
+  if (!host || outcome.ok()) return;
+  const std::string text = outcome.blocked
+                               ? ctx.tr(kSavesBlockedText)
+                               : ctx.tr("Something went wrong: {e}", {{"e", *outcome.error}});
+  host->showMessage(qs(text), true);
+}
+
+}  // namespace
+
+// ---- Logo -------------------------------------------------------------------------------------
+
+QPixmap drawLogo(int size, qreal devicePixelRatio) {
+  QPixmap pixmap(QSize(size, size) * devicePixelRatio);
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const QColor brand = QColor::fromRgb(kBrandColor);
+  p.setBrush(brand);
+  p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
+  // The till on a 24 x 24 grid: a display on a stand, the keyed body and the cash drawer.
+  p.scale(size / 24.0, size / 24.0);
+  p.setBrush(Qt::white);
+  p.drawRoundedRect(QRectF(7, 4.5, 10, 5), 1, 1);
+  p.drawRect(QRectF(11, 9.5, 2, 2));
+  p.drawRoundedRect(QRectF(5, 11.5, 14, 6), 1.2, 1.2);
+  p.drawRoundedRect(QRectF(4, 18.5, 16, 2), 0.8, 0.8);
+  p.setBrush(brand);
+  for (double x : {7.0, 9.7, 12.4}) {
+    for (double y : {12.9, 15.1}) p.drawRect(QRectF(x, y, 1.6, 1.4));
+  }
+  p.drawRect(QRectF(15.1, 12.9, 2.2, 3.6));
+  return pixmap;
+}
+
+QPixmap logoPixmap(int size, qreal devicePixelRatio) {
+  QPixmap bundled(QStringLiteral(":/assets/logo.png"));
+  if (bundled.isNull()) return drawLogo(size, devicePixelRatio);
+  QPixmap scaled = bundled.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
+                                  Qt::SmoothTransformation);
+  scaled.setDevicePixelRatio(devicePixelRatio);
+  return scaled;
+}
+
+// ---- State ------------------------------------------------------------------------------------
+
+SetupScreenState SetupScreenState::initial(const Settings& settings) {
+  SetupScreenState state;
+  // The record's default name is no answer of the user's: the field starts empty for it.
+  state.storeName = settings.storeName == kDefaultStoreName ? QString() : qs(settings.storeName);
+  state.taxRate = QStringLiteral("0");
+  state.currency = settings.currency;
+  state.taxMode = TaxMode::exclusive;
+  state.addExampleProducts = true;
+  state.busy = false;
+  return state;
+}
+
+// ---- Screen -----------------------------------------------------------------------------------
+
+SetupScreen::SetupScreen(UiContext& ctx, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), state_(SetupScreenState::initial(ctx.state.data().settings)) {
+  setObjectName(QStringLiteral("setupScreen"));
+  setAutoFillBackground(true);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+
+  scroll_ = new QScrollArea(this);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  outer->addWidget(scroll_);
+
+  auto* canvas = new QWidget();
+  canvas->setAutoFillBackground(false);
+  auto* centre = new QHBoxLayout(canvas);
+  centre->setContentsMargins(0, 0, 0, 0);
+  auto* page = new QWidget(canvas);
+  page->setMaximumWidth(kPageMaxWidth);
+  page->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  centre->addStretch(0);
+  centre->addWidget(page, 1);
+  centre->addStretch(0);
+  scroll_->setWidget(canvas);
+
+  const Theme& theme = currentTheme(this);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(24, 32, 24, 32);
+  column->setSpacing(0);
+
+  logo_ = new QLabel(page);
+  logo_->setFixedSize(kLogoSize, kLogoSize);
+  logo_->setPixmap(logoPixmap(kLogoSize, std::max<qreal>(2.0, qApp->devicePixelRatio())));
+  column->addWidget(logo_, 0, Qt::AlignLeading);
+  column->addSpacing(20);
+
+  title_ = new QLabel(page);
+  title_->setTextFormat(Qt::PlainText);
+  title_->setWordWrap(true);
+  title_->setFont(themeFont(theme, theme.type.headlineSmall, 700));
+  column->addWidget(title_);
+  column->addSpacing(6);
+
+  subtitle_ = new MutedLabel(QString(), page);
+  subtitle_->setTextFormat(Qt::PlainText);
+  subtitle_->setWordWrap(true);
+  subtitle_->setFont(themeFont(theme, theme.type.bodyMedium));
+  column->addWidget(subtitle_);
+  column->addSpacing(8);
+
+  languageButton_ = makeButton(QString(), ButtonStyle::text, page);
+  languageButton_->setObjectName(QStringLiteral("setupLanguage"));
+  languageButton_->setIconSize(QSize(20, 20));
+  column->addWidget(languageButton_, 0, Qt::AlignTrailing);
+  column->addSpacing(8);
+
+  storeName_ = new LabeledField(QString(), page);
+  storeName_->setObjectName(QStringLiteral("setupStoreName"));
+  storeName_->edit()->setText(state_.storeName);
+  column->addWidget(storeName_);
+  column->addSpacing(16);
+
+  currencyButton_ = new StartAlignedButton(page);
+  currencyButton_->setObjectName(QStringLiteral("setupCurrency"));
+  setButtonHeight(currencyButton_, 52);
+  currencyButton_->setIconPainter(
+      [](const QColor& color) { return formIcon(FormIcon::payments, color); });
+  column->addWidget(currencyButton_);
+  column->addSpacing(16);
+
+  taxMode_ = new SegmentedControl({QString(), QString()},
+                                  state_.taxMode == TaxMode::inclusive ? 1 : 0, page);
+  taxMode_->setObjectName(QStringLiteral("setupTaxMode"));
+  column->addWidget(taxMode_);
+  column->addSpacing(16);
+
+  taxRate_ = new LabeledField(QString(), page);
+  taxRate_->setObjectName(QStringLiteral("setupTaxRate"));
+  taxRate_->edit()->setText(state_.taxRate);
+  taxRate_->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhNoPredictiveText);
+  column->addWidget(taxRate_);
+  column->addSpacing(8);
+
+  examples_ = new SwitchRow(QString(), state_.addExampleProducts, page);
+  examples_->setObjectName(QStringLiteral("setupExamples"));
+  column->addWidget(examples_);
+  column->addSpacing(20);
+
+  startButton_ = makeButton(QString(), ButtonStyle::filled, page);
+  startButton_->setObjectName(QStringLiteral("setupStart"));
+  setButtonHeight(startButton_, 54);
+  startButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  column->addWidget(startButton_);
+  column->addSpacing(16);
+
+  footer_ = new MutedLabel(QString(), page);
+  footer_->setTextFormat(Qt::PlainText);
+  footer_->setWordWrap(true);
+  footer_->setAlignment(Qt::AlignHCenter);
+  footer_->setFont(themeFont(theme, theme.type.bodySmall));
+  column->addWidget(footer_);
+  column->addStretch(1);
+
+  // The state follows every change the user makes.
+  connect(storeName_->edit(), &QLineEdit::textChanged, this,
+          [this](const QString& text) { state_.storeName = text; });
+  connect(taxRate_->edit(), &QLineEdit::textChanged, this,
+          [this](const QString& text) { state_.taxRate = text; });
+  connect(taxMode_, &SegmentedControl::selectedChanged, this, [this](int index) {
+    state_.taxMode = index == 1 ? TaxMode::inclusive : TaxMode::exclusive;
+  });
+  connect(examples_->toggle(), &QAbstractButton::toggled, this,
+          [this](bool on) { state_.addExampleProducts = on; });
+  connect(languageButton_, &QPushButton::clicked, this, &SetupScreen::setupPickLanguage);
+  connect(currencyButton_, &QPushButton::clicked, this, &SetupScreen::setupPickCurrency);
+  connect(startButton_, &QPushButton::clicked, this, &SetupScreen::finishSetup);
+
+  // A language change, a restore or anything else the app state announces: texts follow, typed
+  // text stays.
+  listenerId_ = ctx_.state.addListener([this] { buildSetupPage(); });
+  retheme();
+  buildSetupPage();
+}
+
+SetupScreen::~SetupScreen() { ctx_.state.removeListener(listenerId_); }
+
+QLineEdit* SetupScreen::storeNameField() const { return storeName_->edit(); }
+QLineEdit* SetupScreen::taxRateField() const { return taxRate_->edit(); }
+
+void SetupScreen::buildSetupPage() {
+  title_->setText(qs(ctx_.tr("Set up your store")));
+  subtitle_->setText(qs(ctx_.tr("Three quick choices. You can change them any time in Settings.")));
+  languageButton_->setText(qs(ctx_.state.translator().currentLanguage().nativeName));
+
+  storeName_->setLabel(qs(ctx_.tr("Store name")));
+  storeName_->setPlaceholder(qs(ctx_.tr("Shown on receipts")));
+
+  const Currency& currency = state_.currency;
+  currencyButton_->setLabel(qs(ctx_.tr(
+      "Currency: {code}  ({n})",
+      {{"code", currency.code}, {"n", formatMoney(kSampleAmount, currency, true, true)}})));
+
+  taxMode_->setLabels({qs(ctx_.tr("Add tax at till")), qs(ctx_.tr("Prices include tax"))});
+  taxMode_->setSelected(state_.taxMode == TaxMode::inclusive ? 1 : 0);
+
+  taxRate_->setLabel(qs(ctx_.tr("Tax rate %")));
+  taxRate_->setNote(qs(ctx_.tr("Use 0 if you do not charge sales tax or VAT")));
+
+  examples_->setText(qs(ctx_.tr("Add example products to try it out")));
+  if (examples_->toggle()->isChecked() != state_.addExampleProducts) {
+    examples_->toggle()->setChecked(state_.addExampleProducts);
+  }
+
+  startButton_->setText(qs(ctx_.tr("Start selling")));
+  startButton_->setEnabled(!state_.busy);
+  footer_->setText(qs(ctx_.tr("Your data stays on this device. No account needed.")));
+}
+
+void SetupScreen::setupPickLanguage() {
+  pickLanguage(this, ctx_, ctx_.state.data().settings.language,
+               [this](std::optional<std::string> code) {
+                 if (!code) return;
+                 // Stored at once, even if "Start selling" is never pressed; the app state
+                 // notifies, and the page follows in the new language.
+                 QPointer<OverlayHost> host = OverlayHost::of(this);
+                 const SaveOutcome saved = ctx_.state.setLanguage(*code);
+                 reportUnsaved(host, ctx_, saved);
+               });
+}
+
+void SetupScreen::setupPickCurrency() {
+  pickCurrency(this, ctx_, state_.currency, [this](std::optional<Currency> currency) {
+    if (!currency) return;
+    state_.currency = *currency;
+    buildSetupPage();
+  });
+}
+
+void SetupScreen::finishSetup() {
+  if (state_.busy) return;
+  const std::optional<double> rate = parseTaxRatePercent(state_.taxRate.toStdString());
+  if (!rate) {
+    showMessage(this, qs(ctx_.tr(kTaxRateRangeText)), true);
+    return;
+  }
+  state_.busy = true;
+  buildSetupPage();
+
+  // Saving notifies, and the home shell then replaces this page: from here on only what is
+  // copied out below is used.
+  UiContext& ctx = ctx_;
+  const SetupScreenState answers = state_;
+  QPointer<OverlayHost> host = OverlayHost::of(this);
+
+  Settings& settings = ctx.state.data().settings;
+  const std::string name(trimText(answers.storeName.toStdString()));
+  settings.storeName = name.empty() ? ctx.tr("My Store") : name;
+  settings.currency = answers.currency;
+  settings.taxMode = answers.taxMode;
+  settings.defaultTaxRate = *rate;
+  settings.setupDone = true;
+  const SaveOutcome saved = ctx.state.saveSettingsChange();
+  reportUnsaved(host, ctx, saved);
+  // After a failed start-up load nothing may be written: the store counts as set up for this run
+  // only, and example products are not added over a catalogue that could not be read.
+  if (saved.blocked) return;
+
+  if (answers.addExampleProducts && ctx.state.data().products.empty()) {
+    try {
+      reportUnsaved(host, ctx, ctx.state.addExampleProducts());
+    } catch (...) {
+      // Shown on the window, whichever page stands there now; the products added before the
+      // failure stay.
+      displayFailure(host.data(), ctx.state.translator(), ctx.log, std::current_exception());
+    }
+  }
+}
+
+void SetupScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!focused_) {
+    focused_ = true;
+    storeName_->edit()->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void SetupScreen::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) retheme();
+}
+
+void SetupScreen::retheme() {
+  if (!languageButton_) return;
+  languageButton_->setIcon(formIcon(FormIcon::language, currentTheme(this).scheme.primary, 20));
+}
+
+QWidget* createSetupScreen(UiContext& ctx, QWidget* parent) { return new SetupScreen(ctx, parent); }
+
+}  // namespace varnel

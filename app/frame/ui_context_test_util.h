@@ -1,0 +1,121 @@
+// Fakes for the platform services and an app state over a temporary data folder, wired into a
+// UiContext as the program wires the real ones, for widget tests of whole screens.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame/error_display.h"
+#include "frame/ui_context.h"
+#include "model/local_time.h"
+#include "ops/app_state.h"
+#include "testsupport/temp_dir.h"
+
+namespace varnel::testing {
+
+class FakeLog : public DebugLog {
+ public:
+  void write(const std::string& entry) override { entries.push_back(entry); }
+  std::vector<std::string> entries;
+};
+
+// Records requests; answers only when the test says so.
+class FakeHttp : public HttpClient {
+ public:
+  struct Request {
+    QUrl url;
+    int timeoutMs = 0;
+    std::function<void(std::optional<Response>)> done;
+  };
+  void get(const QUrl& url, int timeoutMs,
+           std::function<void(std::optional<Response>)> done) override {
+    requests.push_back({url, timeoutMs, std::move(done)});
+  }
+  std::vector<Request> requests;
+};
+
+class FakeUrlOpener : public UrlOpener {
+ public:
+  bool open(const QUrl& url) override {
+    opened.push_back(url);
+    return answer;
+  }
+  std::vector<QUrl> opened;
+  bool answer = true;
+};
+
+// The system's light or dark setting, switched by the test.
+class FakeDarkMode : public DarkModeSource {
+ public:
+  bool isDark() const override { return dark; }
+  void onChange(std::function<void(bool)> callback) override {
+    callbacks.push_back(std::move(callback));
+  }
+  void set(bool value) {
+    dark = value;
+    for (const auto& callback : callbacks) callback(value);
+  }
+  bool dark = false;
+  std::vector<std::function<void(bool)>> callbacks;
+};
+
+// What the app state is built over; change before `makeState`.
+struct FakeServicesSetup {
+  std::vector<std::string> locales{"en-US"};
+  std::map<std::string, std::string> assets;  // path ("assets/l10n/de.json") -> content
+};
+
+// An app state over a temporary data folder with fake services, and the context over it.
+class TestApp {
+  // First, so that they are there for everything below and outlive it.
+  TempDir dir_;
+  FakeServicesSetup setup_;
+
+ public:
+  explicit TestApp(FakeServicesSetup setup = {}) : setup_(std::move(setup)) {
+    AppServices services;
+    const std::string folder = dir_.path();
+    services.appSupportFolder = [folder]() -> std::optional<std::string> { return folder; };
+    services.clock = [] { return makeLocalTime(2025, 3, 5, 10, 30); };
+    services.preferredLocales = [this] { return setup_.locales; };
+    services.readAsset = [this](std::string_view path) -> std::optional<std::string> {
+      auto it = setup_.assets.find(std::string(path));
+      if (it == setup_.assets.end()) return std::nullopt;
+      return it->second;
+    };
+    services.debugLog = [this](const std::string& entry) { log.write(entry); };
+    state = std::make_unique<AppState>(std::move(services));
+    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, darkMode});
+  }
+
+  // A data folder whose settings say the store is set up, so the shell (not the set-up screen)
+  // shows once loaded.
+  void writeSetUpSettings() {
+    const std::string folder = dir_.path() + "/varnel";
+    std::filesystem::create_directories(folder);
+    writeFileBytes(folder + "/settings.json.json", R"({"storeName":"Test shop","setupDone":true})");
+  }
+
+  // A day list of the wrong shape: the start-up load fails as a whole.
+  void writeUnreadableDocuments() {
+    const std::string folder = dir_.path() + "/varnel";
+    std::filesystem::create_directories(folder);
+    writeFileBytes(folder + "/days.json.json", R"({"a":1})");
+  }
+
+  const std::string& folder() const { return dir_.path(); }
+
+  FakeLog log;
+  FakeHttp http;
+  FakeUrlOpener urls;
+  FakeDarkMode darkMode;
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<UiContext> context;
+};
+
+}  // namespace varnel::testing

@@ -1,0 +1,158 @@
+// Start-up of the real app over the generated busy shop: the time from starting the process to the
+// first frame drawn with the loaded data (the home shell), and the process's memory at that moment.
+//
+// Each iteration starts this program again as a child that runs the app library's entry with the
+// generated shop as its data folder, the generator's clock and no network (the update check finds
+// nothing), on Qt's offscreen platform unless
+// another is asked for (QT_QPA_PLATFORM=xcb under xvfb-run). The child reports its memory and
+// closes the window once the loaded frame is drawn; the parent times the child from its spawn to
+// that report.
+//
+//   build/release/bench/varnel_startup_bench            # the busy shop (generated once under /tmp)
+//   build/release/bench/varnel_startup_bench --smoke    # the small shop
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app_entry.h"
+#include "frame/ui_context.h"
+#include "shop_generator.h"
+
+extern char** environ;
+
+namespace varnel::bench {
+namespace {
+
+constexpr const char* kChildFlag = "--startup-child";
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM").
+long statusKb(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) != 0) continue;
+    long kb = 0;
+    for (char c : line.substr(field.size() + 1)) {
+      if (c >= '0' && c <= '9') kb = kb * 10 + (c - '0');
+    }
+    return kb;
+  }
+  return 0;
+}
+
+// The update check finds nothing, at once and without the network: a benchmark sends no traffic.
+class NoNetwork : public HttpClient {
+ public:
+  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
+    if (done) done(std::nullopt);
+  }
+};
+
+int runChild(char* program, const std::string& supportDir) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  NoNetwork noNetwork;
+  AppRunOptions options;
+  options.http = &noNetwork;
+  options.appSupportFolder = [supportDir]() -> std::optional<std::string> { return supportDir; };
+  options.clock = [] { return generatedNow(); };
+  options.onLoadedFrameDrawn = [](QWidget* window) {
+    std::printf("drawn %ld %ld\n", statusKb("VmRSS"), statusKb("VmHWM"));
+    std::fflush(stdout);
+    window->close();  // the last window: the app quits
+  };
+  char* args[] = {program, nullptr};
+  return varnelRunWith(1, args, options);
+}
+
+struct ChildRun {
+  double seconds = 0;
+  long rssKb = 0;
+  long peakKb = 0;
+};
+
+std::optional<ChildRun> spawnChild(const std::string& supportDir) {
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  std::string self = "/proc/self/exe";
+  std::string flag = kChildFlag;
+  std::string dir = supportDir;
+  char* argv[] = {self.data(), flag.data(), dir.data(), nullptr};
+
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipeFds[1]);
+  if (spawned != 0) {
+    close(pipeFds[0]);
+    return std::nullopt;
+  }
+
+  std::string line;
+  char c;
+  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  const auto drawn = std::chrono::steady_clock::now();
+  close(pipeFds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+
+  ChildRun run;
+  run.seconds = std::chrono::duration<double>(drawn - start).count();
+  if (std::sscanf(line.c_str(), "drawn %ld %ld", &run.rssKb, &run.peakKb) != 2) return std::nullopt;
+  return run;
+}
+
+void BM_StartupToLoadedShell(benchmark::State& state) {
+  const std::string dir = ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop());
+  long maxRss = 0;
+  long maxPeak = 0;
+  for (auto _ : state) {
+    const std::optional<ChildRun> run = spawnChild(dir);
+    if (!run) {
+      state.SkipWithError("the app did not report a drawn frame");
+      return;
+    }
+    state.SetIterationTime(run->seconds);
+    maxRss = std::max(maxRss, run->rssKb);
+    maxPeak = std::max(maxPeak, run->peakKb);
+  }
+  state.counters["rss_MB"] = double(maxRss) / 1024.0;
+  state.counters["peak_MB"] = double(maxPeak) / 1024.0;
+}
+BENCHMARK(BM_StartupToLoadedShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+}  // namespace varnel::bench
+
+int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], varnel::bench::kChildFlag) == 0) {
+    return varnel::bench::runChild(argv[0], argv[2]);
+  }
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      varnel::bench::setSmokeRun(true);
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,111 @@
+#include "app_entry.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLayout>
+#include <QTimer>
+#include <exception>
+#include <string>
+
+#include "frame/app_root.h"
+#include "frame/error_display.h"
+#include "frame/qt_services.h"
+#include "frame/ui_context.h"
+#include "io/translation.h"
+#include "ops/app_state.h"
+
+#ifdef VARNEL_HAVE_BACKOFFICE
+#include "backoffice/setup_screen.h"
+#endif
+
+namespace varnel {
+
+namespace {
+
+// The folders searched for "assets": beside the executable (an installed app), then the source
+// tree this build was made from (running from the build folder).
+QStringList assetCandidates() {
+  QStringList folders{QCoreApplication::applicationDirPath()};
+#ifdef VARNEL_SOURCE_DIR
+  folders << QStringLiteral(VARNEL_SOURCE_DIR);
+#endif
+  return folders;
+}
+
+// The screens of the libraries linked into this build; a screen that is not there is an empty page.
+ScreenFactories appScreens() {
+  ScreenFactories screens;
+#ifdef VARNEL_HAVE_BACKOFFICE
+  screens.setup = [](UiContext& context, QWidget* parent) {
+    return createSetupScreen(context, parent);
+  };
+#endif
+  return screens;
+}
+
+// Puts the global translator back to plain placeholder filling before the app state that it
+// translates through is gone.
+struct TranslatorHookReset {
+  ~TranslatorHookReset() { TranslatorHook::reset(); }
+};
+
+}  // namespace
+
+int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
+  // The organisation and application names place the data folder; they are set before anything
+  // asks for a folder.
+  QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+  QApplication app(argc, argv);
+
+  const QString assetRoot = findAssetRoot(assetCandidates());
+  loadBundledFonts(assetRoot);
+  // Before the first theme is applied, so that it reads the platform's own palette.
+  QtDarkModeSource darkMode;
+
+  QtDebugLog log;
+  AppServices services;
+  services.appSupportFolder =
+      options.appSupportFolder ? options.appSupportFolder : qtAppSupportLocator();
+  services.clock = options.clock;
+  services.preferredLocales = [] { return qtPreferredLocales(); };
+  services.readAsset = qtAssetReader(assetRoot);
+  services.debugLog = [&log](const std::string& entry) { log.write(entry); };
+  AppState state(std::move(services));
+
+  TranslatorHook::set(translateHook(state.translator()));
+  TranslatorHookReset hookReset;
+
+  QtHttpClient platformHttp;
+  HttpClient& http = options.http ? *options.http : platformHttp;
+  QtUrlOpener urls;
+  UiContext context{state, log, http, urls, darkMode};
+
+  AppRoot root(context, appScreens());
+  root.setWindowTitle(QStringLiteral("Varnel"));
+  root.resize(1280, 720);
+  root.move(10, 10);
+  root.show();
+
+  // The load starts once the first frame (the loading screen) is up.
+  QTimer::singleShot(0, &root, [&] {
+    try {
+      state.startLoad();
+    } catch (const std::exception& e) {
+      log.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
+    }
+    if (!options.onLoadedFrameDrawn) return;
+    QTimer::singleShot(0, &root, [&] {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+      root.repaint();
+      options.onLoadedFrameDrawn(&root);
+    });
+  });
+
+  return app.exec();
+}
+
+}  // namespace varnel
+
+int varnelRun(int argc, char** argv) { return varnel::varnelRunWith(argc, argv, {}); }
