@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "frame/overlay.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 
 #if __has_include(<execinfo.h>)
 #include <cxxabi.h>

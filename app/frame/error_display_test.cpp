@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/frame_test_util.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 
 namespace varnel {
 namespace {

@@ -26,6 +26,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/placeholders.h"
+
 namespace varnel {
 
 // ---- Languages ----------------------------------------------------------------------------
@@ -49,41 +51,6 @@ const LanguageOption& languageForCode(std::string_view code);
 // canonical form: lower case, and a deprecated code replaced by its current one ("in" is "id").
 // The platform service gives an empty list when it cannot read the device's locales.
 std::string pickDeviceLanguage(std::span<const std::string> preferredLocales);
-
-// ---- Placeholders -------------------------------------------------------------------------
-
-// One placeholder value: its name (without braces) and its text. Numbers are turned into their
-// plain text form (3 -> "3", 2.5 -> "2.5"); callers that want money or quantity text pass that
-// text instead.
-struct Placeholder {
-  std::string name;
-  std::string value;
-
-  Placeholder(std::string_view name, std::string_view value) : name(name), value(value) {}
-  Placeholder(std::string_view name, const char* value) : name(name), value(value) {}
-  Placeholder(std::string_view name, const std::string& value) : name(name), value(value) {}
-  template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  Placeholder(std::string_view name, T number) : name(name) {
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, number);
-    value.assign(buf, res.ptr);
-  }
-  // Shortest text that reads back as the same real, whole values with ".0" (3.0 -> "3.0").
-  Placeholder(std::string_view name, double number);
-  // No silent number text for a flag or a single character: pass the text wanted.
-  Placeholder(std::string_view name, bool) = delete;
-  Placeholder(std::string_view name, char) = delete;
-};
-
-// Placeholder values in the order they are filled.
-using Placeholders = std::vector<Placeholder>;
-
-// The text with, for each value in order, every "{name}" replaced by the value. Each value works on
-// the result of the ones before it, so a value holding a later value's placeholder is filled by
-// that later value; the inserted text is not searched again for the same name. A placeholder with
-// no value stays as written.
-std::string fillPlaceholders(std::string_view text, const Placeholders& values);
 
 // ---- Translator ---------------------------------------------------------------------------
 
@@ -150,10 +117,6 @@ class TranslatorHook {
 // The result of the function the hook holds at this moment.
 std::string translateViaHook(std::string_view text, const Placeholders& values = {});
 
-// Marks an English text kept in a table and translated only when it is shown (tab labels, month
-// abbreviations, example products). It changes nothing at run time; the check that every language
-// file carries every key finds the texts through this marker as well as through direct calls.
-constexpr std::string_view trKey(std::string_view english) { return english; }
 
 // A hook function that translates through `translator`, which must outlive its use in the hook.
 TranslateHookFn translateHook(const Translator& translator);

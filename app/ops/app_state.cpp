@@ -4,7 +4,7 @@
 
 #include "ops/cart_edit.h"
 #include "ops/example_products.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "ops/product_search.h"
 #include "storage/backup.h"
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "ops/cart_totals.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {

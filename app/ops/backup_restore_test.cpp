@@ -9,7 +9,7 @@
 
 #include "ops/app_state.h"
 #include "ops/cart_totals.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "storage/backup.h"
 #include "testsupport/temp_dir.h"
 

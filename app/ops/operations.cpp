@@ -10,7 +10,7 @@
 #include "model/rounding.h"
 #include "ops/cart_totals.h"
 #include "ops/money_math.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 
 namespace varnel {
 

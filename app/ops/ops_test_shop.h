@@ -11,7 +11,7 @@
 
 #include "model/local_time.h"
 #include "model/records.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "ops/operations.h"
 
 namespace varnel::testing {

@@ -9,7 +9,7 @@
 #include "model/record_id.h"
 #include "model/rounding.h"
 #include "ops/money_math.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "ops/operations.h"
 
 namespace varnel {

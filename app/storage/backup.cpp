@@ -12,7 +12,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 
 namespace varnel {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "io/translation.h"
+#include "model/placeholders.h"
 #include "model/local_time.h"
 #include "storage/data_store.h"
 

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "model/record_id.h"
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {

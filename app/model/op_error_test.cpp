@@ -1,4 +1,4 @@
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 
 #include <gtest/gtest.h>
 
