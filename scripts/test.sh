@@ -44,4 +44,4 @@ if [ -x build/release/bench/varnel_bench ]; then
   build/release/bench/varnel_bench --smoke --benchmark_min_time=0.01 >build/release/bench-smoke.log 2>&1 \
     || { tail -n 40 build/release/bench-smoke.log; exit 1; }
 fi
-echo "All tests passed."
+echo "All tests passed in ${SECONDS}s."
