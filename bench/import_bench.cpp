@@ -88,12 +88,12 @@ const std::string& xlsxBytes() {
   return bytes;
 }
 
-void BM_ImportCsvToRows(benchmark::State& state) {
-  const std::string& bytes = csvBytes();
+// Reading one file's bytes into the rows table, with its size and peak memory beside the time.
+void importRowsBench(benchmark::State& state, const std::string& bytes, const char* fileName) {
   size_t rows = 0;
   resetPeakMemory();
   for (auto _ : state) {
-    ImportRows table = readImportFileRows(bytes, "products.csv");
+    ImportRows table = readImportFileRows(bytes, fileName);
     rows = table.size();
     benchmark::DoNotOptimize(table);
   }
@@ -102,22 +102,11 @@ void BM_ImportCsvToRows(benchmark::State& state) {
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["peak_MiB"] = peakMemoryMiB();
 }
+
+void BM_ImportCsvToRows(benchmark::State& state) { importRowsBench(state, csvBytes(), "products.csv"); }
 BENCHMARK(BM_ImportCsvToRows)->Unit(benchmark::kMillisecond);
 
-void BM_ImportXlsxToRows(benchmark::State& state) {
-  const std::string& bytes = xlsxBytes();
-  size_t rows = 0;
-  resetPeakMemory();
-  for (auto _ : state) {
-    ImportRows table = readImportFileRows(bytes, "products.xlsx");
-    rows = table.size();
-    benchmark::DoNotOptimize(table);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
-  state.counters["rows"] = static_cast<double>(rows);
-  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
-  state.counters["peak_MiB"] = peakMemoryMiB();
-}
+void BM_ImportXlsxToRows(benchmark::State& state) { importRowsBench(state, xlsxBytes(), "products.xlsx"); }
 BENCHMARK(BM_ImportXlsxToRows)->Unit(benchmark::kMillisecond);
 
 // ---- Whole import to its result ---------------------------------------------------------------

@@ -20,14 +20,6 @@ namespace varnel {
 
 namespace {
 
-// Selectors on dynamic properties are matched at polish time: polish again after a change.
-void setStyleProperty(QWidget* widget, const char* name, bool value) {
-  if (widget->property(name).toBool() == value) return;
-  widget->setProperty(name, value);
-  widget->style()->unpolish(widget);
-  widget->style()->polish(widget);
-  widget->update();
-}
 
 const ColorScheme& schemeOf(const QWidget* widget) { return currentTheme(widget).scheme; }
 

@@ -449,4 +449,12 @@ QPushButton* makeButton(const QString& text, ButtonStyle style, QWidget* parent)
   return button;
 }
 
+void setStyleProperty(QWidget* widget, const char* name, bool value) {
+  if (widget->property(name).toBool() == value) return;
+  widget->setProperty(name, value);
+  widget->style()->unpolish(widget);
+  widget->style()->polish(widget);
+  widget->update();
+}
+
 }  // namespace varnel

@@ -142,4 +142,8 @@ enum class ButtonStyle { filled, outlined, text, destructive };
 void setButtonStyle(QPushButton* button, ButtonStyle style);
 QPushButton* makeButton(const QString& text, ButtonStyle style, QWidget* parent = nullptr);
 
+// Sets a flag property that the style sheet selects on (such as "focused") and restyles the
+// widget, since selectors on dynamic properties are matched only when a widget is polished.
+void setStyleProperty(QWidget* widget, const char* name, bool value);
+
 }  // namespace varnel

@@ -36,6 +36,9 @@ class FakeHttp : public HttpClient {
            std::function<void(std::optional<Response>)> done) override {
     requests.push_back({url, timeoutMs, std::move(done)});
   }
+  void answer(size_t index, std::optional<Response> response) {
+    requests.at(index).done(std::move(response));
+  }
   std::vector<Request> requests;
 };
 

@@ -19,32 +19,18 @@
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"
 #include "frame/ui_context.h"
+#include "frame/ui_context_test_util.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
 namespace {
 
+using testing::FakeDarkMode;
+using testing::FakeHttp;
+using testing::FakeLog;
 using testing::TestWindow;
 
 // ---- Fakes ------------------------------------------------------------------------------------
-
-// Records every request and answers only when the test says so.
-class FakeHttp : public HttpClient {
- public:
-  struct Request {
-    QUrl url;
-    int timeoutMs = 0;
-    std::function<void(std::optional<Response>)> done;
-  };
-  void get(const QUrl& url, int timeoutMs,
-           std::function<void(std::optional<Response>)> done) override {
-    requests.push_back({url, timeoutMs, std::move(done)});
-  }
-  void answer(size_t index, std::optional<Response> response) {
-    requests.at(index).done(std::move(response));
-  }
-  std::vector<Request> requests;
-};
 
 class FakeUrls : public UrlOpener {
  public:
@@ -56,18 +42,6 @@ class FakeUrls : public UrlOpener {
   std::vector<QUrl> opened;
   std::vector<int> layersWhenOpened;
   OverlayHost* host = nullptr;
-};
-
-class FakeDark : public DarkModeSource {
- public:
-  bool isDark() const override { return false; }
-  void onChange(std::function<void(bool)>) override {}
-};
-
-class FakeLog : public DebugLog {
- public:
-  void write(const std::string& entry) override { entries.push_back(entry); }
-  std::vector<std::string> entries;
 };
 
 // An app state over a temporary folder with the fakes around it.
@@ -83,7 +57,7 @@ struct Context {
   FakeLog log;
   FakeHttp http;
   FakeUrls urls;
-  FakeDark dark;
+  FakeDarkMode dark;
   UiContext ctx{state, log, http, urls, dark};
 };
 
