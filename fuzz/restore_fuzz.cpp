@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "ops/op_error.h"
+#include "model/placeholders.h"
 #include "storage/backup.h"
 #include "testsupport/temp_dir.h"
 
