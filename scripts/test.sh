@@ -19,24 +19,23 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/nul
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
-echo "== Sanitizer build (clang, ASan + UBSan) and tests"
+echo "== Sanitizer build (clang, ASan + UBSan, with the fuzz targets) and tests"
+# One clang build serves both: the core and its tests under the sanitizers, and the libFuzzer
+# programs, which need the same instrumentation.
 CC=clang CXX=clang++ cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNEL_SANITIZE=ON -DVARNEL_BENCH=OFF >/dev/null
+  -DVARNEL_SANITIZE=ON -DVARNEL_FUZZ=ON -DVARNEL_BENCH=OFF >/dev/null
 cmake --build build/sanitize -j"$jobs"
 ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
 echo "== Fuzz targets (${fuzz_seconds}s each)"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNEL_FUZZ=ON -DVARNEL_TESTS=OFF -DVARNEL_BENCH=OFF >/dev/null
-cmake --build build/fuzz -j"$jobs"
-for target in build/fuzz/fuzz/*_fuzz; do
+for target in build/sanitize/fuzz/*_fuzz; do
   [ -x "$target" ] || continue
   name=$(basename "$target")
-  corpus="build/fuzz/corpus/$name"
+  corpus="build/sanitize/corpus/$name"
   mkdir -p "$corpus"
   echo "-- $name"
   "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-    -close_fd_mask=3 2>"build/fuzz/$name.log" || { tail -n 60 "build/fuzz/$name.log"; exit 1; }
+    -close_fd_mask=3 2>"build/sanitize/$name.log" || { tail -n 60 "build/sanitize/$name.log"; exit 1; }
 done
 
 echo "== Benchmark smoke pass"
