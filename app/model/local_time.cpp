@@ -78,29 +78,47 @@ void appendPadded(std::string& out, int64_t value, int width) {
 }  // namespace
 
 std::string formatIsoTime(LocalTime t) {
-  TimeParts p = timeParts(t);
   std::string out;
-  out.reserve(26);
-  if (p.year >= 0 && p.year <= 9999) {
-    appendPadded(out, p.year, 4);
-  } else {
+  appendIsoTime(out, t);
+  return out;
+}
+
+void appendIsoTime(std::string& out, LocalTime t) {
+  TimeParts p = timeParts(t);
+  if (p.year < 0 || p.year > 9999) {
     out.push_back(p.year < 0 ? '-' : '+');
     appendPadded(out, p.year < 0 ? -static_cast<int64_t>(p.year) : p.year, 6);
+  } else {
+    appendPadded(out, p.year, 4);
   }
-  out.push_back('-');
-  appendPadded(out, p.month, 2);
-  out.push_back('-');
-  appendPadded(out, p.day, 2);
-  out.push_back('T');
-  appendPadded(out, p.hour, 2);
-  out.push_back(':');
-  appendPadded(out, p.minute, 2);
-  out.push_back(':');
-  appendPadded(out, p.second, 2);
-  out.push_back('.');
-  appendPadded(out, p.micros / 1000, 3);
-  if (p.micros % 1000 != 0) appendPadded(out, p.micros % 1000, 3);
-  return out;
+  // The rest has a fixed shape: fill it in one buffer (this runs for every record written).
+  char buf[24];
+  auto two = [&](char* at, int v) {
+    at[0] = static_cast<char>('0' + v / 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  auto three = [&](char* at, int v) {
+    at[0] = static_cast<char>('0' + v / 100);
+    two(at + 1, v % 100);
+  };
+  buf[0] = '-';
+  two(buf + 1, p.month);
+  buf[3] = '-';
+  two(buf + 4, p.day);
+  buf[6] = 'T';
+  two(buf + 7, p.hour);
+  buf[9] = ':';
+  two(buf + 10, p.minute);
+  buf[12] = ':';
+  two(buf + 13, p.second);
+  buf[15] = '.';
+  three(buf + 16, p.micros / 1000);
+  size_t len = 19;
+  if (p.micros % 1000 != 0) {
+    three(buf + 19, p.micros % 1000);
+    len = 22;
+  }
+  out.append(buf, len);
 }
 
 namespace {

@@ -45,6 +45,8 @@ LocalTime subtractRealTime(LocalTime t, std::chrono::microseconds span);
 // ISO-8601 local text: 2025-03-05T14:03:07.120, with three more digits when the microseconds are
 // not zero (2025-03-05T14:03:07.120455).
 std::string formatIsoTime(LocalTime t);
+// The same text appended to `out`, without a string of its own (writers of many records).
+void appendIsoTime(std::string& out, LocalTime t);
 
 // Reads the writer's form and also a date alone, a blank instead of "T", fewer time fields,
 // fractions of any length and a zone ("Z" or an offset, which converts to local time).

@@ -62,7 +62,12 @@ class ObjectWriter {
   void integer(std::string_view k, int64_t v) { key(k); appendJsonInt(out_, v); }
   void real(std::string_view k, double v) { key(k); appendJsonDouble(out_, v); }
   void flag(std::string_view k, bool v) { key(k); out_.append(v ? "true" : "false"); }
-  void time(std::string_view k, LocalTime t) { text(k, formatIsoTime(t)); }
+  void time(std::string_view k, LocalTime t) {
+    key(k);
+    out_.push_back('"');
+    appendIsoTime(out_, t);
+    out_.push_back('"');
+  }
   void null(std::string_view k) { key(k); out_.append("null"); }
   void optText(std::string_view k, const std::optional<std::string>& v) { v ? text(k, *v) : null(k); }
   void optReal(std::string_view k, const std::optional<double>& v) { v ? real(k, *v) : null(k); }
@@ -79,11 +84,13 @@ class ObjectWriter {
   std::string& out() { return out_; }
 
  private:
+  // Keys are the records' own ASCII names: nothing to escape.
   void key(std::string_view k) {
-    if (!first_) out_.push_back(',');
+    char open[2] = {',', '"'};
+    out_.append(first_ ? open + 1 : open, first_ ? 1 : 2);
     first_ = false;
-    appendJsonString(out_, k);
-    out_.push_back(':');
+    out_.append(k);
+    out_.append("\":", 2);
   }
   std::string& out_;
   bool first_ = true;
