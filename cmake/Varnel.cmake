@@ -28,3 +28,34 @@ function(varnel_library name)
     endif()
   endif()
 endfunction()
+
+# One Qt screen library per folder of the app (a tab of the home shell, the receipt): every .cpp
+# but the tests is the library, with Qt's meta-object compiler; the *_test.cpp files form one
+# GoogleTest program that runs on Qt's offscreen platform with the frame's QApplication
+# environment (frame/qt_app_test.cpp), so gtest_main serves and listing needs no display.
+function(varnel_qt_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  list(FILTER sources EXCLUDE REGEX "_test\\.cpp$")
+  file(GLOB headers CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  list(FILTER headers EXCLUDE REGEX "_test_util\\.h$")
+  add_library(${name} STATIC ${sources} ${headers})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/app")
+  target_link_libraries(${name} PUBLIC frame ${ARG_DEPS})
+
+  if(VARNEL_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+    if(tests)
+      add_executable(${name}_tests ${tests} "${PROJECT_SOURCE_DIR}/app/frame/qt_app_test.cpp")
+      set_target_properties(${name}_tests PROPERTIES AUTOMOC ON)
+      target_compile_definitions(${name}_tests PRIVATE VARNEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+      target_link_libraries(${name}_tests PRIVATE ${name} testsupport Qt6::Test ${ARG_TEST_DEPS}
+                            GTest::gtest_main GTest::gmock)
+      gtest_discover_tests(${name}_tests
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT
+          "QT_QPA_PLATFORM=offscreen;TZ=Europe/Berlin;ASAN_OPTIONS=detect_leaks=1")
+    endif()
+  endif()
+endfunction()

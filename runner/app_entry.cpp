@@ -18,6 +18,12 @@
 #ifdef VARNEL_HAVE_BACKOFFICE
 #include "backoffice/setup_screen.h"
 #endif
+#include "customers/customers_screen.h"
+#include "products/products_screen.h"
+#include "reports/reports_screen.h"
+#include "sales/sales_screen.h"
+#include "settings/settings_screen.h"
+#include "till/sell_screen.h"
 
 namespace varnel {
 
@@ -41,6 +47,12 @@ ScreenFactories appScreens() {
     return createSetupScreen(context, parent);
   };
 #endif
+  screens.tabs[0] = createSellScreen;
+  screens.tabs[1] = createSalesScreen;
+  screens.tabs[2] = createProductsScreen;
+  screens.tabs[3] = createCustomersScreen;
+  screens.tabs[4] = createReportsScreen;
+  screens.tabs[5] = createSettingsScreen;
   return screens;
 }
 

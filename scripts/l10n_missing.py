@@ -22,6 +22,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 APP = os.path.join(ROOT, "app")
 L10N = os.path.join(ROOT, "assets", "l10n")
+# Keep in step with translationAreas() in app/io/translation.cpp.
+AREAS = ["", "till", "receipt", "sales", "products", "customers", "reports", "settings"]
 TRANSLATION_CPP = os.path.join(APP, "io", "translation.cpp")
 
 FUNCTIONS = {"translate", "translateWithValues", "translateViaHook", "tr", "trKey", "OpError"}
@@ -197,16 +199,26 @@ def main():
         return 0
     failed = False
     for code in language_codes():
-        path = os.path.join(L10N, code + ".json")
-        try:
-            with open(path, encoding="utf-8") as f:
-                doc = json.load(f)
-        except (OSError, ValueError) as e:
-            print(f"{code}: cannot read {os.path.relpath(path, ROOT)}: {e}")
-            failed = True
-            continue
-        if not isinstance(doc, dict):
-            print(f"{code}: {os.path.relpath(path, ROOT)} is not a JSON object")
+        # The frame's file, then one file per area of the app (assets/l10n/<area>/<code>.json).
+        doc = {}
+        unreadable = False
+        for area in AREAS:
+            path = os.path.join(L10N, area, code + ".json") if area else os.path.join(L10N, code + ".json")
+            if area and not os.path.exists(path):
+                continue
+            try:
+                with open(path, encoding="utf-8") as f:
+                    part = json.load(f)
+            except (OSError, ValueError) as e:
+                print(f"{code}: cannot read {os.path.relpath(path, ROOT)}: {e}")
+                unreadable = True
+                continue
+            if not isinstance(part, dict):
+                print(f"{code}: {os.path.relpath(path, ROOT)} is not a JSON object")
+                unreadable = True
+                continue
+            doc.update(part)
+        if unreadable:
             failed = True
             continue
         problems = []

@@ -44,12 +44,28 @@ class DarkModeSource {
   virtual void onChange(std::function<void(bool)> callback) = 0;
 };
 
+struct UiContext;
+
+// Sheets that one tab opens and another tab's library owns: the till's customer picker opens the
+// customer editor, the receive-stock sheet the supplier editor (both belong to the Customers tab).
+// The app wires them; a tab reaches them only through here, never through another tab's headers.
+// An empty function means the sheet is not part of this build.
+struct SharedSheets {
+  // Opens the editor for a new record over `anchor`; `created` gets the saved record's id and is
+  // not called when the editor is closed without saving.
+  using OpenEditor = std::function<void(UiContext& context, QWidget* anchor,
+                                        std::function<void(const std::string& id)> created)>;
+  OpenEditor newCustomer;
+  OpenEditor newSupplier;
+};
+
 struct UiContext {
   AppState& state;
   DebugLog& log;
   HttpClient& http;
   UrlOpener& urls;
   DarkModeSource& darkMode;
+  SharedSheets sheets{};
 
   std::string tr(std::string_view text, const Placeholders& values = {}) const {
     return state.translate(text, values);

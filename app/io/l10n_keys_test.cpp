@@ -378,8 +378,23 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
     if (language.code == "en") continue;
     ++languageCount;
     const std::string code(language.code);
-    const fs::path file = kSourceDir / "assets" / "l10n" / (code + ".json");
-    const std::optional<std::string> bytes = readWholeFile(file);
+    // The frame's file and each area's file of this language together carry every key.
+    const fs::path l10n = kSourceDir / "assets" / "l10n";
+    std::optional<std::string> bytes = readWholeFile(l10n / (code + ".json"));
+    for (std::string_view area : translationAreas()) {
+      if (area.empty() || !bytes) continue;
+      const fs::path areaFile = l10n / std::string(area) / (code + ".json");
+      if (!fs::exists(areaFile)) continue;
+      const std::optional<std::string> areaBytes = readWholeFile(areaFile);
+      const FileReport areaReport =
+          checkLanguageFile(std::string(area) + "/" + code, areaBytes, {});
+      for (const std::string& problem : areaReport.problems) ADD_FAILURE() << problem;
+      if (!areaReport.problems.empty()) continue;
+      std::optional<Json> merged = parseJson(*bytes);
+      if (!merged) break;  // reported below
+      for (const auto& [key, value] : parseJson(*areaBytes)->items()) (*merged)[key] = value;
+      bytes = merged->dump();
+    }
     const FileReport report = checkLanguageFile(code, bytes, keys);
     for (const std::string& problem : report.problems) ADD_FAILURE() << problem;
     for (const std::string& extra : report.extras) unusedKeys[extra].push_back(code);
@@ -387,7 +402,9 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
 
     // The app's own loader reads the file and gives each key its translation.
     Translator translator;
-    translator.loadTranslations(code, [&](std::string_view) { return bytes; });
+    translator.loadTranslations(code, [&](std::string_view path) {
+      return readWholeFile(kSourceDir / std::string(path));
+    });
     EXPECT_EQ(translator.currentLanguageCode(), code);
     const Json doc = *parseJson(*bytes);
     for (const auto& [key, where] : keys) {

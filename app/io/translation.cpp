@@ -86,6 +86,12 @@ const TranslateHookFn& defaultHook() {
 
 std::span<const LanguageOption> languageOptions() { return kLanguages; }
 
+std::span<const std::string_view> translationAreas() {
+  static constexpr std::array<std::string_view, 8> kAreas{
+      "", "till", "receipt", "sales", "products", "customers", "reports", "settings"};
+  return kAreas;
+}
+
 const LanguageOption& languageForCode(std::string_view code) {
   for (const LanguageOption& option : kLanguages) {
     if (option.code == code) return option;
@@ -118,18 +124,35 @@ void Translator::loadTranslations(std::string_view code, const AssetReader& read
     map_.clear();
     return;
   }
-  std::optional<std::string> bytes;
-  if (readAsset) {
-    try {
-      bytes = readAsset("assets/l10n/" + code_ + ".json");
-    } catch (const std::exception&) {
-      bytes.reset();  // an asset that cannot be read is a missing one
+  // A language's texts are spread over one file for the frame and one per area of the app
+  // ("assets/l10n/till/de.json"), so the screens of each tab keep their own texts together.
+  // A missing or unreadable area file leaves that area in English; a later file's entry wins.
+  TranslationMap merged;
+  bool any = false;
+  for (std::string_view area : translationAreas()) {
+    std::string path = "assets/l10n/";
+    if (!area.empty()) path += std::string(area) + "/";
+    path += code_ + ".json";
+    std::optional<std::string> bytes;
+    if (readAsset) {
+      try {
+        bytes = readAsset(path);
+      } catch (const std::exception&) {
+        bytes.reset();  // an asset that cannot be read is a missing one
+      }
+    }
+    if (!bytes) continue;
+    std::optional<TranslationMap> loaded = decodeLanguageFile(*bytes);
+    if (!loaded) continue;
+    any = true;
+    if (merged.empty()) {
+      merged = std::move(*loaded);
+    } else {
+      for (auto& [key, value] : *loaded) merged.insert_or_assign(key, std::move(value));
     }
   }
-  std::optional<TranslationMap> loaded;
-  if (bytes) loaded = decodeLanguageFile(*bytes);
-  if (loaded) {
-    map_ = std::move(*loaded);
+  if (any) {
+    map_ = std::move(merged);
   } else {
     map_.clear();
   }

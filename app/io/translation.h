@@ -66,6 +66,10 @@ using TranslationMap =
 // cannot be read.
 using AssetReader = std::function<std::optional<std::string>(std::string_view path)>;
 
+// The areas whose texts have a language file of their own under "assets/l10n/<area>/"; the
+// first, empty one is the frame's "assets/l10n/<code>.json".
+std::span<const std::string_view> translationAreas();
+
 // A one-argument translation: what texts such as month abbreviations pass through.
 using TranslateFn = std::function<std::string(std::string_view)>;
 

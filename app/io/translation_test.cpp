@@ -109,6 +109,14 @@ class TranslatorTest : public ::testing::Test {
   Translator translator;
 };
 
+std::vector<std::string> filesOfLanguage(const std::string& code) {
+  std::vector<std::string> paths;
+  for (std::string_view area : translationAreas()) {
+    paths.push_back("assets/l10n/" + (area.empty() ? std::string() : std::string(area) + "/") + code + ".json");
+  }
+  return paths;
+}
+
 TEST_F(TranslatorTest, StartsInEnglish) {
   EXPECT_EQ(translator.currentLanguageCode(), "en");
   EXPECT_EQ(translator.currentLanguage().code, "en");
@@ -129,7 +137,7 @@ TEST_F(TranslatorTest, TranslatesFromTheLanguageFileAndFallsBackToEnglish) {
   })";
   translator.loadTranslations("de", assets.reader());
 
-  EXPECT_EQ(assets.asked, std::vector<std::string>{"assets/l10n/de.json"});
+  EXPECT_EQ(assets.asked, filesOfLanguage("de"));
   EXPECT_EQ(translator.currentLanguageCode(), "de");
   EXPECT_EQ(translator.translate("Save"), "Speichern");
   EXPECT_EQ(translator.translateWithValues("{n} items", {{"n", 3}}), "3 Artikel");
@@ -193,8 +201,24 @@ TEST_F(TranslatorTest, EnglishAndUnknownCodesReadNoFile) {
     translator.loadTranslations(code, assets.reader());
     EXPECT_EQ(translator.currentLanguageCode(), "en") << code;
     EXPECT_EQ(translator.translate("Save"), "Save") << code;
-    EXPECT_EQ(assets.asked, std::vector<std::string>{"assets/l10n/fr.json"}) << code;
+    EXPECT_EQ(assets.asked, filesOfLanguage("fr")) << code;
   }
+}
+
+TEST_F(TranslatorTest, AreaFilesAddToTheFramesFile) {
+  assets.files["assets/l10n/de.json"] = R"({"Save": "Speichern", "Cancel": "Abbrechen"})";
+  assets.files["assets/l10n/till/de.json"] = R"({"Pay": "Bezahlen", "Cancel": "Zurück"})";
+  assets.files["assets/l10n/sales/de.json"] = "not json";
+  translator.loadTranslations("de", assets.reader());
+  EXPECT_EQ(translator.translate("Save"), "Speichern");
+  EXPECT_EQ(translator.translate("Pay"), "Bezahlen");
+  EXPECT_EQ(translator.translate("Cancel"), "Zurück");  // a later file wins
+
+  // An area file alone still translates its area.
+  assets.files.erase("assets/l10n/de.json");
+  translator.loadTranslations("de", assets.reader());
+  EXPECT_EQ(translator.translate("Pay"), "Bezahlen");
+  EXPECT_EQ(translator.translate("Save"), "Save");
 }
 
 TEST_F(TranslatorTest, ANewLanguageReplacesTheWholeMap) {

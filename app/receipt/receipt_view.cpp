@@ -1,0 +1,1 @@
+#include "receipt/receipt_view.h"

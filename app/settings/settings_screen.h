@@ -1,0 +1,13 @@
+// The Settings tab's page of the home shell.
+#pragma once
+
+class QWidget;
+
+namespace varnel {
+
+struct UiContext;
+
+// Made afresh each time the tab is shown.
+QWidget* createSettingsScreen(UiContext& context, QWidget* parent);
+
+}  // namespace varnel
