@@ -20,6 +20,7 @@
 #endif
 #include "customers/customers_screen.h"
 #include "products/products_screen.h"
+#include "receipt/pdf_printing.h"
 #include "reports/reports_screen.h"
 #include "sales/sales_screen.h"
 #include "settings/settings_screen.h"
@@ -92,9 +93,13 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   QtHttpClient platformHttp;
   HttpClient& http = options.http ? *options.http : platformHttp;
   QtUrlOpener urls;
-  UiContext context{state, log, http, urls, darkMode};
+  QtFileDialogs files;
+  QtPdfPrinter printing;
+  UiContext context{state, log, http, urls, darkMode, files, printing};
 
   AppRoot root(context, appScreens());
+  files.setParent(&root);
+  printing.setParent(&root);
   root.setWindowTitle(QStringLiteral("Varnel"));
   root.resize(1280, 720);
   root.move(10, 10);

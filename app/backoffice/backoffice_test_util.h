@@ -18,6 +18,7 @@
 
 #include "frame/frame_test_util.h"
 #include "frame/ui_context.h"
+#include "frame/ui_context_test_util.h"
 #include "ops/app_state.h"
 #include "testsupport/temp_dir.h"
 
@@ -85,7 +86,9 @@ struct AppFixture {
   NoHttp http;
   NoUrls urls;
   LightMode dark;
-  UiContext ctx{state, log, http, urls, dark};
+  testing::FakeFileDialogs files;
+  testing::FakePrintService printing;
+  UiContext ctx{state, log, http, urls, dark, files, printing};
 
   std::string folder() const { return dir.path() + "/varnel"; }
   // The file of a document named as the store names it ("settings.json").

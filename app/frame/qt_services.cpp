@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -17,9 +18,12 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPalette>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace varnel {
 
@@ -280,6 +284,77 @@ void QtDarkModeSource::report() {
   // A callback may add callbacks: call those present now.
   const auto callbacks = callbacks_;
   for (const auto& callback : callbacks) callback(dark);
+}
+
+}  // namespace varnel
+
+namespace varnel {
+
+void writeFileAtomically(const QString& path, std::string_view bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) {
+    throw std::runtime_error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+  }
+  size_t written = 0;
+  while (written < bytes.size()) {
+    const qint64 n = file.write(bytes.data() + written, static_cast<qint64>(bytes.size() - written));
+    if (n <= 0) {
+      file.cancelWriting();
+      throw std::runtime_error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+    }
+    written += static_cast<size_t>(n);
+  }
+  if (!file.commit()) {
+    throw std::runtime_error("Cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
+  }
+}
+
+void QtFileDialogs::pickFile(const std::string& title, const std::vector<std::string>& extensions,
+                             std::function<void(std::optional<ChosenFile>)> done) {
+  QString filter;
+  if (!extensions.empty()) {
+    QStringList patterns;
+    for (const std::string& extension : extensions) patterns << "*." + QString::fromStdString(extension);
+    filter = patterns.join(' ');
+  }
+  const QString path = QFileDialog::getOpenFileName(parent_, QString::fromStdString(title), QString(), filter);
+  if (path.isEmpty()) {
+    done(std::nullopt);
+    return;
+  }
+  const QFileInfo info(path);
+  ChosenFile picked;
+  picked.path = path.toStdString();
+  picked.name = info.fileName().toStdString();
+  picked.size = static_cast<uint64_t>(std::max<qint64>(0, info.size()));
+  done(std::move(picked));
+}
+
+void QtFileDialogs::pickSavePath(const std::string& proposedName,
+                                 std::function<void(std::optional<std::string>)> done) {
+  const QString path = QFileDialog::getSaveFileName(parent_, QString(), QString::fromStdString(proposedName));
+  if (path.isEmpty()) {
+    done(std::nullopt);
+    return;
+  }
+  done(path.toStdString());
+}
+
+void QtFileDialogs::saveFile(const std::string& proposedName, std::string bytes,
+                             std::function<void(SaveFileOutcome)> done) {
+  const QString path = QFileDialog::getSaveFileName(parent_, QString(), QString::fromStdString(proposedName));
+  SaveFileOutcome outcome;
+  if (path.isEmpty()) {
+    done(std::move(outcome));
+    return;
+  }
+  try {
+    writeFileAtomically(path, bytes);
+    outcome.savedPath = path.toStdString();
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  done(std::move(outcome));
 }
 
 }  // namespace varnel

@@ -61,6 +61,27 @@ class QtHttpClient : public HttpClient {
   std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
+// The platform's file dialogs (QFileDialog). Saved bytes go through QSaveFile, so a failed write
+// leaves an existing file whole. `parent` is the window the dialogs belong to.
+class QtFileDialogs : public FileDialogs {
+ public:
+  explicit QtFileDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  void setParent(QWidget* parent) { parent_ = parent; }
+  void pickFile(const std::string& title, const std::vector<std::string>& extensions,
+                std::function<void(std::optional<ChosenFile>)> done) override;
+  void pickSavePath(const std::string& proposedName,
+                    std::function<void(std::optional<std::string>)> done) override;
+  void saveFile(const std::string& proposedName, std::string bytes,
+                std::function<void(SaveFileOutcome)> done) override;
+
+ private:
+  QWidget* parent_ = nullptr;
+};
+
+// Writes bytes to a path atomically (QSaveFile: a temporary file beside it, renamed when whole).
+// Throws std::runtime_error naming the path on failure.
+void writeFileAtomically(const QString& path, std::string_view bytes);
+
 // Opens addresses with the desktop's default handler.
 class QtUrlOpener : public UrlOpener {
  public:

@@ -5,12 +5,16 @@
 
 #include <QString>
 #include <QUrl>
+#include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "frame/error_display.h"
+#include "io/save_text.h"
 #include "ops/app_state.h"
 
 class QWidget;
@@ -44,6 +48,40 @@ class DarkModeSource {
   virtual void onChange(std::function<void(bool)> callback) = 0;
 };
 
+// A file the user picked to read: its path, its name, and its size as the file system reports
+// it before any byte is read (files above a limit are refused unread).
+struct ChosenFile {
+  std::string path;
+  std::string name;
+  uint64_t size = 0;
+};
+
+// The platform's file dialogs. Each call is asynchronous: `done` is called exactly once, possibly
+// after the call has returned, and gets nothing when the user cancelled.
+class FileDialogs : public SaveFileDialog {
+ public:
+  // One file to read, offered with the given extensions ("csv", "xlsx"; empty: any file).
+  virtual void pickFile(const std::string& title, const std::vector<std::string>& extensions,
+                        std::function<void(std::optional<ChosenFile>)> done) = 0;
+  // A place to write a file, proposed under `proposedName`; the caller writes it (atomically),
+  // for files too big to hand over as one text.
+  virtual void pickSavePath(const std::string& proposedName,
+                            std::function<void(std::optional<std::string>)> done) = 0;
+  // saveFile (SaveFileDialog): proposes a name and writes the bytes there atomically.
+};
+
+// The platform's printing of finished PDF bytes through its print dialog.
+class PrintService {
+ public:
+  virtual ~PrintService() = default;
+  struct Outcome {
+    bool printed = false;     // false without an error: the user cancelled
+    std::exception_ptr error;
+  };
+  virtual void printPdf(const std::string& jobName, std::string pdfBytes,
+                        std::function<void(Outcome)> done) = 0;
+};
+
 struct UiContext;
 
 // Sheets that one tab opens and another tab's library owns: the till's customer picker opens the
@@ -65,6 +103,8 @@ struct UiContext {
   HttpClient& http;
   UrlOpener& urls;
   DarkModeSource& darkMode;
+  FileDialogs& files;
+  PrintService& printing;
   SharedSheets sheets{};
 
   std::string tr(std::string_view text, const Placeholders& values = {}) const {

@@ -67,6 +67,77 @@ class FakeDarkMode : public DarkModeSource {
   std::vector<std::function<void(bool)>> callbacks;
 };
 
+// Records each dialog; the test answers it (or sets an answer given at once).
+class FakeFileDialogs : public FileDialogs {
+ public:
+  struct Pick {
+    std::string title;
+    std::vector<std::string> extensions;
+    std::function<void(std::optional<ChosenFile>)> done;
+  };
+  struct Save {
+    std::string proposedName;
+    std::string bytes;
+    std::function<void(SaveFileOutcome)> done;
+  };
+  struct SavePath {
+    std::string proposedName;
+    std::function<void(std::optional<std::string>)> done;
+  };
+  void pickFile(const std::string& title, const std::vector<std::string>& extensions,
+                std::function<void(std::optional<ChosenFile>)> done) override {
+    picks.push_back({title, extensions, std::move(done)});
+    if (pickAnswer) {
+      auto answer = *pickAnswer;
+      picks.back().done(answer);
+    }
+  }
+  void pickSavePath(const std::string& proposedName,
+                    std::function<void(std::optional<std::string>)> done) override {
+    savePaths.push_back({proposedName, std::move(done)});
+    if (savePathAnswer) {
+      auto answer = *savePathAnswer;
+      savePaths.back().done(answer);
+    }
+  }
+  void saveFile(const std::string& proposedName, std::string bytes,
+                std::function<void(SaveFileOutcome)> done) override {
+    saves.push_back({proposedName, std::move(bytes), std::move(done)});
+    if (saveAnswer) {
+      SaveFileOutcome outcome;
+      outcome.savedPath = *saveAnswer;
+      saves.back().done(outcome);
+    }
+  }
+  std::vector<Pick> picks;
+  std::vector<Save> saves;
+  std::vector<SavePath> savePaths;
+  // When set, each dialog answers at once with this (a nested optional: none means cancelled).
+  std::optional<std::optional<ChosenFile>> pickAnswer;
+  std::optional<std::optional<std::string>> savePathAnswer;
+  std::optional<std::string> saveAnswer;  // answered as saved under this path (bytes not written)
+};
+
+class FakePrintService : public PrintService {
+ public:
+  struct Job {
+    std::string name;
+    std::string pdf;
+    std::function<void(Outcome)> done;
+  };
+  void printPdf(const std::string& jobName, std::string pdfBytes,
+                std::function<void(Outcome)> done) override {
+    jobs.push_back({jobName, std::move(pdfBytes), std::move(done)});
+    if (answerAtOnce) {
+      Outcome outcome;
+      outcome.printed = true;
+      jobs.back().done(outcome);
+    }
+  }
+  std::vector<Job> jobs;
+  bool answerAtOnce = false;
+};
+
 // What the app state is built over; change before `makeState`.
 struct FakeServicesSetup {
   std::vector<std::string> locales{"en-US"};
@@ -93,7 +164,7 @@ class TestApp {
     };
     services.debugLog = [this](const std::string& entry) { log.write(entry); };
     state = std::make_unique<AppState>(std::move(services));
-    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, darkMode});
+    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, darkMode, files, printing});
   }
 
   // A data folder whose settings say the store is set up, so the shell (not the set-up screen)
@@ -117,6 +188,8 @@ class TestApp {
   FakeHttp http;
   FakeUrlOpener urls;
   FakeDarkMode darkMode;
+  FakeFileDialogs files;
+  FakePrintService printing;
   std::unique_ptr<AppState> state;
   std::unique_ptr<UiContext> context;
 };

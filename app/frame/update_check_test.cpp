@@ -58,7 +58,9 @@ struct Context {
   FakeHttp http;
   FakeUrls urls;
   FakeDarkMode dark;
-  UiContext ctx{state, log, http, urls, dark};
+  testing::FakeFileDialogs files;
+  testing::FakePrintService printing;
+  UiContext ctx{state, log, http, urls, dark, files, printing};
 };
 
 HttpClient::Response ok(std::string body) { return {200, std::move(body)}; }
