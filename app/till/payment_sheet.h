@@ -1,0 +1,20 @@
+// The end of the road of one sale at the till: the payment sheet, checkout and the completion
+// sheet that follows it.
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace varnel {
+
+struct UiContext;
+
+// The cart panel's "Pay": opens the payment sheet over `anchor` for the current cart. After a
+// sale is completed and its completion sheet closed, `refocus` runs (the wide till puts the focus
+// back in the search field) and then `afterSale`, when given (the narrow till closes its cart
+// page). Closing the sheet without completing a sale runs neither and changes nothing.
+void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
+             std::function<void()> afterSale);
+
+}  // namespace varnel
