@@ -344,20 +344,20 @@ TEST_F(DataStoreTest, CountersAreRaisedToTheHighestLoadedNumberAndNeverLowered) 
 // ---- Days of sales -----------------------------------------------------------------------
 
 TEST_F(DataStoreTest, ADayThatListsASaleAlreadyInMemoryAddsOnlyTheOthers) {
-  putDoc("sales-2025-05-01.json",
-         arrayOf(std::vector{sale("b", at(2025, 5, 1, 9)), sale("a", at(2025, 5, 1, 10), "", "disk"),
-                             sale("c", at(2025, 5, 1, 11))}));
+  putDoc("sales-2025-02-01.json",
+         arrayOf(std::vector{sale("b", at(2025, 2, 1, 9)), sale("a", at(2025, 2, 1, 10), "", "disk"),
+                             sale("c", at(2025, 2, 1, 11))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
-  data.sales.push_back(sale("a", at(2025, 5, 1, 10), "", "memory"));
+  data.sales.push_back(sale("a", at(2025, 2, 1, 10), "", "memory"));
 
-  store.loadSalesDay(data, "2025-05-01");
+  store.loadSalesDay(data, "2025-02-01");
   EXPECT_THAT(idsOf(data.sales), ElementsAre("b", "a", "c"));
   EXPECT_EQ(data.sales[1].note, "memory");
 
   // Read once per run: a second call leaves memory alone.
-  putDoc("sales-2025-05-01.json", arrayOf(std::vector{sale("z", at(2025, 5, 1, 12))}));
-  store.loadSalesDay(data, "2025-05-01");
+  putDoc("sales-2025-02-01.json", arrayOf(std::vector{sale("z", at(2025, 2, 1, 12))}));
+  store.loadSalesDay(data, "2025-02-01");
   EXPECT_EQ(data.sales.size(), 3u);
 }
 
@@ -401,11 +401,14 @@ TEST_F(DataStoreTest, ARangeUsesTheListedDaysBothEndsIncluded) {
     std::string key = "2025-01-0" + jsonIntText(d);
     putDoc("sales-" + key + ".json", arrayOf(std::vector{sale(key, at(2025, 1, d))}));
   }
+  // A day whose document is in the folder belongs to the list even when "days.json" misses it.
   putDoc("sales-2025-01-05.json", arrayOf(std::vector{sale("unlisted", at(2025, 1, 5))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
-  store.loadSalesInRange(data, at(2025, 1, 2, 23, 59), at(2025, 1, 5, 0, 0));
+  store.loadSalesInRange(data, at(2025, 1, 2, 23, 59), at(2025, 1, 4, 0, 0));
   EXPECT_THAT(idsOf(data.sales), ElementsAre("2025-01-02", "2025-01-03", "2025-01-04"));
+  store.loadSalesInRange(data, at(2025, 1, 5, 0, 0), at(2025, 1, 5, 0, 0));
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("2025-01-02", "2025-01-03", "2025-01-04", "unlisted"));
 }
 
 TEST_F(DataStoreTest, TheFirstSaleOfADayKeepsTheDayListAscendingAfterTheClockWasSetBack) {
@@ -473,13 +476,16 @@ TEST_F(DataStoreTest, AFailedDayListWriteIsRetriedByTheNextSave) {
   data.sales.push_back(sale("s1", at(2025, 6, 3, 10)));
   EXPECT_THROW(store.saveSalesDay(data, at(2025, 6, 3, 10)), StorageError);
   EXPECT_EQ(docText("days.json"), R"(["2025-06-01"])");
-  EXPECT_THAT(store.days(), ElementsAre("2025-06-01"));
   EXPECT_EQ(docJson("sales-2025-06-03.json").size(), 1u);
+  // The day stays in the list in memory, so a later day's save cannot write a list without it.
+  EXPECT_THAT(store.days(), ElementsAre("2025-06-01", "2025-06-03"));
+  // A restart now still finds the day: its document is in the folder.
+  EXPECT_THAT(idsOf(newStore().loadAllData(now_).sales), ElementsAre("s1"));
 
   unblockWrites("days.json");
-  data.sales.push_back(sale("s2", at(2025, 6, 3, 11)));
-  store.saveSalesDay(data, at(2025, 6, 3, 11));
-  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03"])");
+  data.sales.push_back(sale("s2", at(2025, 6, 4, 11)));
+  store.saveSalesDay(data, at(2025, 6, 4, 11));
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03","2025-06-04"])");
 
   // After a restart the day is in the history.
   EXPECT_THAT(idsOf(newStore().loadAllData(now_).sales), ElementsAre("s1", "s2"));
@@ -708,7 +714,8 @@ TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
   ShopData data = store.loadAllData(now_);
   ASSERT_EQ(data.sales.size(), 1u);
 
-  // A restore puts other documents in place.
+  // A restore puts other documents in place (and keeps the days it does not list aside).
+  std::filesystem::remove(fileOf("sales-2025-06-03.json"));
   putDoc("days.json", R"(["2025-06-02"])");
   putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("b", at(2025, 6, 2, 9))}));
   putDoc("moves-2025-06.json", arrayOf(std::vector{move("m", at(2025, 6, 1))}));
