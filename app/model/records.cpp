@@ -1,5 +1,7 @@
 #include "model/records.h"
 
+#include "model/money_math.h"
+
 #include "model/json_fast.h"
 #include "model/record_id.h"
 #include "model/rounding.h"
@@ -576,22 +578,22 @@ Sale Sale::read(const SjView& v) { return readSale(v); }
 
 int64_t Sale::gross() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.gross;
+  for (const auto& l : lines) sum = addMoney(sum, l.gross);
   return sum;
 }
 int64_t Sale::discount() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.discount;
+  for (const auto& l : lines) sum = addMoney(sum, l.discount);
   return sum;
 }
 int64_t Sale::tax() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.tax;
+  for (const auto& l : lines) sum = addMoney(sum, l.tax);
   return sum;
 }
 int64_t Sale::total() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.total;
+  for (const auto& l : lines) sum = addMoney(sum, l.total);
   return sum;
 }
 double Sale::quantity() const {
@@ -601,7 +603,7 @@ double Sale::quantity() const {
 }
 int64_t Sale::cost() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += roundHalfAway(static_cast<double>(l.unitCost) * l.qty);
+  for (const auto& l : lines) sum = addMoney(sum, roundHalfAway(static_cast<double>(l.unitCost) * l.qty));
   return sum;
 }
 
