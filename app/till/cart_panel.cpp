@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "backoffice/form_controls.h"
+#include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
@@ -64,6 +65,11 @@ QFrame* makeDivider(QWidget* parent) {
 
 }  // namespace
 
+void alignTextToStart(QLabel* label) {
+  const bool rtl = label->layoutDirection() == Qt::RightToLeft;
+  label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
 // ---- Stepper ----------------------------------------------------------------------------------
 
 QtyStepper::QtyStepper(UiContext& context, QWidget* parent) : QWidget(parent) {
@@ -109,7 +115,7 @@ CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(16, 8, 12, 8);
+  setStartEndMargins(this, row, QMargins(16, 8, 12, 8));
   row->setSpacing(8);
   auto* texts = new QVBoxLayout();
   texts->setSpacing(2);
@@ -144,6 +150,8 @@ void CartLineTile::setLine(const CartLine& line, const Currency& currency) {
   const TranslateFn tr = [this](std::string_view text) { return context_.tr(text); };
   name_->setText(line.product ? qs(line.product->name) : QString());
   sub_->setText(qs(lineSubText(line, currency, tr)));
+  alignTextToStart(name_);
+  alignTextToStart(sub_);
   stepper_->setQuantity(line.qty);
   amount_->setText(qs(formatMoney(lineAmount(line), currency)));
   setAccessibleName(name_->text());
@@ -361,12 +369,25 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   labels_[3]->setText(qs(context_.tr("Total")));
   totalsColumn->addLayout(totals_);
   totalsColumn->addSpacing(12);
-  pay_ = new QPushButton(qs(context_.tr("Pay")), totalsBox);
+  // The icon and label are laid out inside the button, so that they stay together and centred
+  // in a right-to-left layout too.
+  pay_ = new QPushButton(totalsBox);
   pay_->setObjectName(QStringLiteral("payButton"));
-  pay_->setIconSize(QSize(24, 24));
-  pay_->setStyleSheet(QStringLiteral(
-      "QPushButton { min-height: 56px; max-height: 56px; font-size: 18px; font-weight: 700; }"));
+  pay_->setAccessibleName(qs(context_.tr("Pay")));
+  pay_->setStyleSheet(QStringLiteral("QPushButton { min-height: 56px; max-height: 56px; }"));
   pay_->setFixedHeight(56);
+  auto* payRow = new QHBoxLayout(pay_);
+  payRow->setContentsMargins(16, 0, 16, 0);
+  payRow->setSpacing(8);
+  payIcon_ = new QLabel(pay_);
+  payText_ = new QLabel(qs(context_.tr("Pay")), pay_);
+  payText_->setObjectName(QStringLiteral("payLabel"));
+  payText_->setFont(themeFont(theme, TextStyle{18, 700}));
+  for (QLabel* label : {payIcon_, payText_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  payRow->addStretch(1);
+  payRow->addWidget(payIcon_);
+  payRow->addWidget(payText_);
+  payRow->addStretch(1);
   totalsColumn->addWidget(pay_);
   connect(pay_, &QPushButton::clicked, this, [this] {
     if (context_.state.cart().isCartEmpty()) return;
@@ -444,7 +465,8 @@ void CartPanel::rebuild() {
 
   const CartTotals totals = computeCartTotals(cart, data.settings);
   values_[0]->setText(qs(formatMoney(totals.gross, currency)));
-  values_[1]->setText(QStringLiteral("-") + qs(formatMoney(totals.discount, currency)));
+  // The mark keeps the minus in front of the amount in a right-to-left layout.
+  values_[1]->setText(QChar(0x200E) + QStringLiteral("-") + qs(formatMoney(totals.discount, currency)));
   labels_[1]->setVisible(totals.discount != 0);
   values_[1]->setVisible(totals.discount != 0);
   labels_[2]->setText(qs(data.settings.taxMode == TaxMode::inclusive ? context_.tr("Tax included")
@@ -454,6 +476,14 @@ void CartPanel::rebuild() {
   values_[2]->setVisible(totals.tax != 0);
   values_[3]->setText(qs(formatMoney(totals.total, currency)));
   pay_->setEnabled(hasLines);
+  refreshPayLook();
+}
+
+void CartPanel::refreshPayLook() {
+  const ColorScheme& s = currentTheme(this).scheme;
+  const QColor ink = pay_->isEnabled() ? s.onPrimary : withAlpha(s.onSurface, 0.38);
+  payText_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
+  payIcon_->setPixmap(tillIcon(TillIcon::payments, ink, 24).pixmap(24, 24));
 }
 
 void CartPanel::openCustomerPicker() {
@@ -487,7 +517,7 @@ void CartPanel::refreshIcons() {
   const ColorScheme& s = currentTheme(this).scheme;
   held_->setIcon(tillIcon(TillIcon::pause, s.onSurfaceVariant));
   menuButton_->setIcon(tillIcon(TillIcon::more, s.onSurfaceVariant));
-  pay_->setIcon(tillIcon(TillIcon::payments, s.onPrimary));
+  refreshPayLook();
   for (CartLineTile* tile : tiles_) tile->stepper()->refreshIcons();
 }
 

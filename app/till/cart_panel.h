@@ -23,6 +23,10 @@ class QVBoxLayout;
 
 namespace varnel {
 
+// Puts a label's text at its start edge whatever the text's own direction: a price or a Latin name
+// in a right-to-left layout still starts at the right.
+void alignTextToStart(QLabel* label);
+
 // Minus, the quantity in 34 logical pixels, plus.
 class QtyStepper : public QWidget {
   Q_OBJECT
@@ -139,6 +143,7 @@ class CartPanel : public QWidget {
 
  private:
   void refreshIcons();
+  void refreshPayLook();
 
   UiContext& context_;
   std::function<void()> refocus_;
@@ -164,6 +169,8 @@ class CartPanel : public QWidget {
   QLabel* labels_[4] = {};
   QLabel* values_[4] = {};
   QPushButton* pay_ = nullptr;
+  QLabel* payIcon_ = nullptr;
+  QLabel* payText_ = nullptr;
 };
 
 }  // namespace varnel

@@ -114,7 +114,7 @@ TEST_F(CartPanelTest, TotalsShowTaxAndDiscountRowsOnlyWhenThereIsSome) {
   till.state().setCartDiscount(Discount::ofAmount(5000));  // more than the cart: takes it all
   till.settle();
   EXPECT_TRUE(panel()->totalShown("discounts"));
-  EXPECT_EQ(panel()->totalValue("discounts")->text(), QStringLiteral("-") + money(847));
+  EXPECT_EQ(panel()->totalValue("discounts")->text(), QChar(0x200E) + QStringLiteral("-") + money(847));
   EXPECT_EQ(panel()->totalValue("total")->text(), money(0));
   till.state().setCartDiscount(Discount::none());
   till.settle();

@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -150,7 +151,9 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     } else {
       first = rest;
     }
-    const Qt::Alignment align = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop;
+    // Absolute: the painter would mirror a plain left or right once more in a right-to-left view.
+    const int align =
+        int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop) | Qt::TextDontClip;
     p->drawText(QRectF(inner.left(), inner.top(), inner.width(), lineHeight), align, first);
     if (!second.isEmpty()) {
       p->drawText(QRectF(inner.left(), inner.top() + lineHeight, inner.width(), lineHeight), align,
@@ -172,7 +175,7 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
   QRectF priceRect(rtl ? row.right() - priceW : row.left(), row.top(), priceW, rowH);
   p->setFont(priceFont);
   p->setPen(s.primary);
-  p->drawText(priceRect, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+  p->drawText(priceRect, (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter,
               pm.elidedText(index.data(ProductGridModel::PriceTextRole).toString(), Qt::ElideRight,
                             priceW));
   if (!badge.isEmpty()) {
@@ -226,7 +229,9 @@ void ProductGridView::resizeEvent(QResizeEvent* event) {
 void ProductGridView::relayoutTiles() {
   // Each grid cell holds a tile and half a gap on every side, so tiles stand 10 apart and the
   // columns fill the width: as many as fit tiles of at most 210.
-  const int width = std::max(1, viewport()->width() - 1);
+  // The view lays items out in its largest viewport less the room of a vertical scroll bar.
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  const int width = std::max(1, maximumViewportSize().width() - bar - 1);
   const int columns = std::max(1, (width + kTileMaxWidth + kTileGap - 1) / (kTileMaxWidth + kTileGap));
   const int cell = width / columns;
   const QSize tile(std::max(1, cell - kTileGap), tileHeight_);

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/layout_direction.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -82,7 +83,7 @@ void CartBar::paintEvent(QPaintEvent*) {
   const double itemsW = std::max(0.0, inner - 24 - 10 - totalW - 6 - chevron - 8);
   p.setPen(ink);
   p.setFont(itemsFont);
-  p.drawText(place(34, itemsW), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+  p.drawText(place(34, itemsW), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter,
              im.elidedText(items_, Qt::ElideRight, itemsW));
   p.setFont(totalFont);
   p.drawText(place(inner - chevron - 6 - totalW, totalW), Qt::AlignCenter,
@@ -190,7 +191,7 @@ void SellScreen::openCartPage() {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* appBar = new QHBoxLayout();
-  appBar->setContentsMargins(4, 4, 16, 4);
+  setStartEndMargins(page, appBar, QMargins(4, 4, 16, 4));
   appBar->setSpacing(4);
   auto* back = new QToolButton(page);
   back->setObjectName(QStringLiteral("cartPageBack"));

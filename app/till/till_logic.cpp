@@ -68,7 +68,7 @@ std::string shortestWithDecimal(double value) {
 std::optional<TileBadge> tileBadge(const Product& product, const Settings& settings,
                                    const TillTranslate& tr) {
   if (!product.trackStock) return std::nullopt;
-  if (!(product.stock > 0)) return TileBadge{trOrKey(tr, "Out"), BadgeTone::negative};
+  if (!(product.stock > 0)) return TileBadge{trOrKey(tr, trKey("Out")), BadgeTone::negative};
   return TileBadge{formatQty(product.stock),
                    isLowStock(product, settings) ? BadgeTone::warning : BadgeTone::positive};
 }
@@ -87,21 +87,21 @@ std::string lineSubText(const CartLine& line, const Currency& currency, const Ti
   if (!line.discount.isNone()) {
     const std::string n = line.discount.percent > 0 ? formatQty(line.discount.percent) + "%"
                                                     : formatMoney(line.discount.amount, currency);
-    text += " · " + fill(trOrKey(tr, "Discount: {n}"), "n", n);
+    text += " · " + fill(trOrKey(tr, trKey("Discount: {n}")), "n", n);
   }
   return text;
 }
 
 std::string itemsText(double quantity, const TillTranslate& tr) {
-  return fill(trOrKey(tr, "{n} items"), "n", formatQty(quantity));
+  return fill(trOrKey(tr, trKey("{n} items")), "n", formatQty(quantity));
 }
 
 std::string discountButtonText(const Discount& discount, const Currency& currency,
                                const TillTranslate& tr) {
-  if (discount.isNone()) return trOrKey(tr, "Add discount");
+  if (discount.isNone()) return trOrKey(tr, trKey("Add discount"));
   const std::string n = discount.percent > 0 ? shortestWithDecimal(discount.percent) + "%"
                                              : formatMoney(discount.amount, currency);
-  return fill(trOrKey(tr, "Discount: {n}"), "n", n);
+  return fill(trOrKey(tr, trKey("Discount: {n}")), "n", n);
 }
 
 double lessQuantity(double qty) {

@@ -15,9 +15,11 @@
 
 #include "backoffice/form_controls.h"
 #include "frame/controls.h"
+#include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
+#include "till/cart_panel.h"
 #include "till/till_icons.h"
 #include "till/till_logic.h"
 
@@ -81,6 +83,8 @@ class ListRow : public QAbstractButton {
     sub_->setVisible(!subtitle.isEmpty());
     trailing_->setText(trailing);
     trailing_->setVisible(!trailing.isEmpty());
+    alignTextToStart(title_);
+    alignTextToStart(sub_);
     setAccessibleName(title);
   }
   QString title() const { return title_->text(); }
@@ -228,6 +232,8 @@ class HeldSalesBody : public QWidget {
       row.key = cart.key;
       row.title->setText(qs(heldTitle(cart, data.settings, tr)));
       row.subtitle->setText(qs(heldSubtitle(cart, tr)));
+      alignTextToStart(row.title);
+      alignTextToStart(row.subtitle);
     }
     none_->setVisible(data.held.empty());
   }
@@ -246,7 +252,7 @@ class HeldSalesBody : public QWidget {
     row.box = new QWidget(this);
     row.box->setObjectName(QStringLiteral("heldRow"));
     auto* line = new QHBoxLayout(row.box);
-    line->setContentsMargins(4, 6, 0, 6);
+    setStartEndMargins(row.box, line, QMargins(4, 6, 0, 6));
     line->setSpacing(8);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);

@@ -35,13 +35,17 @@ struct ProductSpec {
 
 class TillFixture {
  public:
-  explicit TillFixture(int width = 1280, int height = 720) {
+  explicit TillFixture(int width = 1280, int height = 720, FakeServicesSetup setup = {},
+                       const std::string& language = {})
+      : app(std::move(setup)) {
     app.state->startLoad();
+    if (!language.empty()) (void)app.state->setLanguage(language);
     window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());
     column->setContentsMargins(0, 0, 0, 0);
     // Stands for the shell's navigation: what holds the focus when the tab is entered.
-    nav = new QPushButton(QStringLiteral("Sell"), window.get());
+    nav = new QWidget(window.get());
+    nav->setFocusPolicy(Qt::StrongFocus);
     nav->setFixedHeight(0);
     column->addWidget(nav);
     screen = new SellScreen(*app.context, window.get());
@@ -102,7 +106,7 @@ class TillFixture {
 
   TestApp app;
   std::unique_ptr<QWidget> window;
-  QPushButton* nav = nullptr;
+  QWidget* nav = nullptr;
   SellScreen* screen = nullptr;
   OverlayHost* host = nullptr;
 };
