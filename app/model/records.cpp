@@ -1,5 +1,7 @@
 #include "model/records.h"
 
+#include <atomic>
+
 #include "model/money_math.h"
 
 #include "model/json_fast.h"
@@ -608,6 +610,19 @@ int64_t Sale::cost() const {
 }
 
 // ---- Carts -------------------------------------------------------------------------------
+
+CartKey newCartKey() {
+  // Atomic because carts are also read on the loading thread.
+  static std::atomic<CartKey> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+CartLine* Cart::findLine(CartKey lineKey) {
+  for (auto& line : lines)
+    if (line.key == lineKey) return &line;
+  return nullptr;
+}
+const CartLine* Cart::findLine(CartKey lineKey) const { return const_cast<Cart*>(this)->findLine(lineKey); }
 
 void Discount::appendJson(std::string& out) const {
   ObjectWriter w(out);

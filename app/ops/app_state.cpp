@@ -1,6 +1,7 @@
 #include "ops/app_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ops/cart_edit.h"
 #include "ops/example_products.h"
@@ -217,42 +218,41 @@ void AppState::setCartCustomer(std::shared_ptr<Customer> customer) {
   notify();
 }
 
-size_t AppState::lineIndex(const CartLine& line) const {
-  for (size_t i = 0; i < cart_.lines.size(); ++i)
-    if (&cart_.lines[i] == &line) return i;
-  return cart_.lines.size();
-}
-
-void AppState::setLineQty(const CartLine& line, double qty) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
+bool AppState::setLineQty(CartKey line, double qty) {
+  if (!std::isfinite(qty)) return false;
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
   if (qty > 0) {
-    cart_.lines[i].qty = qty;
+    found->qty = qty;
   } else {
-    cart_.lines.erase(cart_.lines.begin() + static_cast<std::ptrdiff_t>(i));
+    cart_.lines.erase(cart_.lines.begin() + (found - cart_.lines.data()));
   }
   notify();
+  return true;
 }
 
-void AppState::setLinePrice(const CartLine& line, int64_t unitPrice) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
-  cart_.lines[i].unitPrice = unitPrice;
+bool AppState::setLinePrice(CartKey line, int64_t unitPrice) {
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
+  found->unitPrice = unitPrice;
   notify();
+  return true;
 }
 
-void AppState::setLineDiscount(const CartLine& line, const Discount& discount) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
-  cart_.lines[i].discount = discount;
+bool AppState::setLineDiscount(CartKey line, const Discount& discount) {
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
+  found->discount = discount;
   notify();
+  return true;
 }
 
-void AppState::removeLine(const CartLine& line) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
-  cart_.lines.erase(cart_.lines.begin() + static_cast<std::ptrdiff_t>(i));
+bool AppState::removeLine(CartKey line) {
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
+  cart_.lines.erase(cart_.lines.begin() + (found - cart_.lines.data()));
   notify();
+  return true;
 }
 
 SaveOutcome AppState::holdCart() {
@@ -263,23 +263,23 @@ SaveOutcome AppState::holdCart() {
   return runSaves({[&] { store_.saveHeldSales(data_); }});
 }
 
-SaveOutcome AppState::resumeHeld(const Cart& held) {
-  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return &c == &held; });
-  if (it == data_.held.end()) return {};
+ActionResult<bool> AppState::resumeHeld(CartKey held) {
+  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return c.key == held; });
+  if (it == data_.held.end()) return {false, {}};
   Cart chosen = std::move(*it);
   data_.held.erase(it);
   if (!cart_.isCartEmpty()) data_.held.push_back(std::move(cart_));
   cart_ = std::move(chosen);
   notify();
-  return runSaves({[&] { store_.saveHeldSales(data_); }});
+  return {true, runSaves({[&] { store_.saveHeldSales(data_); }})};
 }
 
-SaveOutcome AppState::deleteHeld(const Cart& held) {
-  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return &c == &held; });
-  if (it == data_.held.end()) return {};
+ActionResult<bool> AppState::deleteHeld(CartKey held) {
+  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return c.key == held; });
+  if (it == data_.held.end()) return {false, {}};
   data_.held.erase(it);
   notify();
-  return runSaves({[&] { store_.saveHeldSales(data_); }});
+  return {true, runSaves({[&] { store_.saveHeldSales(data_); }})};
 }
 
 // ---- Sales and refunds ----------------------------------------------------------------------

@@ -106,15 +106,17 @@ class AppState {
   void clearCart();
   void setCartDiscount(const Discount& discount);
   void setCartCustomer(std::shared_ptr<Customer> customer);
-  // Lines are told apart by identity: `line` is one of the current cart's own lines.
-  void setLineQty(const CartLine& line, double qty);
-  void setLinePrice(const CartLine& line, int64_t unitPrice);
-  void setLineDiscount(const CartLine& line, const Discount& discount);
-  void removeLine(const CartLine& line);
+  // Lines are told apart by their key (CartLine::key), held carts by theirs (Cart::key). A key
+  // that is not a line of the current cart (removed, or of a cart held or sold since), or not a
+  // held cart, is refused: the action gives false and changes, notifies and saves nothing. A
+  // quantity that is not finite is refused as well.
+  bool setLineQty(CartKey line, double qty);
+  bool setLinePrice(CartKey line, int64_t unitPrice);
+  bool setLineDiscount(CartKey line, const Discount& discount);
+  bool removeLine(CartKey line);
   SaveOutcome holdCart();
-  // `held` is one of data().held (by identity).
-  SaveOutcome resumeHeld(const Cart& held);
-  SaveOutcome deleteHeld(const Cart& held);
+  ActionResult<bool> resumeHeld(CartKey held);
+  ActionResult<bool> deleteHeld(CartKey held);
 
   // ---- Sales and refunds --------------------------------------------------------------------
   ActionResult<Sale> checkout(const std::vector<Payment>& payments);
@@ -186,7 +188,6 @@ class AppState {
   // The product records with these ids as they are now (missing ones skipped).
   void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;
-  size_t lineIndex(const CartLine& line) const;
 
   AppServices services_;
   Operations::Clock clock_;
