@@ -77,7 +77,12 @@ std::vector<ReceiptRow> buildReceiptRows(const ReceiptData& receipt, const Trans
   if (!settings.address.empty()) rows.push_back(centred(settings.address));
   if (!settings.phone.empty()) rows.push_back(centred(settings.phone));
   if (!settings.taxId.empty()) {
-    rows.push_back(centred(translator.translateWithValues("Tax ID: {taxId}", {{"taxId", settings.taxId}})));
+    // In a right-to-left language the ID keeps its own order ("12-345" would otherwise read as
+    // Arabic numbers and swap its parts).
+    const std::string id = translator.currentLanguage().rightToLeft
+                               ? "\u2068" + settings.taxId + "\u2069"
+                               : settings.taxId;
+    rows.push_back(centred(translator.translateWithValues("Tax ID: {taxId}", {{"taxId", id}})));
   }
   rows.push_back(space(10));
   rows.push_back(centred(receiptTitle(receipt, translator), ReceiptTextStyle::bold));

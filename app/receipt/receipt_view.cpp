@@ -44,7 +44,9 @@ Text layoutText(const std::string& utf8, const QFont& font, Qt::LayoutDirection 
   Text text;
   text.layout = std::make_unique<QTextLayout>(QString::fromStdString(utf8), font);
   QTextOption option;
-  option.setTextDirection(direction);
+  // Each text is ordered by its own first strong character (an English address on an Arabic
+  // receipt reads left to right); where it stands follows the receipt's direction.
+  option.setTextDirection(Qt::LayoutDirectionAuto);
   option.setAlignment(alignment | Qt::AlignAbsolute);
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   text.layout->setTextOption(option);
@@ -63,6 +65,12 @@ Text layoutText(const std::string& utf8, const QFont& font, Qt::LayoutDirection 
   // An empty text (a store without a name) still takes one line.
   text.height = std::max(y, lineHeight);
   return text;
+}
+
+qreal firstBaseline(const Text& text) {
+  if (!text.layout || text.layout->lineCount() == 0) return 0;
+  const QTextLine line = text.layout->lineAt(0);
+  return line.position().y() + line.ascent();
 }
 
 qreal naturalWidth(const std::string& utf8, const QFont& font, Qt::LayoutDirection direction) {
@@ -123,9 +131,14 @@ ReceiptLayout::ReceiptLayout(const std::vector<ReceiptRow>& rows, const ReceiptL
         const qreal labelWidth = std::max<qreal>(room - valueWidth, 1);
         block->first = layoutText(row.label, font, look.direction, startAlign, labelWidth);
         block->second = layoutText(row.value, font, look.direction, endAlign, valueWidth);
-        block->firstAt = QPointF(rtl ? width - labelWidth : 0, 0);
-        block->secondAt = QPointF(rtl ? 0 : width - valueWidth, 0);
-        block->height = std::max(block->first.height, block->second.height);
+        // Label and value share their first baseline, also when a fallback font for another
+        // script gives one of them a taller line.
+        const qreal labelBase = firstBaseline(block->first);
+        const qreal valueBase = firstBaseline(block->second);
+        block->firstAt = QPointF(rtl ? width - labelWidth : 0, std::max<qreal>(valueBase - labelBase, 0));
+        block->secondAt = QPointF(rtl ? 0 : width - valueWidth, std::max<qreal>(labelBase - valueBase, 0));
+        block->height = std::max(block->firstAt.y() + block->first.height,
+                                 block->secondAt.y() + block->second.height);
         break;
       }
     }
