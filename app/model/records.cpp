@@ -1,7 +1,6 @@
 #include "model/records.h"
 
 #include <atomic>
-
 #include "model/money_math.h"
 
 #include "model/json_fast.h"
