@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -181,6 +182,21 @@ TEST_F(ProductsScreenTest, ANotificationKeepsTheTypedSearch) {
   settle();
   EXPECT_EQ(screen->searchField()->text(), "tea");
   EXPECT_EQ(screen->model()->rowCount(), 2);
+}
+
+TEST_F(ProductsScreenTest, ANotificationKeepsTheScrollPosition) {
+  for (int i = 0; i < 60; ++i) addProduct("Item " + std::to_string(100 + i), 100);
+  show();
+  QScrollBar* bar = screen->list()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 1000);
+  bar->setValue(1000);
+  addProduct("Zucchini", 100);  // a new row: the list is made afresh
+  settle();
+  EXPECT_EQ(screen->model()->rowCount(), 61);
+  EXPECT_EQ(bar->value(), 1000);
+  QTest::keyClicks(screen->searchField(), "item");  // a new search starts at the top
+  settle();
+  EXPECT_EQ(bar->value(), 0);
 }
 
 // ---- The editor -------------------------------------------------------------------------------
