@@ -165,7 +165,7 @@ void importBench(benchmark::State& state, size_t rows) {
     state.ResumeTiming();
     QMetaObject::invokeMethod(shown.screen->importButton(), "click");
     while (!shown.window->host()->topLayer() && shown.window->host()->messageText().isEmpty()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     shown.window->window()->repaint();
     state.PauseTiming();
