@@ -469,6 +469,36 @@ TEST_F(ProductsFilesTest, ImportRefusals) {
   EXPECT_TRUE(screen->importButton()->isEnabled());
 }
 
+// Files a shop should never have, through the whole road: each gives a message (nothing stored)
+// or a result sheet, and the screen stays usable.
+TEST_F(ProductsFilesTest, HostileFilesThroughTheScreen) {
+  show();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"bom.csv", "\xEF\xBB\xBF"},
+      {"garbage.csv", std::string("\x00\xFF\xFE\x00\x01\x02\n\x03", 8)},
+      {"fake.xlsx", "PK\x03\x04" + std::string(300, '\xFF')},
+      {"list.txt", "PK\x05\x06" + std::string(18, '\0')},
+      {"wide.csv", "Name,Price\n" + std::string(10000, 'x') + ",1\n"},
+      {"quotes.csv", "Name,Price\n\"unclosed,1\n"},
+      {"rtl.csv", "Name,Price\n\xD8\xB4\xD8\xA7\xD9\x8A \xF0\x9F\x8D\xB5,1e9\n"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = app.state->data().products.size();
+    window->host()->showMessage(QString(), false);  // so each case's own message is seen
+    testing::writeFileBytes(dir.file(c.name), c.bytes);
+    pick(dir.file(c.name), c.name, c.bytes.size());
+    const bool sheetShown = sheet() != nullptr;
+    EXPECT_TRUE(sheetShown || !message().isEmpty()) << c.name;
+    if (!sheetShown) EXPECT_EQ(app.state->data().products.size(), before) << c.name;
+    if (sheetShown) delete sheet();
+    settle();
+    EXPECT_TRUE(screen->importButton()->isEnabled()) << c.name;
+  }
+}
+
 TEST_F(ProductsFilesTest, ExportWritesTheCatalogue) {
   addProduct("Tea, green", 250);
   show();
