@@ -19,6 +19,7 @@
 #include "backoffice/setup_screen.h"
 #endif
 #include "customers/customers_screen.h"
+#include "customers/party_sheets.h"
 #include "products/products_screen.h"
 #include "receipt/pdf_printing.h"
 #include "reports/reports_screen.h"
@@ -96,6 +97,8 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   QtFileDialogs files;
   QtPdfPrinter printing;
   UiContext context{state, log, http, urls, darkMode, files, printing};
+  context.sheets.newCustomer = newCustomerSheet();
+  context.sheets.newSupplier = newSupplierSheet();
 
   AppRoot root(context, appScreens());
   files.setParent(&root);

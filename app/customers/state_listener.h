@@ -1,0 +1,39 @@
+// Follows the app state's notifications for a widget: however many notifications come in one turn
+// of the event loop, the callback runs once, after that turn, and never after the owner is gone.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <functional>
+#include <utility>
+
+#include "ops/app_state.h"
+
+namespace varnel {
+
+class StateListener : public QObject {
+ public:
+  StateListener(AppState& state, QObject* owner, std::function<void()> onChange)
+      : QObject(owner), state_(state), onChange_(std::move(onChange)) {
+    id_ = state_.addListener([this] { schedule(); });
+  }
+  ~StateListener() override { state_.removeListener(id_); }
+
+  // Runs the callback after this turn of the event loop, once however often it is asked.
+  void schedule() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      if (onChange_) onChange_();
+    });
+  }
+
+ private:
+  AppState& state_;
+  std::function<void()> onChange_;
+  int id_ = 0;
+  bool pending_ = false;
+};
+
+}  // namespace varnel
