@@ -9,16 +9,29 @@
 #include <QTest>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
-#include "backoffice/backoffice_test_util.h"
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/frame_test_util.h"
 #include "frame/ui_context_test_util.h"
 #include "storage/data_store.h"
 
+// Readable failure messages for QString values.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace varnel::testing {
+
+// The visible push button under `root` with the text, or null.
+inline QPushButton* visibleButton(QWidget* root, const QString& text) {
+  for (QPushButton* b : root->findChildren<QPushButton*>()) {
+    if (b->text() == text && b->isVisible()) return b;
+  }
+  return nullptr;
+}
 
 class CustomersFixture {
  public:

@@ -62,35 +62,20 @@ PartyListModel::BadgeText badgeTexts(UiContext& ctx) {
   };
 }
 
-// True when the new rows are the same records in the same order as the shown ones, so that the
-// view can keep everything and only repaint.
-bool sameRecords(const std::vector<PartyRow>& a, const std::vector<PartyRow>& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](const PartyRow& x, const PartyRow& y) {
-           return x.id == y.id;
-         });
-}
-
 // Shows new rows in the view while keeping the keyboard's place (by record id) and, when
-// `keepScroll`, the scroll position.
-void showRows(PartyListView* view, PartyListModel* model, std::vector<PartyRow> rows, bool keepScroll) {
-  if (sameRecords(model->rows(), rows)) {
-    const bool changed = !std::equal(
-        rows.begin(), rows.end(), model->rows().begin(), [](const PartyRow& x, const PartyRow& y) {
-          return x.name == y.name && x.contact == y.contact && x.balance == y.balance;
-        });
-    if (changed) {
-      model->setRowsInPlace(std::move(rows));
-    } else {
-      model->refreshTexts();
-    }
-    return;
-  }
+// `keepScroll`, the scroll position. Rows of the same records in the same order only repaint.
+void showRows(PartyListView* view, PartyListModel* model, PartyRows all, std::vector<uint32_t> shown,
+              bool keepScroll) {
   const QModelIndex current = view->currentIndex();
   const std::string currentId =
       current.isValid() ? current.data(PartyListModel::IdRole).toString().toStdString() : std::string();
   const int scroll = view->verticalScrollBar()->value();
-  model->setRows(std::move(rows));
+  bool reset = false;
+  const auto connection =
+      QObject::connect(model, &QAbstractItemModel::modelReset, view, [&reset] { reset = true; });
+  model->setRows(std::move(all), std::move(shown));
+  QObject::disconnect(connection);
+  if (!reset) return;
   view->doItemsLayout();
   if (!currentId.empty()) {
     const int row = model->rowOf(currentId);
@@ -184,7 +169,7 @@ CustomersList::CustomersList(UiContext& context, QWidget* parent)
   connect(view_, &PartyListView::menuRequested, this,
           [this](const QString& id, const QPoint& at) { showMenu(id.toStdString(), at); });
   listener_ = new StateListener(ctx_.state, this, [this] {
-    indexStale_ = true;
+    if (listener_->notified()) indexStale_ = true;
     refresh();
   });
   retranslate();
@@ -195,11 +180,24 @@ CustomersList::~CustomersList() = default;
 
 QLabel* CustomersList::owedLine() const { return owed_; }
 
+namespace {
+// Sets texts only when they change, so that a refresh lays nothing out again for nothing.
+void setLabel(QLabel* label, const QString& text) {
+  if (label->text() != text) label->setText(text);
+}
+void setLabel(QPushButton* button, const QString& text) {
+  if (button->text() != text) button->setText(text);
+}
+}  // namespace
+
 void CustomersList::retranslate() {
-  search_->setPlaceholderText(qs(ctx_.tr("Search customers")));
-  search_->setAccessibleName(search_->placeholderText());
-  add_->setText(qs(ctx_.tr("Add")));
-  empty_->setText(qs(ctx_.tr("No customers yet. Add one, or add them while selling.")));
+  const QString hint = qs(ctx_.tr("Search customers"));
+  if (search_->placeholderText() != hint) {
+    search_->setPlaceholderText(hint);
+    search_->setAccessibleName(hint);
+  }
+  setLabel(add_, qs(ctx_.tr("Add")));
+  setLabel(empty_, qs(ctx_.tr("No customers yet. Add one, or add them while selling.")));
 }
 
 void CustomersList::refreshNow() {
@@ -217,16 +215,16 @@ void CustomersList::refresh() {
   const QString query = search_->text();
   const bool sameQuery = query == property("shownQuery").toString();
   setProperty("shownQuery", query);
-  std::vector<PartyRow> rows = index_->rowsFor(query.toStdString());
-  const bool none = rows.empty();
-  showRows(view_, model_, std::move(rows), sameQuery);
+  std::vector<uint32_t> shown = index_->find(query.toStdString());
+  const bool none = shown.empty();
+  showRows(view_, model_, index_->rows(), std::move(shown), sameQuery);
 
   // What all customers owe, whatever the search shows.
   const int64_t owed = positiveBalanceTotal(data.customers);
   owed_->setVisible(owed > 0);
   if (owed > 0) {
-    owed_->setText(qs(ctx_.tr("Customers owe you {n} in total.",
-                              {{"n", formatMoney(owed, data.settings.currency)}})));
+    setLabel(owed_, qs(ctx_.tr("Customers owe you {n} in total.",
+                               {{"n", formatMoney(owed, data.settings.currency)}})));
   }
   empty_->setVisible(none);
   view_->setVisible(!none);
@@ -333,8 +331,8 @@ SuppliersList::SuppliersList(UiContext& context, QWidget* parent) : QWidget(pare
 }
 
 void SuppliersList::retranslate() {
-  add_->setText(qs(ctx_.tr("Add")));
-  empty_->setText(qs(ctx_.tr("No suppliers yet. Add one when you receive stock.")));
+  setLabel(add_, qs(ctx_.tr("Add")));
+  setLabel(empty_, qs(ctx_.tr("No suppliers yet. Add one when you receive stock.")));
 }
 
 void SuppliersList::refreshNow() { refresh(); }
@@ -342,11 +340,13 @@ void SuppliersList::refreshNow() { refresh(); }
 void SuppliersList::refresh() {
   retranslate();
   const ShopData& data = ctx_.state.data();
-  std::vector<PartyRow> rows = supplierRows(data.suppliers);
-  const bool none = rows.empty();
-  showRows(view_, model_, std::move(rows), true);
+  PartyRows rows = supplierRows(data.suppliers);
+  const bool none = rows->empty();
+  std::vector<uint32_t> shown(rows->size());
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = static_cast<uint32_t>(i);
+  showRows(view_, model_, std::move(rows), std::move(shown), true);
   const int64_t owed = positiveBalanceTotal(data.suppliers);
-  header_->setText(owed < 1 ? qs(ctx_.tr("Suppliers you buy stock from."))
+  setLabel(header_, owed < 1 ? qs(ctx_.tr("Suppliers you buy stock from."))
                             : qs(ctx_.tr("You owe suppliers {n}.",
                                          {{"n", formatMoney(owed, data.settings.currency)}})));
   empty_->setVisible(none);

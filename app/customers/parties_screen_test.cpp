@@ -25,13 +25,13 @@ using testing::visibleButton;
 
 std::vector<std::string> shownNames(const PartyListModel* model) {
   std::vector<std::string> out;
-  for (const auto& row : model->rows()) out.push_back(row.name);
+  for (int i = 0; i < model->size(); ++i) out.push_back(model->rowAt(i).name);
   return out;
 }
 
 QString badgeOf(const PartyListModel* model, const std::string& name) {
   for (int i = 0; i < model->rowCount(); ++i) {
-    if (model->rows()[static_cast<size_t>(i)].name == name) {
+    if (model->rowAt(i).name == name) {
       return model->index(i).data(PartyListModel::BadgeTextRole).toString();
     }
   }
@@ -87,7 +87,7 @@ TEST_F(CustomersListTest, EachKeystrokeFiltersNameAndPhone) {
 
   // Nobody found: the empty text shows while the total over every customer stays.
   typeInto(list->searchField(), QStringLiteral("zzz"));
-  EXPECT_TRUE(list->model()->rows().empty());
+  EXPECT_EQ(list->model()->size(), 0);
   EXPECT_TRUE(list->emptyText()->isVisible());
   EXPECT_EQ(list->emptyText()->text(), "No customers yet. Add one, or add them while selling.");
   EXPECT_FALSE(list->view()->isVisible());

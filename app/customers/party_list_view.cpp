@@ -34,42 +34,49 @@ QRect mirrored(const QRect& r, const QRect& outer, Qt::LayoutDirection direction
 PartyListModel::PartyListModel(BadgeRule rule, BadgeText text, QObject* parent)
     : QAbstractListModel(parent), rule_(rule), text_(std::move(text)) {}
 
-void PartyListModel::setRows(std::vector<PartyRow> rows) {
+void PartyListModel::setRows(PartyRows all, std::vector<uint32_t> shown) {
+  if (!all) all = std::make_shared<const std::vector<PartyRow>>();
+  bool sameRecords = shown.size() == shown_.size();
+  for (size_t i = 0; sameRecords && i < shown.size(); ++i) {
+    sameRecords = (*all)[shown[i]].id == (*all_)[shown_[i]].id;
+  }
+  if (sameRecords) {
+    all_ = std::move(all);
+    shown_ = std::move(shown);
+    refreshTexts();
+    return;
+  }
   beginResetModel();
-  rows_ = std::move(rows);
+  all_ = std::move(all);
+  shown_ = std::move(shown);
   endResetModel();
 }
 
-void PartyListModel::setRowsInPlace(std::vector<PartyRow> rows) {
-  if (rows.size() != rows_.size()) {
-    setRows(std::move(rows));
-    return;
-  }
-  rows_ = std::move(rows);
-  refreshTexts();
+void PartyListModel::setRows(PartyRows all) {
+  std::vector<uint32_t> shown(all ? all->size() : 0);
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = static_cast<uint32_t>(i);
+  setRows(std::move(all), std::move(shown));
 }
 
 int PartyListModel::rowOf(const std::string& id) const {
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].id == id) return static_cast<int>(i);
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    if ((*all_)[shown_[i]].id == id) return static_cast<int>(i);
   }
   return -1;
 }
 
 void PartyListModel::refreshTexts() {
-  if (rows_.empty()) return;
-  Q_EMIT dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+  if (shown_.empty()) return;
+  Q_EMIT dataChanged(index(0), index(size() - 1));
 }
 
 int PartyListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : size();
 }
 
 QVariant PartyListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() < 0 || index.row() >= static_cast<int>(rows_.size())) {
-    return {};
-  }
-  const PartyRow& row = rows_[static_cast<size_t>(index.row())];
+  if (!index.isValid() || index.row() < 0 || index.row() >= size()) return {};
+  const PartyRow& row = rowAt(index.row());
   switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
@@ -120,8 +127,10 @@ PartyCardGeometry PartyCardDelegate::geometry(const QRect& item, Qt::LayoutDirec
   QRect badge;
   if (!badgeText.isEmpty()) {
     const QFontMetrics fm(font);
-    const int available = std::max(0, (textRight - c.left() - kPadding) / 2);
-    const int w = std::min(fm.horizontalAdvance(badgeText) + 2 * kBadgePadding, available);
+    // The amount is what matters on the card: the badge takes up to two thirds of the room.
+    const int available = std::max(0, (textRight - c.left() - kPadding) * 2 / 3);
+    // A pixel or two of slack: shaped right-to-left text can measure a little short.
+    const int w = std::min(fm.horizontalAdvance(badgeText) + 2 * kBadgePadding + 2, available);
     badge = QRect(menu.left() - 4 - w, c.top() + (c.height() - kBadgeHeight) / 2, w, kBadgeHeight);
     textRight = badge.left() - 12;
   }
@@ -176,7 +185,15 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   // Name, and the contact line under it when there is one; each on one line, cut with an ellipsis.
   const QString name = index.data(Qt::DisplayRole).toString();
   const QString contact = index.data(PartyListModel::ContactRole).toString();
-  const Qt::Alignment start = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignVCenter;
+  // Each text starts at the layout's start edge but reads in its own direction, so a Latin name
+  // or an e-mail address in a right-to-left layout keeps its order (and an Arabic name in a
+  // left-to-right one).
+  const Qt::Alignment start =
+      (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
+  auto drawOwnDirection = [&](const QRect& rect, const QString& text, const QFontMetrics& fm) {
+    painter->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+    painter->drawText(rect, start | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
+  };
   const QFont nFont = nameFont();
   const QFont cFont = contactFont();
   const QFontMetrics nfm(nFont);
@@ -191,14 +208,13 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   }
   painter->setFont(nFont);
   painter->setPen(s.onSurface);
-  painter->drawText(nameRect, start | Qt::TextSingleLine,
-                    nfm.elidedText(name, Qt::ElideRight, nameRect.width()));
+  drawOwnDirection(nameRect, name, nfm);
   if (!contactRect.isNull()) {
     painter->setFont(cFont);
     painter->setPen(s.onSurfaceVariant);
-    painter->drawText(contactRect, start | Qt::TextSingleLine,
-                      cfm.elidedText(contact, Qt::ElideRight, contactRect.width()));
+    drawOwnDirection(contactRect, contact, cfm);
   }
+  painter->setLayoutDirection(direction);
 
   // The balance pill: the text in the status colour on that colour at 12 %.
   if (!g.badge.isNull()) {

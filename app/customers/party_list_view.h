@@ -37,11 +37,14 @@ class PartyListModel : public QAbstractListModel {
 
   PartyListModel(BadgeRule rule, BadgeText text, QObject* parent = nullptr);
 
-  // Replaces every row at once.
-  void setRows(std::vector<PartyRow> rows);
-  // Replaces the rows with ones of the same records in the same order: the view keeps its place.
-  void setRowsInPlace(std::vector<PartyRow> rows);
-  const std::vector<PartyRow>& rows() const { return rows_; }
+  // Shows the rows of `all` at the positions `shown`, in that order. When they are the same
+  // records in the same order as now, the view keeps its place and only repaints; otherwise the
+  // model is reset.
+  void setRows(PartyRows all, std::vector<uint32_t> shown);
+  // Every row of `all`.
+  void setRows(PartyRows all);
+  int size() const { return static_cast<int>(shown_.size()); }
+  const PartyRow& rowAt(int row) const { return (*all_)[shown_[static_cast<size_t>(row)]]; }
   // The row of the id, or -1.
   int rowOf(const std::string& id) const;
   // The badges' texts are made when asked for; call when the language or currency may have changed.
@@ -53,7 +56,8 @@ class PartyListModel : public QAbstractListModel {
  private:
   BadgeRule rule_;
   BadgeText text_;
-  std::vector<PartyRow> rows_;
+  PartyRows all_ = std::make_shared<const std::vector<PartyRow>>();
+  std::vector<uint32_t> shown_;
 };
 
 // Where the parts of one card lie inside its item rectangle, mirrored for right to left.

@@ -27,7 +27,7 @@ template <class Map> int64_t sumPositive(const Map& records) {
 
 PartyRow rowOf(const std::string& id, const std::string& name, const std::string& phone,
                const std::string& email, int64_t balance) {
-  return PartyRow{id, name, contactLine(phone, email), balance};
+  return PartyRow{id, name, phone, contactLine(phone, email), balance};
 }
 
 std::string trimmed(std::string_view text) { return std::string(trimText(text)); }
@@ -69,51 +69,61 @@ BalanceBadge supplierBadge(int64_t balance) {
 }
 
 void CustomerSearchIndex::rebuild(const RecordMap<Customer>& customers) {
-  entries_.clear();
-  entries_.reserve(customers.size());
-  for (const auto& c : customers) {
-    entries_.push_back(Entry{rowOf(c->id, c->name, c->phone, c->email, c->balance),
-                             lowerText(c->name), c->phone});
+  const size_t n = customers.size();
+  std::vector<std::string> lower(n);
+  std::vector<uint64_t> keys(n);
+  for (size_t i = 0; i < n; ++i) {
+    lower[i] = lowerText(customers.at(i)->name);
+    keys[i] = codeUnitOrderPrefix(lower[i]);
   }
   // The lower-case names are at hand: sort on them (their first bytes packed into one integer
   // first) rather than lower-casing both names at every comparison.
-  std::vector<uint64_t> keys(entries_.size());
-  for (size_t i = 0; i < entries_.size(); ++i) keys[i] = codeUnitOrderPrefix(entries_[i].lowerName);
-  std::vector<size_t> order(entries_.size());
+  std::vector<size_t> order(n);
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     if (keys[a] != keys[b]) return keys[a] < keys[b];
-    return compareCodeUnits(entries_[a].lowerName, entries_[b].lowerName) < 0;
+    return compareCodeUnits(lower[a], lower[b]) < 0;
   });
-  std::vector<Entry> sorted;
-  sorted.reserve(entries_.size());
-  for (size_t i : order) sorted.push_back(std::move(entries_[i]));
-  entries_ = std::move(sorted);
+  auto rows = std::make_shared<std::vector<PartyRow>>();
+  rows->reserve(n);
+  lowerNames_.clear();
+  lowerNames_.reserve(n);
+  for (size_t i : order) {
+    const Customer& c = *customers.at(i);
+    rows->push_back(rowOf(c.id, c.name, c.phone, c.email, c.balance));
+    lowerNames_.push_back(std::move(lower[i]));
+  }
+  rows_ = std::move(rows);
+}
+
+std::vector<uint32_t> CustomerSearchIndex::find(std::string_view typed) const {
+  std::vector<uint32_t> found;
+  if (!rows_) return found;
+  const std::string query = lowerQuery(typed);
+  const std::vector<PartyRow>& rows = *rows_;
+  found.reserve(query.empty() ? rows.size() : 64);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (query.empty() || lowerNames_[i].find(query) != std::string::npos ||
+        rows[i].phone.find(query) != std::string::npos) {
+      found.push_back(static_cast<uint32_t>(i));
+    }
+  }
+  return found;
 }
 
 std::vector<PartyRow> CustomerSearchIndex::rowsFor(std::string_view typed) const {
-  const std::string query = lowerQuery(typed);
-  std::vector<PartyRow> rows;
-  if (query.empty()) {
-    rows.reserve(entries_.size());
-    for (const Entry& e : entries_) rows.push_back(e.row);
-    return rows;
-  }
-  for (const Entry& e : entries_) {
-    if (e.lowerName.find(query) != std::string::npos || e.phone.find(query) != std::string::npos) {
-      rows.push_back(e.row);
-    }
-  }
-  return rows;
+  std::vector<PartyRow> out;
+  for (uint32_t i : find(typed)) out.push_back((*rows_)[i]);
+  return out;
 }
 
-std::vector<PartyRow> supplierRows(const RecordMap<Supplier>& suppliers) {
+PartyRows supplierRows(const RecordMap<Supplier>& suppliers) {
   std::vector<std::shared_ptr<Supplier>> sorted(suppliers.begin(), suppliers.end());
   std::stable_sort(sorted.begin(), sorted.end(),
                    [](const auto& a, const auto& b) { return compareByName(*a, *b) < 0; });
-  std::vector<PartyRow> rows;
-  rows.reserve(sorted.size());
-  for (const auto& s : sorted) rows.push_back(rowOf(s->id, s->name, s->phone, s->email, s->balance));
+  auto rows = std::make_shared<std::vector<PartyRow>>();
+  rows->reserve(sorted.size());
+  for (const auto& s : sorted) rows->push_back(rowOf(s->id, s->name, s->phone, s->email, s->balance));
   return rows;
 }
 

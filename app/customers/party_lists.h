@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,30 +48,37 @@ BalanceBadge supplierBadge(int64_t balance);
 struct PartyRow {
   std::string id;
   std::string name;
+  std::string phone;    // as stored, for the search
   std::string contact;  // contactLine of the phone and email
   int64_t balance = 0;
 };
 
+// The rows of a list, shared between the list and its model: a refresh swaps in a new vector
+// rather than changing one that the view still reads.
+using PartyRows = std::shared_ptr<const std::vector<PartyRow>>;
+
 // The customers ordered by name, prepared once per change of the data so that each keystroke in
-// the search field only scans lower-case names. Ties of name keep the stored order.
+// the search field only scans lower-case names and copies no record. Ties of name keep the stored
+// order.
 class CustomerSearchIndex {
  public:
   void rebuild(const RecordMap<Customer>& customers);
-  size_t size() const { return entries_.size(); }
-  // The rows of the customers that the typed text finds (trimmed and lower-cased here), by name.
+  size_t size() const { return rows_ ? rows_->size() : 0; }
+  // Every customer's row, by name.
+  const PartyRows& rows() const { return rows_; }
+  // The positions in rows() of the customers that the typed text finds (trimmed and lower-cased
+  // here), in order.
+  std::vector<uint32_t> find(std::string_view typed) const;
+  // The same as copies of the rows.
   std::vector<PartyRow> rowsFor(std::string_view typed) const;
 
  private:
-  struct Entry {
-    PartyRow row;
-    std::string lowerName;
-    std::string phone;
-  };
-  std::vector<Entry> entries_;
+  PartyRows rows_;
+  std::vector<std::string> lowerNames_;  // beside rows_, position by position
 };
 
 // Every supplier, ordered by name (ties keep the stored order).
-std::vector<PartyRow> supplierRows(const RecordMap<Supplier>& suppliers);
+PartyRows supplierRows(const RecordMap<Supplier>& suppliers);
 
 // ---- Editors ----------------------------------------------------------------------------------
 

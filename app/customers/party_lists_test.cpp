@@ -138,7 +138,7 @@ TEST(BalanceBadges, CustomerOwesOrHasCreditSupplierOnlyWhenOwed) {
 TEST(SupplierRows, AllByNameWithoutCase) {
   RecordMap<Supplier> suppliers;
   for (const char* n : {"beta", "Alpha", "gamma"}) suppliers.put(Supplier(n));
-  EXPECT_EQ(names(supplierRows(suppliers)), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
+  EXPECT_EQ(names(*supplierRows(suppliers)), (std::vector<std::string>{"Alpha", "beta", "gamma"}));
 }
 
 TEST(CustomerFromForm, BlankNameIsRefusedTextsAreTrimmed) {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "customers/party_lists.h"
 #include "customers/state_listener.h"
 #include "frame/controls.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "customers/customers_test_util.h"
 
 namespace varnel {
