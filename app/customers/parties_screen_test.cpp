@@ -160,14 +160,26 @@ TEST_F(CustomersListTest, MenuOffersPayEditDelete) {
   menu->close();
 }
 
-TEST_F(CustomersListTest, TheMenuKeyOpensTheCurrentCardsMenu) {
+TEST_F(CustomersListTest, TheKeyboardReachesACardAndOpensItsMenu) {
+  f.addCustomer("Bob");
   f.addCustomer("Ann");
   open();
-  list->view()->setFocus();
-  list->view()->setCurrentIndex(list->model()->index(0));
+  list->view()->setFocus(Qt::TabFocusReason);
+  TestWindow::settle();
+  ASSERT_TRUE(list->view()->currentIndex().isValid());
+  QTest::keyClick(list->view(), Qt::Key_Down);
+  EXPECT_EQ(list->view()->currentIndex().data(Qt::DisplayRole).toString(), "Bob");
   QTest::keyClick(list->view(), Qt::Key_Menu);
   TestWindow::settle();
-  EXPECT_TRUE(list->findChild<QMenu*>(QStringLiteral("customerMenu")));
+  auto* menu = list->findChild<QMenu*>(QStringLiteral("customerMenu"));
+  ASSERT_TRUE(menu);
+  menu->actions()[0]->trigger();  // "Record payment" for Bob
+  menu->close();
+  TestWindow::settle();
+  ASSERT_TRUE(f.sheet());
+  bool forBob = false;
+  for (QLabel* l : f.sheet()->findChildren<QLabel*>()) forBob = forBob || l->text() == "Payment from Bob";
+  EXPECT_TRUE(forBob);
 }
 
 TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {

@@ -315,6 +315,15 @@ void PartyListView::leaveEvent(QEvent* event) {
   viewport()->update();
 }
 
+void PartyListView::focusInEvent(QFocusEvent* event) {
+  // The keyboard arrives on a card, so the ring shows where it is.
+  if (!currentIndex().isValid() && model() && model()->rowCount() > 0) {
+    selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+  }
+  QListView::focusInEvent(event);
+  viewport()->update();
+}
+
 void PartyListView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Menu:

@@ -105,6 +105,7 @@ class PartyListView : public QListView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void requestMenu(const QModelIndex& index);
