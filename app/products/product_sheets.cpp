@@ -15,7 +15,7 @@
 #include <exception>
 #include <variant>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/overlay.h"

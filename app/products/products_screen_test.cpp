@@ -12,7 +12,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 #include <variant>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/overlay.h"

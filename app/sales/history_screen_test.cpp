@@ -244,7 +244,7 @@ TEST_F(RefundFlow, OpensWithEveryLineTheFirstPaymentsMethodAndRestockOn) {
   EXPECT_EQ(qtyField(0)->text(), QStringLiteral("2"));
   EXPECT_TRUE(chip(PayMethod::card)->isChecked());
   EXPECT_TRUE(chip(PayMethod::credit));
-  EXPECT_TRUE(top()->findChild<SwitchRow*>(QStringLiteral("restock"))->isChecked());
+  EXPECT_TRUE(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock"))->isChecked());
   EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("refundEstimate"))->text(),
             QStringLiteral("Refund about $6.80"));
 
@@ -302,7 +302,7 @@ TEST_F(RefundFlow, ACashRefundWithRestockIsStoredAndAddsUpOnDisk) {
 TEST_F(RefundFlow, StoreCreditWithoutRestockCreditsTheAccountAndLeavesStock) {
   openRefund("S-000001");
   click(chip(PayMethod::credit));
-  click(top()->findChild<SwitchRow*>(QStringLiteral("restock")));
+  click(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock")));
   pressRefund();
 
   ShopData stored = app.readBack();

@@ -107,7 +107,7 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
   auto* group = new QButtonGroup(chips);
   group->setExclusive(true);
   for (PayMethod method : form.offeredMethods()) {
-    auto* chip = new ChoiceChip(ctx.qtr(refundMethodLabel(method)), chips);
+    auto* chip = new SalesChip(ctx.qtr(refundMethodLabel(method)), chips);
     chip->setObjectName(QStringLiteral("method_") + qs(std::string(enumName(method))));
     chip->setChecked(method == form.method());
     group->addButton(chip);
@@ -118,7 +118,7 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
   }
   column->addWidget(chips);
 
-  auto* restock = new SwitchRow(ctx.qtr("Put items back in stock"), body);
+  auto* restock = new SalesSwitchRow(ctx.qtr("Put items back in stock"), body);
   restock->setObjectName(QStringLiteral("restock"));
   restock->setChecked(form.restock());
   QObject::connect(restock, &QAbstractButton::toggled, restock,

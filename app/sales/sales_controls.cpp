@@ -71,7 +71,7 @@ int WrapRow::arrange(const QRect& rect, bool apply) const {
   return y + rowHeight;
 }
 
-// ---- ChoiceChip -------------------------------------------------------------------------------
+// ---- SalesChip -------------------------------------------------------------------------------
 
 namespace {
 constexpr int kChipHeight = 32;
@@ -79,7 +79,7 @@ constexpr int kChipPad = 16;
 constexpr int kCheckWidth = 18;
 }  // namespace
 
-ChoiceChip::ChoiceChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+SalesChip::SalesChip(const QString& text, QWidget* parent) : QAbstractButton(parent) {
   setText(text);
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -88,13 +88,13 @@ ChoiceChip::ChoiceChip(const QString& text, QWidget* parent) : QAbstractButton(p
   setMinimumHeight(40);
 }
 
-QSize ChoiceChip::sizeHint() const {
+QSize SalesChip::sizeHint() const {
   const Theme& theme = currentTheme(this);
   const QFontMetrics metrics(themeFont(theme, theme.type.labelLarge));
   return {metrics.horizontalAdvance(text()) + 2 * kChipPad + kCheckWidth + 4, 40};
 }
 
-void ChoiceChip::paintEvent(QPaintEvent*) {
+void SalesChip::paintEvent(QPaintEvent*) {
   const Theme& theme = currentTheme(this);
   const ColorScheme& s = theme.scheme;
   QPainter p(this);
@@ -134,13 +134,13 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   p.drawText(textBox, Qt::AlignCenter, text());
 }
 
-// ---- SwitchRow --------------------------------------------------------------------------------
+// ---- SalesSwitchRow --------------------------------------------------------------------------------
 
 namespace {
 constexpr int kTrackW = 52, kTrackH = 32, kSwitchGap = 16;
 }  // namespace
 
-SwitchRow::SwitchRow(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+SalesSwitchRow::SalesSwitchRow(const QString& text, QWidget* parent) : QAbstractButton(parent) {
   setText(text);
   setCheckable(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -150,7 +150,7 @@ SwitchRow::SwitchRow(const QString& text, QWidget* parent) : QAbstractButton(par
   setSizePolicy(policy);
 }
 
-int SwitchRow::heightForWidth(int width) const {
+int SalesSwitchRow::heightForWidth(int width) const {
   const Theme& theme = currentTheme(this);
   const QFontMetrics metrics(themeFont(theme, theme.type.bodyLarge));
   const int textW = std::max(40, width - kTrackW - kSwitchGap);
@@ -158,15 +158,15 @@ int SwitchRow::heightForWidth(int width) const {
   return std::max(48, textH + 16);
 }
 
-QSize SwitchRow::sizeHint() const {
+QSize SalesSwitchRow::sizeHint() const {
   const Theme& theme = currentTheme(this);
   const QFontMetrics metrics(themeFont(theme, theme.type.bodyLarge));
   return {metrics.horizontalAdvance(text()) + kSwitchGap + kTrackW, 48};
 }
 
-QSize SwitchRow::minimumSizeHint() const { return {kTrackW + kSwitchGap + 40, 48}; }
+QSize SalesSwitchRow::minimumSizeHint() const { return {kTrackW + kSwitchGap + 40, 48}; }
 
-void SwitchRow::paintEvent(QPaintEvent*) {
+void SalesSwitchRow::paintEvent(QPaintEvent*) {
   const Theme& theme = currentTheme(this);
   const ColorScheme& s = theme.scheme;
   QPainter p(this);

@@ -37,10 +37,10 @@ class WrapRow : public QLayout {
 };
 
 // A pill with its label; filled and with a check mark while checked.
-class ChoiceChip : public QAbstractButton {
+class SalesChip : public QAbstractButton {
   Q_OBJECT
  public:
-  explicit ChoiceChip(const QString& text, QWidget* parent = nullptr);
+  explicit SalesChip(const QString& text, QWidget* parent = nullptr);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -49,10 +49,10 @@ class ChoiceChip : public QAbstractButton {
 };
 
 // A line of text with an on/off switch at its end; a tap anywhere on it toggles the switch.
-class SwitchRow : public QAbstractButton {
+class SalesSwitchRow : public QAbstractButton {
   Q_OBJECT
  public:
-  explicit SwitchRow(const QString& text, QWidget* parent = nullptr);
+  explicit SalesSwitchRow(const QString& text, QWidget* parent = nullptr);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
   QSize sizeHint() const override;
