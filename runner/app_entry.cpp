@@ -17,6 +17,7 @@
 #include "ops/app_state.h"
 
 #include "customers/customers_screen.h"
+#include "customers/party_sheets.h"
 #include "products/products_screen.h"
 #include "receipt/pdf_printing.h"
 #include "reports/reports_screen.h"
@@ -91,6 +92,8 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   QtFileDialogs files;
   QtPdfPrinter printing;
   UiContext context{state, log, http, urls, darkMode, files, printing};
+  context.sheets.newCustomer = newCustomerSheet();
+  context.sheets.newSupplier = newSupplierSheet();
 
   AppRoot root(context, appScreens());
   files.setParent(&root);

@@ -1,11 +1,11 @@
 #include "customers/customers_screen.h"
 
-#include <QWidget>
-
-#include "frame/ui_context.h"
+#include "customers/parties_screen.h"
 
 namespace varnel {
 
-QWidget* createCustomersScreen(UiContext& context, QWidget* parent) { return new QWidget(parent); }
+QWidget* createCustomersScreen(UiContext& context, QWidget* parent) {
+  return new PartiesScreen(context, parent);
+}
 
 }  // namespace varnel

@@ -1,0 +1,357 @@
+// The Customers tab's list on Qt's offscreen platform: the time from a keystroke in the search field
+// to the filtered list painted, and the time from a change of the data to the list refreshed.
+//
+// The 500 customers are the busy shop's own (generated once under /tmp, loaded as the app loads
+// them); the stress list tops them up to 20,000 with generated customers. Names, phones and
+// balances of the generated ones come from a fixed seed.
+//
+//   build/release/bench/varnel_customers_bench            # busy shop and stress list
+//   build/release/bench/varnel_customers_bench --smoke    # the small shop only
+//   build/release/bench/varnel_customers_bench --shots /tmp/shots/customers
+//                                                          # screenshots instead of timings
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QFile>
+#include <QKeyEvent>
+#include <array>
+#include <filesystem>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "customers/parties_screen.h"
+#include "customers/party_list_view.h"
+#include "customers/party_sheets.h"
+#include "frame/error_display.h"
+#include "frame/overlay.h"
+#include "frame/theme.h"
+#include "frame/ui_context.h"
+#include "ops/app_state.h"
+#include "shop_generator.h"
+#include "testsupport/temp_dir.h"
+
+#ifndef VARNEL_SOURCE_DIR
+#error "VARNEL_SOURCE_DIR must name the source tree"
+#endif
+
+namespace varnel::bench {
+namespace {
+
+// ---- Platform stand-ins: a benchmark touches no network, dialog or printer --------------------
+
+class NoHttp : public HttpClient {
+ public:
+  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
+    if (done) done(std::nullopt);
+  }
+};
+class NoUrls : public UrlOpener {
+ public:
+  bool open(const QUrl&) override { return false; }
+};
+class FixedDarkMode : public DarkModeSource {
+ public:
+  bool isDark() const override { return false; }
+  void onChange(std::function<void(bool)>) override {}
+};
+class NoFiles : public FileDialogs {
+ public:
+  void pickFile(const std::string&, const std::vector<std::string>&,
+                std::function<void(std::optional<ChosenFile>)> done) override {
+    done(std::nullopt);
+  }
+  void pickSavePath(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+    done(std::nullopt);
+  }
+  void saveFile(const std::string&, std::string, std::function<void(SaveFileOutcome)> done) override {
+    done(SaveFileOutcome{});
+  }
+};
+class NoPrinting : public PrintService {
+ public:
+  void printPdf(const std::string&, std::string, std::function<void(Outcome)> done) override {
+    done(Outcome{});
+  }
+};
+class NullLog : public DebugLog {
+ public:
+  void write(const std::string&) override {}
+};
+
+std::optional<std::string> readSourceAsset(std::string_view path) {
+  QFile file(QString::fromStdString(std::string(VARNEL_SOURCE_DIR) + "/" + std::string(path)));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  return file.readAll().toStdString();
+}
+
+// The shop's documents but its days of sales and months of stock moves, copied into a folder of
+// its own: the screenshots change the language, which is saved, and the generated shop must stay
+// as generated.
+std::string copyWithoutPeriods(const std::string& supportDir, const std::string& into) {
+  namespace fs = std::filesystem;
+  fs::create_directories(fs::path(into) / "varnel");
+  for (const auto& entry : fs::directory_iterator(fs::path(supportDir) / "varnel")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("sales-", 0) == 0 || name.rfind("moves-", 0) == 0 || name.rfind("days.", 0) == 0) continue;
+    fs::copy_file(entry.path(), fs::path(into) / "varnel" / name);
+  }
+  return into;
+}
+
+// The generated shop loaded as the app loads it. The timed runs never save: the lists only read.
+struct Shop {
+  explicit Shop(const ShopSpec& spec, const std::string& copyInto = {})
+      : supportDir(copyInto.empty() ? ensureGeneratedShop(spec)
+                                    : copyWithoutPeriods(ensureGeneratedShop(spec), copyInto)) {
+    AppServices services;
+    services.appSupportFolder = [dir = supportDir]() -> std::optional<std::string> { return dir; };
+    services.clock = [] { return generatedNow(); };
+    services.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
+    services.readAsset = readSourceAsset;
+    state = std::make_unique<AppState>(std::move(services));
+    state->startLoad();
+    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, dark, files, printing});
+    context->sheets.newCustomer = newCustomerSheet();
+    context->sheets.newSupplier = newSupplierSheet();
+  }
+
+  std::string supportDir;
+  NullLog log;
+  NoHttp http;
+  NoUrls urls;
+  FixedDarkMode dark;
+  NoFiles files;
+  NoPrinting printing;
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<UiContext> context;
+};
+
+constexpr std::array<const char*, 24> kFirst = {
+    "Amina", "Joanna", "Anne", "Kwame", "Li", "María", "Olu", "Priya", "Sven", "Yuki", "Zainab", "Omar",
+    "Fatima", "Hannah", "Ivan", "Chen", "Grace", "Luis", "Mehmet", "Nadia", "Pedro", "Rosa", "Tomás", "Wanjiru"};
+constexpr std::array<const char*, 20> kLast = {
+    "Achieng", "Banerjee", "Costa", "Dlamini", "Eriksen", "Fischer", "García", "Haddad", "Ibrahim",
+    "Johansson", "Kimura", "Lopez", "Mensah", "Nguyen", "Okafor", "Petrov", "Quinn", "Rossi", "Singh", "Yilmaz"};
+
+// Gives the shop's customers varied names, phones and balances (in memory only), and tops the list
+// up to `total` customers.
+void fillCustomers(AppState& state, size_t total, bool renameExisting) {
+  std::mt19937_64 rng(20261217);
+  auto make = [&](Customer& c, size_t i) {
+    c.name = std::string(kFirst[rng() % kFirst.size()]) + " " + kLast[rng() % kLast.size()];
+    if (i % 7 == 0) c.name += " " + std::to_string(i);
+    c.phone = (rng() % 5 == 0) ? std::string() : "07" + std::to_string(10000000 + rng() % 89999999);
+    c.email = (rng() % 3 == 0) ? std::to_string(i) + "@example.com" : std::string();
+    const uint64_t roll = rng() % 100;
+    c.balance = roll < 30 ? static_cast<int64_t>(100 + rng() % 50000)
+                : roll < 35 ? -static_cast<int64_t>(100 + rng() % 5000)
+                            : 0;
+  };
+  ShopData& data = state.data();
+  if (renameExisting) {
+    for (size_t i = 0; i < data.customers.size(); ++i) make(*data.customers.at(i), i);
+  }
+  for (size_t i = data.customers.size(); i < total; ++i) {
+    Customer c("x");
+    make(c, i);
+    data.customers.put(c);
+  }
+}
+
+// A window like the app's: the page under an overlay host.
+struct Window {
+  explicit Window(QWidget* page, int width, int height) {
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    page->setParent(&window);
+    column->addWidget(page);
+    host = new OverlayHost(&window);
+    window.resize(width, height);
+    window.show();
+    settle();
+  }
+  static void settle() {
+    for (int i = 0; i < 3; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  }
+  QWidget window;
+  OverlayHost* host = nullptr;
+};
+
+// What a cashier types while looking for a customer, and takes back.
+constexpr std::array<const char*, 8> kKeystrokes = {"a", "an", "ann", "anne", "ann", "an", "07", ""};
+
+void runKeystrokes(benchmark::State& st, size_t customers) {
+  Shop shop(smokeRun() ? smokeShop() : busyShop());
+  fillCustomers(*shop.state, customers, false);
+  auto* list = new CustomersList(*shop.context);
+  Window w(list, 1280, 720);
+  size_t next = 0;
+  int64_t shownRows = 0;
+  for (auto _ : st) {
+    list->searchField()->setText(QString::fromLatin1(kKeystrokes[next++ % kKeystrokes.size()]));
+    QCoreApplication::processEvents();  // the coalesced refresh
+    list->view()->viewport()->repaint();
+    shownRows += list->model()->rowCount();
+  }
+  st.counters["customers"] = static_cast<double>(shop.state->data().customers.size());
+  st.counters["rows_shown"] = benchmark::Counter(static_cast<double>(shownRows),
+                                                 benchmark::Counter::kAvgIterations);
+}
+
+void BM_CustomersKeystroke_BusyShop(benchmark::State& st) { runKeystrokes(st, 500); }
+void BM_CustomersKeystroke_Stress20000(benchmark::State& st) { runKeystrokes(st, 20000); }
+
+// A payment elsewhere: one balance changes, the app state notifies, the list refreshes in place.
+void runChange(benchmark::State& st, size_t customers) {
+  Shop shop(smokeRun() ? smokeShop() : busyShop());
+  fillCustomers(*shop.state, customers, false);
+  auto* list = new CustomersList(*shop.context);
+  Window w(list, 1280, 720);
+  int64_t balance = 0;
+  for (auto _ : st) {
+    shop.state->data().customers.at(0)->balance = ++balance;
+    shop.state->notify();
+    QCoreApplication::processEvents();
+    list->view()->viewport()->repaint();
+  }
+}
+
+void BM_CustomersRefreshAfterChange_BusyShop(benchmark::State& st) { runChange(st, 500); }
+void BM_CustomersRefreshAfterChange_Stress20000(benchmark::State& st) { runChange(st, 20000); }
+
+BENCHMARK(BM_CustomersKeystroke_BusyShop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomersKeystroke_Stress20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomersRefreshAfterChange_BusyShop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CustomersRefreshAfterChange_Stress20000)->Unit(benchmark::kMillisecond);
+
+// ---- Screenshots ------------------------------------------------------------------------------
+
+void save(QWidget& window, const QString& folder, const QString& name) {
+  Window::settle();
+  window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+}
+
+void closeSheet(Window& w) {
+  if (QWidget* top = w.host->topLayer()) {
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(top, &escape);
+  }
+  Window::settle();
+}
+
+// The two lists, each sheet, at two widths, light and dark, in English and Arabic.
+int takeShots(const QString& folder) {
+  QDir().mkpath(folder);
+  testing::TempDir copy;
+  Shop shop(busyShop(), copy.path());
+  // As loaded: the busy shop's own customers.
+  {
+    auto* screen = new PartiesScreen(*shop.context);
+    Window w(screen, 1280, 720);
+    save(w.window, folder, QStringLiteral("busy-shop-as-generated"));
+  }
+  fillCustomers(*shop.state, 500, true);
+  // A few suppliers that are owed, one with credit.
+  int64_t owed = 0;
+  for (const auto& s : shop.state->data().suppliers) s->balance = (owed++ % 3 == 0) ? 125000 + owed * 100 : 0;
+  if (!shop.state->data().suppliers.empty()) shop.state->data().suppliers.at(1)->balance = -2500;
+  const std::string someone = shop.state->data().customers.at(3)->id;
+  shop.state->data().customers.at(3)->balance = 1250;
+  const std::string supplier = shop.state->data().suppliers.empty() ? std::string()
+                                                                      : shop.state->data().suppliers.at(0)->id;
+
+  struct Size {
+    const char* name;
+    int width, height;
+  };
+  const Size sizes[] = {{"wide", 1280, 720}, {"narrow", 360, 740}};
+  for (const char* language : {"en", "ar"}) {
+    shop.state->setLanguage(language);  // not saved: the folder's settings stay as generated
+    QApplication::setLayoutDirection(std::strcmp(language, "ar") == 0 ? Qt::RightToLeft : Qt::LeftToRight);
+    for (bool dark : {false, true}) {
+      applyTheme(dark ? darkTheme() : lightTheme());
+      for (const Size& size : sizes) {
+        const QString tag = QStringLiteral("%1-%2-%3")
+                                .arg(QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                     QString::fromLatin1(size.name));
+        auto* screen = new PartiesScreen(*shop.context);
+        Window w(screen, size.width, size.height);
+        save(w.window, folder, QStringLiteral("customers-") + tag);
+        screen->customers()->searchField()->setText(QStringLiteral("ann"));
+        Window::settle();
+        save(w.window, folder, QStringLiteral("customers-search-") + tag);
+        screen->customers()->searchField()->setText(QStringLiteral("nobody at all"));
+        Window::settle();
+        save(w.window, folder, QStringLiteral("customers-none-") + tag);
+        screen->customers()->searchField()->clear();
+        Window::settle();
+
+        openCustomerPayment(*shop.context, screen, someone);
+        save(w.window, folder, QStringLiteral("payment-") + tag);
+        closeSheet(w);
+        openCustomerEditor(*shop.context, screen, someone);
+        save(w.window, folder, QStringLiteral("customer-editor-") + tag);
+        closeSheet(w);
+
+        screen->showTab(1);
+        save(w.window, folder, QStringLiteral("suppliers-") + tag);
+        if (!supplier.empty()) {
+          openSupplierPayment(*shop.context, screen, supplier);
+          save(w.window, folder, QStringLiteral("supplier-payment-") + tag);
+          closeSheet(w);
+        }
+        openSupplierEditor(*shop.context, screen, std::string());
+        save(w.window, folder, QStringLiteral("supplier-editor-") + tag);
+        closeSheet(w);
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace varnel::bench
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::vector<char*> args;
+  QString shots;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      varnel::bench::setSmokeRun(true);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+      shots = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  const QString fonts = QStringLiteral(VARNEL_SOURCE_DIR "/assets/fonts");
+  for (const QString& name : QDir(fonts).entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
+    QFontDatabase::addApplicationFont(QDir(fonts).filePath(name));
+  }
+  varnel::applyTheme(varnel::lightTheme());
+  if (!shots.isEmpty()) return varnel::bench::takeShots(shots);
+
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
