@@ -130,11 +130,14 @@ DrawerCard::DrawerCard(UiContext& context, std::function<void()> sheetClosed, QW
   grid_->setColumnStretch(1, 1);
 
   buttons_ = new QWidget(this);
-  auto* flow = new FlowLayout(buttons_, 8, 8);
+  // A row, not a wrapping flow: the buttons keep their natural width, and on narrow cards the
+  // whole row moves under the texts.
+  auto* flow = new QHBoxLayout(buttons_);
   flow->setContentsMargins(0, 0, 0, 0);
-  openButton_ = makeButton(QString(), ButtonStyle::filled, buttons_);
-  payButton_ = makeButton(QString(), ButtonStyle::outlined, buttons_);
-  closeButton_ = makeButton(QString(), ButtonStyle::filled, buttons_);
+  flow->setSpacing(8);
+  openButton_ = makeButton(qs(ctx_.tr("Open shift")), ButtonStyle::filled, buttons_);
+  payButton_ = makeButton(qs(ctx_.tr("Pay in/out")), ButtonStyle::outlined, buttons_);
+  closeButton_ = makeButton(qs(ctx_.tr("Close shift")), ButtonStyle::filled, buttons_);
   flow->addWidget(openButton_);
   flow->addWidget(payButton_);
   flow->addWidget(closeButton_);
@@ -303,7 +306,7 @@ void DrawerCard::showPayInOutSheet() {
     reason->setPlaceholder(qs(ctx.tr("e.g. bank deposit, change float, petty cash")));
     QObject::connect(reason->edit(), &QLineEdit::returnPressed, reason,
                      [submit, sheet] { submit(sheet); });
-    column->addWidget(direction, 0, Qt::AlignLeading);
+    column->addWidget(direction);
     column->addWidget(amount);
     column->addWidget(reason);
     fields->direction = direction;

@@ -20,7 +20,6 @@ class QWidget;
 namespace varnel {
 
 struct UiContext;
-class FlowLayout;
 
 class DrawerCard : public QFrame {
   Q_OBJECT

@@ -314,7 +314,7 @@ void ReportsPage::buildReportArea() {
   auto* chart = new SalesBarChart(chartBars(report, hourly), currency);
   chart->setObjectName(QStringLiteral("salesChart"));
   auto* chartCard =
-      new TitledCard(qs(ctx_.tr(hourly ? "Sales by hour" : "Sales by day")), chart);
+      new TitledCard(qs(hourly ? ctx_.tr("Sales by hour") : ctx_.tr("Sales by day")), chart);
   chartCard->setObjectName(QStringLiteral("chartCard"));
   auto* row = new SideBySideRow(payments, chartCard, kSideBySideWidth, reportArea_);
   row->setObjectName(QStringLiteral("paymentsAndChart"));
