@@ -191,7 +191,7 @@ void DrawerCard::placeButtons() {
   buttonsBelow_ = below;
   grid_->removeWidget(buttons_);
   if (below) {
-    grid_->addWidget(buttons_, 1, 1, Qt::AlignLeading);
+    grid_->addWidget(buttons_, 1, 0, 1, 2, Qt::AlignLeading);
   } else {
     grid_->addWidget(buttons_, 0, 2, Qt::AlignVCenter | Qt::AlignTrailing);
   }
