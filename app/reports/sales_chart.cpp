@@ -20,8 +20,12 @@ constexpr double kRadius = 4;
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-// A coordinate on the device's pixel grid, so the edges of bars stay sharp at any pixel ratio.
-double snap(double v, double dpr) { return std::round(v * dpr) / dpr; }
+// A logical coordinate moved onto the device's pixel grid (scale and offset of the painter's
+// device transform), so the edges of bars stay sharp at any pixel ratio.
+double snap(double v, double scale, double offset) {
+  if (scale <= 0) return v;
+  return (std::round(v * scale + offset) - offset) / scale;
+}
 
 }  // namespace
 
@@ -95,7 +99,9 @@ void SalesBarChart::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
   const Theme& theme = currentTheme(this);
-  const double dpr = devicePixelRatioF();
+  // The painter's own transform knows the target's pixel ratio (a screen, or an image when the
+  // chart is rendered off screen).
+  const QTransform device = p.deviceTransform();
   const QColor filled = QColor::fromRgb(kBarColor);
   const QColor empty = theme.scheme.surfaceContainerHighest;
   const QColor labelColor = theme.scheme.onSurfaceVariant;
@@ -104,9 +110,11 @@ void SalesBarChart::paintEvent(QPaintEvent*) {
   for (int i = 0; i < static_cast<int>(bars_.size()); ++i) {
     const ChartBar& bar = bars_[static_cast<size_t>(i)];
     QRectF r = barRect(i);
-    const double left = snap(r.left(), dpr), right = snap(r.right(), dpr);
-    const double top = snap(r.top(), dpr), bottom = kBoxHeight;
-    r = QRectF(QPointF(left, top), QPointF(std::max(right, left + 1.0 / dpr), bottom));
+    const double sx = device.m11(), sy = device.m22();
+    const double left = snap(r.left(), sx, device.dx()), right = snap(r.right(), sx, device.dx());
+    const double top = snap(r.top(), sy, device.dy());
+    const double bottom = snap(kBoxHeight, sy, device.dy());
+    r = QRectF(QPointF(left, top), QPointF(std::max(right, left + 1.0 / std::max(sx, 1.0)), bottom));
     const double radius = std::min({kRadius, r.width() / 2, r.height()});
     // Rounded at the top, square at the baseline.
     QPainterPath path;
