@@ -392,7 +392,6 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       if (!areaReport.problems.empty()) continue;
       std::optional<Json> merged = parseJson(*bytes);
       if (!merged) break;  // reported below
-      // Kept in a variable: a range-for over a member of a temporary would read freed memory.
       const std::optional<Json> areaDoc = parseJson(*areaBytes);
       for (const auto& [key, value] : areaDoc->items()) (*merged)[key] = value;
       bytes = merged->dump();

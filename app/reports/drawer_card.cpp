@@ -12,7 +12,7 @@
 #include <any>
 #include <memory>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/icons.h"

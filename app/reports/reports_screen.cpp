@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/app_root.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"

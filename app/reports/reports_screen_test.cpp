@@ -12,7 +12,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/frame_test_util.h"
 #include "frame/overlay.h"
