@@ -10,20 +10,19 @@
 
 #include "frame/app_root.h"
 #include "frame/error_display.h"
+#include "frame/logo.h"
 #include "frame/qt_services.h"
 #include "frame/ui_context.h"
 #include "io/translation.h"
 #include "ops/app_state.h"
 
-#ifdef VARNEL_HAVE_BACKOFFICE
-#include "backoffice/setup_screen.h"
-#endif
 #include "customers/customers_screen.h"
 #include "products/products_screen.h"
 #include "receipt/pdf_printing.h"
 #include "reports/reports_screen.h"
 #include "sales/sales_screen.h"
 #include "settings/settings_screen.h"
+#include "settings/setup_screen.h"
 #include "till/sell_screen.h"
 
 namespace varnel {
@@ -40,14 +39,10 @@ QStringList assetCandidates() {
   return folders;
 }
 
-// The screens of the libraries linked into this build; a screen that is not there is an empty page.
+// The set-up screen and the page of every tab.
 ScreenFactories appScreens() {
   ScreenFactories screens;
-#ifdef VARNEL_HAVE_BACKOFFICE
-  screens.setup = [](UiContext& context, QWidget* parent) {
-    return createSetupScreen(context, parent);
-  };
-#endif
+  screens.setup = createSetupScreen;
   screens.tabs[0] = createSellScreen;
   screens.tabs[1] = createSalesScreen;
   screens.tabs[2] = createProductsScreen;
@@ -101,6 +96,8 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   files.setParent(&root);
   printing.setParent(&root);
   root.setWindowTitle(QStringLiteral("Varnel"));
+  QApplication::setWindowIcon(appIcon());
+  root.setWindowIcon(QApplication::windowIcon());
   root.resize(1280, 720);
   root.move(10, 10);
   root.show();

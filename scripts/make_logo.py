@@ -3,7 +3,7 @@
 white till (a display on a stand, the keyed body and the cash drawer).
 
 The shapes are those the set-up screen draws when the file is missing (drawLogo in
-app/backoffice/setup_screen.cpp), on the same 24 x 24 grid. Plain Python 3, no packages: each
+app/frame/logo.cpp), on the same 24 x 24 grid. Plain Python 3, no packages: each
 pixel is sampled 4 x 4 times for smooth edges.
 
 Usage: python3 scripts/make_logo.py [size]   (256 when not given)

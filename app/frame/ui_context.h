@@ -115,7 +115,7 @@ struct UiContext {
   }
 };
 
-// The screens the shell shows but does not own (they live in the till and back-office
+// The screens the shell shows but does not own (they live in the tab
 // libraries): made afresh each time they are shown.
 struct ScreenFactories {
   // The set-up screen shown in place of the whole shell until the store is set up.

@@ -392,7 +392,8 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       if (!areaReport.problems.empty()) continue;
       std::optional<Json> merged = parseJson(*bytes);
       if (!merged) break;  // reported below
-      for (const auto& [key, value] : parseJson(*areaBytes)->items()) (*merged)[key] = value;
+      const std::optional<Json> areaDoc = parseJson(*areaBytes);
+      for (const auto& [key, value] : areaDoc->items()) (*merged)[key] = value;
       bytes = merged->dump();
     }
     const FileReport report = checkLanguageFile(code, bytes, keys);

@@ -1,11 +1,11 @@
 #include "sales/sales_screen.h"
 
-#include <QWidget>
-
-#include "frame/ui_context.h"
+#include "sales/history_screen.h"
 
 namespace varnel {
 
-QWidget* createSalesScreen(UiContext& context, QWidget* parent) { return new QWidget(parent); }
+QWidget* createSalesScreen(UiContext& context, QWidget* parent) {
+  return new SalesHistoryScreen(context, parent);
+}
 
 }  // namespace varnel

@@ -1,4 +1,4 @@
-// Small controls of the back-office forms and choice sheets: a layout that wraps from the start
+// Small controls of the forms and choice sheets: a layout that wraps from the start
 // edge, choice chips, radio rows, a segmented control, a switch, a labelled text field, a label in
 // the muted text colour, and the few drawn icons these screens show.
 //
@@ -210,7 +210,7 @@ class StartAlignedButton : public QPushButton {
 // button is polished, so a plain fixed height would not last; the button's own sheet does.
 void setButtonHeight(QPushButton* button, int height);
 
-// The drawn icons of the back-office forms, on a 24 x 24 grid.
+// The drawn icons of the forms, on a 24 x 24 grid.
 enum class FormIcon {
   language,  // a globe
   payments,  // a banknote

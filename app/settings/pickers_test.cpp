@@ -1,4 +1,4 @@
-#include "backoffice/pickers.h"
+#include "settings/pickers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/backoffice_test_util.h"
-#include "backoffice/form_controls.h"
-#include "backoffice/setup_values.h"
+#include "settings/settings_test_util.h"
+#include "frame/form_controls.h"
+#include "settings/setup_values.h"
 #include "io/money_text.h"
 
 namespace varnel {

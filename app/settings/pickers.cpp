@@ -1,4 +1,4 @@
-#include "backoffice/pickers.h"
+#include "settings/pickers.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "backoffice/form_controls.h"
-#include "backoffice/setup_values.h"
+#include "frame/form_controls.h"
+#include "settings/setup_values.h"
 #include "frame/theme.h"
 #include "io/translation.h"
 

@@ -1,4 +1,4 @@
-#include "backoffice/setup_screen.h"
+#include "settings/setup_screen.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,10 +14,11 @@
 #include <exception>
 #include <string>
 
-#include "backoffice/form_controls.h"
-#include "backoffice/pickers.h"
-#include "backoffice/setup_values.h"
+#include "frame/form_controls.h"
+#include "settings/pickers.h"
+#include "settings/setup_values.h"
 #include "frame/error_display.h"
+#include "frame/logo.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
@@ -48,42 +49,6 @@ void reportUnsaved(OverlayHost* host, const UiContext& ctx, const SaveOutcome& o
 }
 
 }  // namespace
-
-// ---- Logo -------------------------------------------------------------------------------------
-
-QPixmap drawLogo(int size, qreal devicePixelRatio) {
-  QPixmap pixmap(QSize(size, size) * devicePixelRatio);
-  pixmap.setDevicePixelRatio(devicePixelRatio);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  const QColor brand = QColor::fromRgb(kBrandColor);
-  p.setBrush(brand);
-  p.drawRoundedRect(QRectF(0, 0, size, size), size * 0.22, size * 0.22);
-  // The till on a 24 x 24 grid: a display on a stand, the keyed body and the cash drawer.
-  p.scale(size / 24.0, size / 24.0);
-  p.setBrush(Qt::white);
-  p.drawRoundedRect(QRectF(7, 4.5, 10, 5), 1, 1);
-  p.drawRect(QRectF(11, 9.5, 2, 2));
-  p.drawRoundedRect(QRectF(5, 11.5, 14, 6), 1.2, 1.2);
-  p.drawRoundedRect(QRectF(4, 18.5, 16, 2), 0.8, 0.8);
-  p.setBrush(brand);
-  for (double x : {7.0, 9.7, 12.4}) {
-    for (double y : {12.9, 15.1}) p.drawRect(QRectF(x, y, 1.6, 1.4));
-  }
-  p.drawRect(QRectF(15.1, 12.9, 2.2, 3.6));
-  return pixmap;
-}
-
-QPixmap logoPixmap(int size, qreal devicePixelRatio) {
-  QPixmap bundled(QStringLiteral(":/assets/logo.png"));
-  if (bundled.isNull()) return drawLogo(size, devicePixelRatio);
-  QPixmap scaled = bundled.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
-                                  Qt::SmoothTransformation);
-  scaled.setDevicePixelRatio(devicePixelRatio);
-  return scaled;
-}
 
 // ---- State ------------------------------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 
 #include <QApplication>
 #include <QEnterEvent>

@@ -1,5 +1,5 @@
 // An app state over a temporary data folder, the platform fakes around it and a window with an
-// overlay host, for the back-office widget tests.
+// overlay host, for the settings widget tests.
 #pragma once
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "backoffice/setup_values.h"
+#include "settings/setup_values.h"
 
 #include <gtest/gtest.h>
 

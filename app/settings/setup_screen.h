@@ -8,7 +8,6 @@
 // stored as soon as it is chosen.
 #pragma once
 
-#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -101,11 +100,5 @@ class SetupScreen : public QWidget {
 
 // What the home shell shows until the store is set up.
 QWidget* createSetupScreen(UiContext& ctx, QWidget* parent);
-
-// The app's logo at `size` logical pixels: the bundled "assets/logo.png" when it is there,
-// otherwise the same design drawn here.
-QPixmap logoPixmap(int size, qreal devicePixelRatio);
-// The logo drawn: a rounded tile in the brand colour holding a white till.
-QPixmap drawLogo(int size, qreal devicePixelRatio);
 
 }  // namespace varnel

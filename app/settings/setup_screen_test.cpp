@@ -1,4 +1,4 @@
-#include "backoffice/setup_screen.h"
+#include "settings/setup_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/backoffice_test_util.h"
-#include "backoffice/form_controls.h"
-#include "backoffice/pickers.h"
+#include "settings/settings_test_util.h"
+#include "frame/form_controls.h"
+#include "settings/pickers.h"
 #include "model/json.h"
 
 namespace varnel {

@@ -1,0 +1,439 @@
+#include "sales/history_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QTest>
+
+#include "frame/controls.h"
+#include "frame/overlay.h"
+#include "ops/operations.h"
+#include "sales/sales_controls.h"
+#include "sales/sales_test_util.h"
+
+namespace varnel {
+namespace {
+
+using testing::SalesApp;
+using testing::TestWindow;
+using testing::visibleButton;
+
+class SalesScreenTest : public ::testing::Test {
+ protected:
+  void show(int width = 1280, int height = 720) {
+    w = std::make_unique<TestWindow>(width, height, &app.state->translator());
+    screen = new SalesHistoryScreen(*app.ctx, w->window());
+    w->window()->layout()->addWidget(screen);
+    TestWindow::settle();
+  }
+  void type(const QString& text) {
+    screen->searchField()->selectAll();
+    if (text.isEmpty()) {
+      QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
+    } else {
+      QTest::keyClicks(screen->searchField(), text);
+    }
+    TestWindow::settle();
+  }
+  const std::vector<HistoryModel::Row>& rows() { return screen->model()->rows(); }
+  // The texts of the rows, a sale by its title.
+  std::vector<std::string> rowTexts() {
+    std::vector<std::string> texts;
+    for (const auto& row : rows()) texts.push_back(row.text.toStdString());
+    return texts;
+  }
+  // Taps the row whose text starts with `start`.
+  void tapRow(const QString& start) {
+    for (size_t i = 0; i < rows().size(); ++i) {
+      if (!rows()[i].text.startsWith(start)) continue;
+      const QModelIndex index = screen->model()->index(static_cast<int>(i));
+      screen->list()->scrollTo(index);
+      const QRect rect = screen->list()->visualRect(index);
+      QTest::mouseClick(screen->list()->viewport(), Qt::LeftButton, {}, rect.center());
+      TestWindow::settle();
+      return;
+    }
+    ADD_FAILURE() << "no row " << start.toStdString();
+  }
+  QWidget* top() { return w->host()->topLayer(); }
+  QString topTitle() {
+    QWidget* layer = top();
+    if (!layer) return {};
+    // The sheet's title is its first label with the title font; the spec's title is unique.
+    for (QLabel* label : layer->findChildren<QLabel*>()) {
+      if (label->font().pixelSize() >= 22) return label->text();
+    }
+    return {};
+  }
+  QPushButton* button(const QString& text) { return visibleButton(top(), text); }
+  void click(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+    TestWindow::settle();
+  }
+  // Opens the refund sheet of the sale by its number, through its detail sheet.
+  void openRefund(const std::string& number) {
+    tapRow(QString::fromStdString(number));
+    click(button(QStringLiteral("Refund")));
+    ASSERT_EQ(topTitle(), QString::fromStdString("Refund " + number));
+  }
+  QLineEdit* qtyField(int line) {
+    QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine%1").arg(line));
+    return row ? row->findChild<QtyField*>()->edit() : nullptr;
+  }
+  QCheckBox* tick(int line) {
+    QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine%1").arg(line));
+    return row ? row->findChild<QCheckBox*>() : nullptr;
+  }
+  void typeQty(int line, const QString& text) {
+    QLineEdit* edit = qtyField(line);
+    ASSERT_TRUE(edit);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    if (!text.isEmpty()) QTest::keyClicks(edit, text);
+  }
+  QAbstractButton* chip(PayMethod method) {
+    return top()->findChild<QAbstractButton*>(QStringLiteral("method_") +
+                                              QString::fromUtf8(enumName(method).data()));
+  }
+  void pressRefund() { click(top()->findChild<QPushButton*>(QStringLiteral("submitRefund"))); }
+  std::vector<Sale> refundsIn(const ShopData& data) {
+    std::vector<Sale> refunds;
+    for (const Sale& s : data.sales)
+      if (s.kind == SaleKind::refund) refunds.push_back(s);
+    return refunds;
+  }
+
+  SalesApp app;
+  std::unique_ptr<TestWindow> w;
+  SalesHistoryScreen* screen = nullptr;
+};
+
+TEST_F(SalesScreenTest, ListsByDayNewestFirstAndFiltersAsTyped) {
+  auto tea = app.product("Green tea", 250);
+  auto milk = app.product("Oat milk", 180);
+  auto ana = app.customer("Ana Lima");
+  app.now = makeLocalTime(2025, 3, 4, 18, 0);
+  app.sell({{tea, 2}});
+  app.now = makeLocalTime(2025, 3, 5, 9, 15);
+  app.sell({{milk, 1}, {tea, 1}}, PayMethod::card, ana);
+  show();
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"5 Mar 2025", "S-000002 · Ana Lima", "4 Mar 2025",
+                                                   "S-000001"}));
+  EXPECT_EQ(rows()[1].subtitle, QStringLiteral("09:15 · 2 items · Card"));
+  EXPECT_EQ(rows()[1].amount, QStringLiteral("$4.30"));
+  EXPECT_EQ(screen->searchField()->placeholderText(), QStringLiteral("Receipt number, customer or product"));
+
+  type(QStringLiteral("OAT"));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"5 Mar 2025", "S-000002 · Ana Lima"}));
+  type(QStringLiteral("s-000001"));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"4 Mar 2025", "S-000001"}));
+  type(QStringLiteral("coffee"));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"No sales yet. Completed sales appear here."}));
+  EXPECT_FALSE(screen->olderSearchRunning());  // nothing on disk beyond memory
+}
+
+TEST_F(SalesScreenTest, SaysWhenMoreMatchedThanAreShown) {
+  for (int i = 0; i < 301; ++i) {
+    Sale sale = Sale::create();
+    sale.number = "S-" + std::to_string(100000 + i);
+    sale.time = makeLocalTime(2025, 3, 1) + std::chrono::minutes(i);
+    app.state->data().sales.push_back(sale);
+  }
+  show();
+  EXPECT_EQ(rowTexts().back(),
+            "Showing the latest 300. Search to find older sales, or export them from Reports.");
+  app.state->data().sales.erase(app.state->data().sales.begin());
+  app.state->notify();
+  TestWindow::settle();
+  EXPECT_EQ(rowTexts().back(), "S-100001");
+}
+
+TEST_F(SalesScreenTest, ANotificationKeepsTheTypedTextAndShowsTheNewSale) {
+  auto tea = app.product("Green tea", 250);
+  app.sell({{tea, 1}});
+  show();
+  type(QStringLiteral("tea"));
+  app.sell({{tea, 3}});
+  TestWindow::settle();
+  EXPECT_EQ(screen->searchField()->text(), QStringLiteral("tea"));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"5 Mar 2025", "S-000002", "S-000001"}));
+}
+
+TEST_F(SalesScreenTest, DetailShowsRefundStateAndOffersRefundOnlyWhileSomethingIsLeft) {
+  auto tea = app.product("Green tea", 250);
+  auto milk = app.product("Oat milk", 180);
+  const Sale partly = app.sell({{tea, 2}, {milk, 1}});
+  const Sale whole = app.sell({{tea, 1}});
+  app.now += std::chrono::minutes(5);
+  ASSERT_TRUE(app.state->performRefund(partly, {{0, 1}}, PayMethod::cash, true).save.ok());
+  ASSERT_TRUE(app.state->performRefund(whole, {{0, 1}}, PayMethod::cash, true).save.ok());
+  show();
+
+  tapRow(QStringLiteral("S-000001"));
+  EXPECT_EQ(topTitle(), QStringLiteral("S-000001"));
+  EXPECT_TRUE(top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded")));
+  EXPECT_TRUE(button(QStringLiteral("Refund")));
+  EXPECT_TRUE(button(QStringLiteral("PDF")));
+  EXPECT_TRUE(button(QStringLiteral("Print")));
+  QTest::keyClick(top(), Qt::Key_Escape);
+  TestWindow::settle();
+
+  tapRow(QStringLiteral("S-000002"));
+  StatusBadge* badge = top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded"));
+  ASSERT_TRUE(badge);
+  EXPECT_EQ(badge->text(), QStringLiteral("Partly refunded"));
+  EXPECT_FALSE(button(QStringLiteral("Refund")));
+  QTest::keyClick(top(), Qt::Key_Escape);
+  TestWindow::settle();
+
+  tapRow(QStringLiteral("R-000001"));
+  QLabel* refundFor = top()->findChild<QLabel*>(QStringLiteral("refundFor"));
+  ASSERT_TRUE(refundFor);
+  EXPECT_EQ(refundFor->text(), QStringLiteral("Refund for S-000001"));
+  EXPECT_FALSE(button(QStringLiteral("Refund")));
+  EXPECT_FALSE(top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded")));
+}
+
+TEST_F(SalesScreenTest, ARefundOfAnOlderSaleNamesIt) {
+  auto tea = app.product("Green tea", 250);
+  app.now = makeLocalTime(2024, 6, 1, 12);
+  const Sale old = app.sell({{tea, 1}});
+  app.now = makeLocalTime(2025, 3, 5, 10);
+  ASSERT_TRUE(app.state->performRefund(old, {{0, 1}}, PayMethod::cash, true).save.ok());
+  app.restart();
+  show();
+  tapRow(QStringLiteral("R-000001"));
+  QLabel* refundFor = top()->findChild<QLabel*>(QStringLiteral("refundFor"));
+  ASSERT_TRUE(refundFor);
+  EXPECT_EQ(refundFor->text(), QStringLiteral("Refund for an older sale"));
+}
+
+// A sale of 2 tea and 1 milk to a customer by card, and a cash drawer opened with 50.00 before it.
+class RefundFlow : public SalesScreenTest {
+ protected:
+  void SetUp() override {
+    tea = app.product("Green tea", 250, 10);
+    milk = app.product("Oat milk", 180, 5);
+    ana = app.customer("Ana Lima");
+    ASSERT_TRUE(app.state->openShiftAndSave(5000).ok());
+    sale = app.sell({{tea, 2}, {milk, 1}}, PayMethod::card, ana);
+    app.now += std::chrono::minutes(10);
+    show();
+  }
+  int64_t expectedCash(ShopData& data) {
+    Operations ops(data, [this] { return app.now; });
+    return ops.summarizeShift(*findOpenShift(data)).expectedCash;
+  }
+
+  std::shared_ptr<Product> tea, milk;
+  std::shared_ptr<Customer> ana;
+  Sale sale;
+};
+
+TEST_F(RefundFlow, OpensWithEveryLineTheFirstPaymentsMethodAndRestockOn) {
+  openRefund("S-000001");
+  EXPECT_TRUE(tick(0)->isChecked());
+  EXPECT_TRUE(tick(1)->isChecked());
+  EXPECT_EQ(qtyField(0)->text(), QStringLiteral("2"));
+  EXPECT_TRUE(chip(PayMethod::card)->isChecked());
+  EXPECT_TRUE(chip(PayMethod::credit));
+  EXPECT_TRUE(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock"))->isChecked());
+  EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("refundEstimate"))->text(),
+            QStringLiteral("Refund about $6.80"));
+
+  click(tick(1));
+  EXPECT_FALSE(qtyField(1)->isEnabled());
+  typeQty(0, QStringLiteral("0.5"));
+  EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("refundEstimate"))->text(),
+            QStringLiteral("Refund about $1.25"));
+}
+
+TEST_F(RefundFlow, ACashRefundWithRestockIsStoredAndAddsUpOnDisk) {
+  openRefund("S-000001");
+  click(tick(1));                      // milk stays sold
+  typeQty(0, QStringLiteral("1"));     // one of the two tea
+  click(chip(PayMethod::cash));
+  pressRefund();
+
+  EXPECT_EQ(topTitle(), QStringLiteral("Refund complete"));
+  EXPECT_TRUE(app.log.entries.empty());
+  ShopData stored = app.readBack();
+  std::vector<Sale> refunds = refundsIn(stored);
+  ASSERT_EQ(refunds.size(), 1u);
+  const Sale& refund = refunds[0];
+  EXPECT_EQ(refund.number, "R-000001");
+  EXPECT_EQ(refund.refundOf, sale.id);
+  ASSERT_EQ(refund.lines.size(), 1u);
+  EXPECT_EQ(refund.lines[0].sku, "#0");
+  EXPECT_EQ(refund.lines[0].qty, 1);
+  EXPECT_EQ(refund.payments, (std::vector<Payment>{{PayMethod::cash, 250}}));
+  EXPECT_EQ(stored.products.find(tea->id)->stock, 9);  // 10, less 2 sold, 1 back
+  EXPECT_EQ(stored.products.find(milk->id)->stock, 4);
+  int refundMoves = 0;
+  for (const StockMove& move : stored.moves) {
+    if (move.reason != MoveReason::refund) continue;
+    ++refundMoves;
+    EXPECT_EQ(move.productId, tea->id);
+    EXPECT_EQ(move.delta, 1);
+    EXPECT_EQ(move.ref, "R-000001");
+  }
+  EXPECT_EQ(refundMoves, 1);
+  EXPECT_EQ(stored.customers.find(ana->id)->balance, 0);
+  EXPECT_EQ(expectedCash(stored), 5000 - 250);
+  EXPECT_EQ(expectedCash(app.state->data()), 5000 - 250);
+
+  // The history shows the refund at its top, and the sale's detail says what happened.
+  QTest::keyClick(top(), Qt::Key_Escape);
+  TestWindow::settle();
+  EXPECT_EQ(rows()[1].text, QStringLiteral("R-000001 · Ana Lima"));
+  EXPECT_EQ(rows()[1].amount, QStringLiteral("-$2.50"));
+  tapRow(QStringLiteral("S-000001"));
+  EXPECT_TRUE(top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded")));
+  EXPECT_TRUE(button(QStringLiteral("Refund")));
+}
+
+TEST_F(RefundFlow, StoreCreditWithoutRestockCreditsTheAccountAndLeavesStock) {
+  openRefund("S-000001");
+  click(chip(PayMethod::credit));
+  click(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock")));
+  pressRefund();
+
+  ShopData stored = app.readBack();
+  ASSERT_EQ(refundsIn(stored).size(), 1u);
+  EXPECT_EQ(refundsIn(stored)[0].total(), 680);
+  EXPECT_EQ(stored.customers.find(ana->id)->balance, -680);
+  EXPECT_EQ(stored.products.find(tea->id)->stock, 8);
+  EXPECT_EQ(stored.products.find(milk->id)->stock, 4);
+  for (const StockMove& move : stored.moves) EXPECT_NE(move.reason, MoveReason::refund);
+  EXPECT_EQ(expectedCash(stored), 5000);
+}
+
+TEST_F(RefundFlow, AFieldThatDoesNotReadRefusesAndKeepsTheSheetOpen) {
+  openRefund("S-000001");
+  for (const QString& bad : {QString(), QStringLiteral("abc"), QStringLiteral("3"), QStringLiteral("-1"),
+                             QStringLiteral("1e9")}) {
+    typeQty(0, bad);
+    pressRefund();
+    EXPECT_EQ(w->host()->messageText(), QStringLiteral("Enter a quantity up to 2 for Green tea."))
+        << bad.toStdString();
+    EXPECT_TRUE(w->host()->messageIsError());
+    EXPECT_EQ(topTitle(), QStringLiteral("Refund S-000001"));
+    EXPECT_EQ(qtyField(0)->text(), bad);
+  }
+  EXPECT_TRUE(refundsIn(app.state->data()).empty());
+  EXPECT_TRUE(refundsIn(app.readBack()).empty());
+}
+
+TEST_F(RefundFlow, ALineTypedAsZeroIsLeftOutAndNothingChosenIsRefused) {
+  openRefund("S-000001");
+  typeQty(1, QStringLiteral("2"));  // too much: the estimate keeps the earlier quantity ...
+  typeQty(1, QStringLiteral("0"));  // ... and 0 leaves the line out
+  EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("refundEstimate"))->text(),
+            QStringLiteral("Refund about $5.00"));
+  pressRefund();
+  std::vector<Sale> refunds = refundsIn(app.readBack());
+  ASSERT_EQ(refunds.size(), 1u);
+  ASSERT_EQ(refunds[0].lines.size(), 1u);
+  EXPECT_EQ(refunds[0].lines[0].name, "Green tea");
+  EXPECT_EQ(app.state->data().products.find(milk->id)->stock, 4);
+
+  QTest::keyClick(top(), Qt::Key_Escape);
+  TestWindow::settle();
+  openRefund("S-000001");
+  click(tick(1));
+  pressRefund();
+  EXPECT_EQ(w->host()->messageText(), QStringLiteral("Choose at least one item."));
+  EXPECT_EQ(topTitle(), QStringLiteral("Refund S-000001"));
+  EXPECT_EQ(refundsIn(app.state->data()).size(), 1u);
+}
+
+TEST_F(RefundFlow, AFailedSaveClosesTheSheetShowsTheErrorAndRecordsOnce) {
+  // The counters cannot be written: the refund is recorded in memory, its save fails.
+  std::filesystem::create_directories(app.folder() + "/counters.json.json.tmp");
+  openRefund("S-000001");
+  pressRefund();
+  EXPECT_TRUE(w->host()->messageIsError());
+  EXPECT_TRUE(w->host()->messageText().startsWith(QStringLiteral("Something went wrong: ")));
+  EXPECT_EQ(topTitle(), QStringLiteral("Refund complete"));
+  EXPECT_EQ(w->host()->layerCount(), 1);
+  EXPECT_EQ(refundsIn(app.state->data()).size(), 1u);
+
+  // Nothing is left to refund: the detail offers no second refund of the same goods.
+  QTest::keyClick(top(), Qt::Key_Escape);
+  TestWindow::settle();
+  tapRow(QStringLiteral("S-000001"));
+  EXPECT_FALSE(button(QStringLiteral("Refund")));
+}
+
+TEST_F(RefundFlow, DeletedProductsAndCustomersDoNotStopARefund) {
+  // The milk is gone from the catalogue; the customer was deleted.
+  app.state->data().products.erase(milk->id);
+  ASSERT_TRUE(app.state->deleteCustomer(ana).ok());
+  openRefund("S-000001");
+  EXPECT_FALSE(chip(PayMethod::credit));  // the credit would reach no account
+  EXPECT_TRUE(chip(PayMethod::card)->isChecked());
+  pressRefund();
+  EXPECT_EQ(topTitle(), QStringLiteral("Refund complete"));
+  ShopData stored = app.readBack();
+  ASSERT_EQ(refundsIn(stored).size(), 1u);
+  EXPECT_EQ(refundsIn(stored)[0].lines.size(), 2u);
+  EXPECT_EQ(stored.products.find(tea->id)->stock, 10);
+  EXPECT_FALSE(stored.products.contains(milk->id));
+}
+
+TEST_F(SalesScreenTest, ASaleOnlyOnDiskIsFoundWithProgressAndCanBeRefunded) {
+  auto tea = app.product("Green tea", 250);
+  app.now = makeLocalTime(2024, 6, 1, 12);
+  app.sell({{tea, 2}});
+  app.now = makeLocalTime(2024, 6, 2, 12);
+  app.sell({{tea, 1}});
+  app.now = makeLocalTime(2025, 3, 5, 10);
+  app.sell({{tea, 1}});
+  app.restart();
+  show();
+  EXPECT_EQ(rowTexts().size(), 2u);  // only the recent day
+
+  screen->searchField()->setText(QStringLiteral("S-000001"));
+  screen->rebuildNow();
+  EXPECT_TRUE(screen->olderSearchRunning());
+  EXPECT_TRUE(screen->olderProgress()->isVisible());
+  EXPECT_EQ(screen->olderProgressBar()->maximum(), 2);
+  // While it looks, the list does not claim that there is no such sale.
+  EXPECT_TRUE(rowTexts().empty());
+  for (int i = 0; i < 20 && screen->olderSearchRunning(); ++i) TestWindow::settle();
+  EXPECT_FALSE(screen->olderSearchRunning());
+  EXPECT_FALSE(screen->olderProgress()->isVisible());
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"1 Jun 2024", "S-000001"}));
+
+  openRefund("S-000001");
+  pressRefund();
+  std::vector<Sale> refunds = refundsIn(app.readBack());
+  ASSERT_EQ(refunds.size(), 1u);
+  EXPECT_EQ(refunds[0].note, "Refund of S-000001");
+}
+
+TEST_F(SalesScreenTest, FoundSalesOfferTheOlderDaysToo) {
+  auto tea = app.product("Green tea", 250);
+  app.now = makeLocalTime(2024, 6, 1, 12);
+  app.sell({{tea, 2}});
+  app.now = makeLocalTime(2025, 3, 5, 10);
+  app.sell({{tea, 1}});
+  app.restart();
+  show();
+  type(QStringLiteral("green"));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"5 Mar 2025", "S-000002", "Search older sales"}));
+  tapRow(QStringLiteral("Search older sales"));
+  for (int i = 0; i < 20 && screen->olderSearchRunning(); ++i) TestWindow::settle();
+  EXPECT_EQ(rowTexts(),
+            (std::vector<std::string>{"5 Mar 2025", "S-000002", "1 Jun 2024", "S-000001"}));
+}
+
+}  // namespace
+}  // namespace varnel

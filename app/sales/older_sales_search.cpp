@@ -1,0 +1,85 @@
+#include "sales/older_sales_search.h"
+
+#include <algorithm>
+
+#include "ops/text_fold.h"
+
+namespace varnel {
+
+OlderSalesSearch::OlderSalesSearch(DataStore& store, ShopData& data, std::string_view query)
+    : store_(store), data_(data), query_(lowerQuery(query)) {
+  if (query_.empty()) return;
+  const auto& loadedDays = store_.loadedDays();
+  for (auto it = store_.days().rbegin(); it != store_.days().rend(); ++it) {
+    if (!loadedDays.count(*it)) days_.push_back(*it);
+  }
+}
+
+size_t OlderSalesSearch::matchesInDay(const std::string& dayKey) {
+  auto size = store_.folder().readDocumentInto(salesDocumentName(dayKey), buffer_);
+  if (!size || *size == 0) return 0;
+  simdjson::dom::element root;
+  if (parser_.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root) !=
+      simdjson::SUCCESS) {
+    return 0;
+  }
+  simdjson::dom::array sales;
+  if (root.get_array().get(sales) != simdjson::SUCCESS) return 0;
+
+  auto matches = [&](simdjson::dom::element value) {
+    std::string_view text;
+    if (value.get_string().get(text) != simdjson::SUCCESS) return false;
+    scratch_.clear();
+    appendLowerText(scratch_, text);
+    return scratch_.find(query_) != std::string::npos;
+  };
+  size_t count = 0;
+  for (simdjson::dom::element sale : sales) {
+    simdjson::dom::object record;
+    if (sale.get_object().get(record) != simdjson::SUCCESS) continue;
+    bool hit = false;
+    simdjson::dom::element field;
+    if (record.at_key("number").get(field) == simdjson::SUCCESS) hit = matches(field);
+    if (!hit && record.at_key("customerName").get(field) == simdjson::SUCCESS) hit = matches(field);
+    simdjson::dom::array lines;
+    if (!hit && record.at_key("lines").get(lines) == simdjson::SUCCESS) {
+      for (simdjson::dom::element line : lines) {
+        simdjson::dom::object lineRecord;
+        if (line.get_object().get(lineRecord) != simdjson::SUCCESS) continue;
+        if (lineRecord.at_key("name").get(field) == simdjson::SUCCESS && matches(field)) {
+          hit = true;
+          break;
+        }
+      }
+    }
+    if (hit) ++count;
+  }
+  return count;
+}
+
+bool OlderSalesSearch::step(std::chrono::steady_clock::duration budget) {
+  const auto until = std::chrono::steady_clock::now() + budget;
+  do {
+    if (finished()) return true;
+    const std::string& day = days_[next_++];
+    // A save may have brought the day into memory since the search started.
+    if (store_.loadedDays().count(day)) continue;
+    const size_t hits = matchesInDay(day);
+    if (hits == 0) continue;
+    try {
+      store_.loadSalesDay(data_, day);
+    } catch (const ReadError&) {
+      // A day of the wrong shape is kept aside by the store and stays unlisted, as at start-up.
+      continue;
+    }
+    loaded_.push_back(day);
+    found_ += hits;
+    if (found_ > kHistoryLimit) {
+      next_ = days_.size();
+      return true;
+    }
+  } while (std::chrono::steady_clock::now() < until);
+  return finished();
+}
+
+}  // namespace varnel
