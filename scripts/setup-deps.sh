@@ -20,6 +20,7 @@ PACKAGES=(
   poppler-utils cups printer-driver-cups-pdf
   fonts-noto-core fonts-noto-cjk
   xvfb xauth
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
   libreoffice-calc-nogui
 )
 # npm fetches the UI font; a machine that already has Node.js from elsewhere keeps its own npm.
