@@ -183,7 +183,7 @@ std::vector<Token> tokenize(std::string_view s) {
 
 bool isKeyFunction(std::string_view name) {
   return name == "translate" || name == "translateWithValues" || name == "translateViaHook" ||
-         name == "tr" || name == "trKey" || name == "OpError";
+         name == "tr" || name == "qtr" || name == "trKey" || name == "OpError";
 }
 
 // The keys of one source text, in order of appearance. Only a first argument made of nothing but
