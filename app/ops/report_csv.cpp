@@ -2,7 +2,7 @@
 
 #include "io/csv_writer.h"
 #include "io/money_text.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 
 namespace varnel {
 
