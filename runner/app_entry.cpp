@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame/app_root.h"
+#include "frame/background_work.h"
 #include "frame/error_display.h"
 #include "frame/logo.h"
 #include "frame/qt_services.h"
@@ -51,6 +52,27 @@ ScreenFactories appScreens() {
   screens.tabs[5] = createSettingsScreen;
   return screens;
 }
+
+// Calls back once, after the first paint of the watched window has been handled.
+class FirstPaintWatcher : public QObject {
+ public:
+  FirstPaintWatcher(QWidget* window, std::function<void()> callback)
+      : QObject(window), callback_(std::move(callback)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && callback_) {
+      watched->removeEventFilter(this);
+      auto callback = std::move(callback_);
+      callback_ = nullptr;
+      QTimer::singleShot(0, this, [callback] { callback(); });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> callback_;
+};
 
 // Puts the global translator back to plain placeholder filling before the app state that it
 // translates through is gone.
@@ -102,20 +124,35 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   root.move(10, 10);
   root.show();
 
-  // The load starts once the first frame (the loading screen) is up.
-  QTimer::singleShot(0, &root, [&] {
-    try {
-      state.startLoad();
-    } catch (const std::exception& e) {
-      log.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
-    }
-    if (!options.onLoadedFrameDrawn) return;
-    QTimer::singleShot(0, &root, [&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      root.repaint();
-      options.onLoadedFrameDrawn(&root);
+  if (options.onLoadingFrameDrawn) {
+    // The harness hears of the first frame once it has been painted.
+    auto* watcher = new FirstPaintWatcher(&root, [&root, &options] {
+      options.onLoadingFrameDrawn(&root);
     });
-  });
+    Q_UNUSED(watcher);
+  }
+
+  // The loading screen is drawn at once; the data folder is read on a worker thread meanwhile
+  // (nothing else touches the folder before the load is in: no screen that changes data is shown
+  // until then), and the result is put in place on this thread.
+  runInBackground<AppState::FolderLoad>(
+      [&state] { return state.loadFolder(); },
+      [&state, &log, &root, &options](WorkOutcome<AppState::FolderLoad> outcome) {
+        try {
+          AppState::FolderLoad load;
+          if (outcome.value) load = std::move(*outcome.value);
+          if (outcome.error) load.error = "the load stopped unexpectedly";
+          state.finishLoad(std::move(load));
+        } catch (const std::exception& e) {
+          log.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
+        }
+        if (!options.onLoadedFrameDrawn) return;
+        QTimer::singleShot(0, &root, [&root, &options] {
+          QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+          root.repaint();
+          options.onLoadedFrameDrawn(&root);
+        });
+      });
 
   return app.exec();
 }

@@ -392,7 +392,9 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       if (!areaReport.problems.empty()) continue;
       std::optional<Json> merged = parseJson(*bytes);
       if (!merged) break;  // reported below
-      for (const auto& [key, value] : parseJson(*areaBytes)->items()) (*merged)[key] = value;
+      // Held in a variable: a range over a member of a temporary would outlive the temporary.
+      const std::optional<Json> areaJson = parseJson(*areaBytes);
+      for (const auto& [key, value] : areaJson->items()) (*merged)[key] = value;
       bytes = merged->dump();
     }
     const FileReport report = checkLanguageFile(code, bytes, keys);
@@ -475,7 +477,7 @@ TEST(LanguageFileCheck, ReportsEachFaultWithLanguageAndKey) {
   const std::map<std::string, std::string> keys = {
       {"Cancel", "frame/overlay.cpp"},
       {"Payment is short by {amount}.", "ops/operations.cpp"},
-      {"Currency: {code}  ({n})", "backoffice/setup.cpp"},
+      {"Currency: {code}  ({n})", "settings/setup_screen.cpp"},
   };
   const std::string good = R"j({
     "Cancel": "Abbrechen",
