@@ -306,6 +306,8 @@ RadioRow::RadioRow(const QString& title, const QString& subtitle, bool selected,
   column->addWidget(subtitle_);
   row->addLayout(column, 1);
   alignLabels();
+  // Rows keep their height in any list (a list's layout may measure rows by their minimum).
+  setMinimumHeight(subtitle.isEmpty() ? 56 : 72);
 }
 
 void RadioRow::alignLabels() {

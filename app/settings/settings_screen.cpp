@@ -252,9 +252,16 @@ bool SettingsTile::event(QEvent* event) {
   const bool handled = QAbstractButton::event(event);
   // The row's height follows its width: a minimum that the card's layout always honours, set
   // again whenever the width or a text changes.
-  if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) {
-    const int needed = heightForWidth(width());
-    if (minimumHeight() != needed) setMinimumHeight(needed);
+  if ((event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest) &&
+      !minimumPending_) {
+    // Set after this event: changing the minimum while being resized would leave the row's own
+    // layout placed for the old height.
+    minimumPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      minimumPending_ = false;
+      const int needed = heightForWidth(width());
+      if (minimumHeight() != needed) setMinimumHeight(needed);
+    });
   }
   return handled;
 }

@@ -85,6 +85,7 @@ class SettingsTile : public QAbstractButton {
   SettingsIcon icon_;
   bool hasAction_;
   bool hovered_ = false;
+  bool minimumPending_ = false;
   QLabel* iconLabel_ = nullptr;
   QLabel* title_ = nullptr;
   ClampedLabel* subtitle_ = nullptr;
