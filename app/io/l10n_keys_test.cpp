@@ -477,7 +477,7 @@ TEST(LanguageFileCheck, ReportsEachFaultWithLanguageAndKey) {
   const std::map<std::string, std::string> keys = {
       {"Cancel", "frame/overlay.cpp"},
       {"Payment is short by {amount}.", "ops/operations.cpp"},
-      {"Currency: {code}  ({n})", "backoffice/setup.cpp"},
+      {"Currency: {code}  ({n})", "settings/setup_screen.cpp"},
   };
   const std::string good = R"j({
     "Cancel": "Abbrechen",
