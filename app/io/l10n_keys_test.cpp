@@ -392,7 +392,9 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       if (!areaReport.problems.empty()) continue;
       std::optional<Json> merged = parseJson(*bytes);
       if (!merged) break;  // reported below
-      for (const auto& [key, value] : parseJson(*areaBytes)->items()) (*merged)[key] = value;
+      // Held by name: items() of a temporary would outlive the document it walks.
+      const std::optional<Json> areaDoc = parseJson(*areaBytes);
+      for (const auto& [key, value] : areaDoc->items()) (*merged)[key] = value;
       bytes = merged->dump();
     }
     const FileReport report = checkLanguageFile(code, bytes, keys);

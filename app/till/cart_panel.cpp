@@ -427,8 +427,13 @@ void CartPanel::rebuild() {
   const bool hasLines = !cart.isCartEmpty();
 
   customer_->setFullText(cart.customer ? qs(cart.customer->name) : qs(context_.tr("Add customer")));
-  customer_->setIcon(tillIcon(cart.customer ? TillIcon::person : TillIcon::personAdd,
-                              currentTheme(this).scheme.primary));
+  // Icons and looks are made again only when they change: a scan must not redraw pixmaps.
+  const int customerIcon = cart.customer ? 1 : 0;
+  if (customerIcon != customerIcon_) {
+    customerIcon_ = customerIcon;
+    customer_->setIcon(tillIcon(cart.customer ? TillIcon::person : TillIcon::personAdd,
+                                currentTheme(this).scheme.primary));
+  }
   const int heldCount = static_cast<int>(data.held.size());
   held_->setCount(heldCount);
   held_->setEnabled(heldCount > 0);
@@ -475,11 +480,14 @@ void CartPanel::rebuild() {
   labels_[2]->setVisible(totals.tax != 0);
   values_[2]->setVisible(totals.tax != 0);
   values_[3]->setText(qs(formatMoney(totals.total, currency)));
-  pay_->setEnabled(hasLines);
-  refreshPayLook();
+  if (pay_->isEnabled() != hasLines || !payLookDone_) {
+    pay_->setEnabled(hasLines);
+    refreshPayLook();
+  }
 }
 
 void CartPanel::refreshPayLook() {
+  payLookDone_ = true;
   const ColorScheme& s = currentTheme(this).scheme;
   const QColor ink = pay_->isEnabled() ? s.onPrimary : withAlpha(s.onSurface, 0.38);
   payText_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
@@ -518,6 +526,7 @@ void CartPanel::refreshIcons() {
   held_->setIcon(tillIcon(TillIcon::pause, s.onSurfaceVariant));
   menuButton_->setIcon(tillIcon(TillIcon::more, s.onSurfaceVariant));
   refreshPayLook();
+  customerIcon_ = -1;  // made again at the next rebuild
   for (CartLineTile* tile : tiles_) tile->stepper()->refreshIcons();
 }
 

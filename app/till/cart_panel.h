@@ -169,6 +169,8 @@ class CartPanel : public QWidget {
   QLabel* labels_[4] = {};
   QLabel* values_[4] = {};
   QPushButton* pay_ = nullptr;
+  int customerIcon_ = -1;  // which icon the customer button shows; -1 none yet
+  bool payLookDone_ = false;
   QLabel* payIcon_ = nullptr;
   QLabel* payText_ = nullptr;
 };

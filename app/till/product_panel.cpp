@@ -372,6 +372,11 @@ void ProductPanel::setBottomSpace(int pixels) {
   column_->setContentsMargins(m);
 }
 
+void ProductPanel::dataChanged() {
+  dataDirty_ = true;
+  scheduleRebuild();
+}
+
 void ProductPanel::scheduleRebuild() {
   if (rebuildPending_) return;
   rebuildPending_ = true;
@@ -383,15 +388,20 @@ void ProductPanel::scheduleRebuild() {
 void ProductPanel::rebuild() {
   rebuildPending_ = false;
   const ShopData& data = context_.state.data();
-  // A category that has gone from the catalogue no longer narrows the grid.
-  const std::vector<std::string> categories = listCategories(data);
-  if (category_ && std::find(categories.begin(), categories.end(), *category_) == categories.end()) {
-    category_.reset();
+  // The categories change only with the catalogue, never with a keystroke.
+  if (dataDirty_ || !chipsBuilt_) {
+    dataDirty_ = false;
+    std::vector<std::string> categories = listCategories(data);
+    // A category that has gone from the catalogue no longer narrows the grid.
+    if (category_ && std::find(categories.begin(), categories.end(), *category_) == categories.end()) {
+      category_.reset();
+    }
+    if (!chipsBuilt_ || categories != chipCategories_) {
+      chipCategories_ = std::move(categories);
+      chipsBuilt_ = false;
+    }
   }
-  if (!chipsBuilt_ || categories != chipCategories_ || chipSelection_ != category_) {
-    chipCategories_ = categories;
-    rebuildChips();
-  }
+  if (!chipsBuilt_ || chipSelection_ != category_) rebuildChips();
 
   const std::string query = search_->text().toStdString();
   std::optional<std::string_view> category;

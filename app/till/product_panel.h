@@ -116,6 +116,8 @@ class ProductPanel : public QWidget {
   void rebuild();
   // The same, once control is back in the event loop; several calls make one rebuild.
   void scheduleRebuild();
+  // The app state changed: the categories are read again at the next rebuild.
+  void dataChanged();
   // Enter in the field.
   void submitSearch();
 
@@ -136,6 +138,7 @@ class ProductPanel : public QWidget {
   UiContext& context_;
   bool wide_ = true;
   bool rebuildPending_ = false;
+  bool dataDirty_ = true;
   std::optional<std::string> category_;
   std::vector<std::string> chipCategories_;
   std::optional<std::string> chipSelection_;

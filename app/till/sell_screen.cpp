@@ -138,7 +138,7 @@ CartPanel* SellScreen::cartPanel() const { return wide_ ? sideCart_ : pageCart_.
 void SellScreen::focusSearch() { products_->searchField()->setFocus(Qt::OtherFocusReason); }
 
 void SellScreen::scheduleRefresh() {
-  products_->scheduleRebuild();
+  products_->dataChanged();
   if (refreshPending_) return;
   refreshPending_ = true;
   QTimer::singleShot(0, this, [this] {
