@@ -53,17 +53,31 @@ QToolButton* makeIconButton(const QString& tooltip, QWidget* parent) {
   return button;
 }
 
-QFrame* makeDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFixedHeight(1);
-  line->setObjectName(QStringLiteral("cartDivider"));
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                          .arg(withAlpha(currentTheme(parent).scheme.outlineVariant, 0.8)
-                                   .name(QColor::HexArgb)));
-  return line;
-}
+// A hairline in the theme's outline colour, read when it paints so that it follows a change
+// between light and dark.
+class Hairline : public QFrame {
+ public:
+  explicit Hairline(QWidget* parent) : QFrame(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), withAlpha(currentTheme(this).scheme.outlineVariant, 0.8));
+  }
+};
 
 }  // namespace
+
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation) {
+  auto* line = new Hairline(parent);
+  if (orientation == Qt::Horizontal) {
+    line->setFixedHeight(1);
+  } else {
+    line->setFixedWidth(1);
+  }
+  line->setObjectName(QStringLiteral("divider"));
+  return line;
+}
 
 void alignTextToStart(QLabel* label) {
   const bool rtl = label->layoutDirection() == Qt::RightToLeft;

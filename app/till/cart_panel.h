@@ -27,6 +27,9 @@ namespace varnel {
 // in a right-to-left layout still starts at the right.
 void alignTextToStart(QLabel* label);
 
+// A one-pixel line in the theme's outline colour across (horizontal) or along (vertical) a layout.
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
+
 // Minus, the quantity in 34 logical pixels, plus.
 class QtyStepper : public QWidget {
   Q_OBJECT
