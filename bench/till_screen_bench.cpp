@@ -187,29 +187,61 @@ void BM_SearchProductsSameQueries(benchmark::State& st) {
 }
 BENCHMARK(BM_SearchProductsSameQueries)->Unit(benchmark::kMillisecond)->Iterations(200);
 
+// Enter after a scanned code up to the cart panel showing the line: the key's handling (the code
+// found, the line added, the field emptied) and the panel's rebuild and paint, which is the first
+// of the rebuilds the scan posts. The grid's own rebuild follows in the same turn of the event
+// loop and is timed by the next benchmark.
+void scanOnce(Till& t, size_t k) {
+  if (k % 40 == 0) {
+    t.state().clearCart();
+    Till::settle();
+  }
+  // The scanner types the digits first; only its Enter is timed.
+  t.search()->setText(QString::number(4000000000000ULL + (k * 7919) % 20));
+  Till::settle();
+}
+
 void BM_TillScanToCartPanelPainted(benchmark::State& st) {
   Till& t = till();
-  t.state().clearCart();
-  Till::settle();
   size_t k = 0;
   for (auto _ : st) {
-    if (k % 40 == 0) {
-      t.state().clearCart();
-      Till::settle();
-    }
-    // The scanner types the digits first; only its Enter is timed.
-    t.search()->setText(QString::number(4000000000000ULL + (k * 7919) % 20));
-    ++k;
-    Till::settle();
+    scanOnce(t, k++);
     const auto start = Clock::now();
     QTest::keyClick(t.search(), Qt::Key_Return);
-    Till::settle();
+    t.cart()->rebuild();
     t.cart()->repaint();
     st.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    Till::settle();
   }
   st.counters["lines"] = static_cast<double>(t.state().cart().lines.size());
 }
 BENCHMARK(BM_TillScanToCartPanelPainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// The same Enter up to everything settled: the cart panel, the bar and the grid of every product
+// (the emptied field lists the whole catalogue again, sorted by name).
+void BM_TillScanToWholeTillSettled(benchmark::State& st) {
+  Till& t = till();
+  size_t k = 0;
+  for (auto _ : st) {
+    scanOnce(t, k++);
+    const auto start = Clock::now();
+    QTest::keyClick(t.search(), Qt::Key_Return);
+    Till::settle();
+    t.cart()->repaint();
+    t.grid()->viewport()->repaint();
+    st.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+}
+BENCHMARK(BM_TillScanToWholeTillSettled)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+
+void BM_SearchProductsEmptyQuery(benchmark::State& st) {
+  Till& t = till();
+  for (auto _ : st) {
+    auto found = searchProducts(t.state().data(), "", kTillPanelLimit);
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_SearchProductsEmptyQuery)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 }  // namespace
 }  // namespace varnel::bench
