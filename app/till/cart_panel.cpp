@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
@@ -53,17 +53,31 @@ QToolButton* makeIconButton(const QString& tooltip, QWidget* parent) {
   return button;
 }
 
-QFrame* makeDivider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFixedHeight(1);
-  line->setObjectName(QStringLiteral("cartDivider"));
-  line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                          .arg(withAlpha(currentTheme(parent).scheme.outlineVariant, 0.8)
-                                   .name(QColor::HexArgb)));
-  return line;
-}
+// A hairline in the theme's outline colour, read when it paints so that it follows a change
+// between light and dark.
+class Hairline : public QFrame {
+ public:
+  explicit Hairline(QWidget* parent) : QFrame(parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), withAlpha(currentTheme(this).scheme.outlineVariant, 0.8));
+  }
+};
 
 }  // namespace
+
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation) {
+  auto* line = new Hairline(parent);
+  if (orientation == Qt::Horizontal) {
+    line->setFixedHeight(1);
+  } else {
+    line->setFixedWidth(1);
+  }
+  line->setObjectName(QStringLiteral("divider"));
+  return line;
+}
 
 void alignTextToStart(QLabel* label) {
   const bool rtl = label->layoutDirection() == Qt::RightToLeft;
@@ -427,8 +441,13 @@ void CartPanel::rebuild() {
   const bool hasLines = !cart.isCartEmpty();
 
   customer_->setFullText(cart.customer ? qs(cart.customer->name) : qs(context_.tr("Add customer")));
-  customer_->setIcon(tillIcon(cart.customer ? TillIcon::person : TillIcon::personAdd,
-                              currentTheme(this).scheme.primary));
+  // Icons and looks are made again only when they change: a scan must not redraw pixmaps.
+  const int customerIcon = cart.customer ? 1 : 0;
+  if (customerIcon != customerIcon_) {
+    customerIcon_ = customerIcon;
+    customer_->setIcon(tillIcon(cart.customer ? TillIcon::person : TillIcon::personAdd,
+                                currentTheme(this).scheme.primary));
+  }
   const int heldCount = static_cast<int>(data.held.size());
   held_->setCount(heldCount);
   held_->setEnabled(heldCount > 0);
@@ -475,11 +494,14 @@ void CartPanel::rebuild() {
   labels_[2]->setVisible(totals.tax != 0);
   values_[2]->setVisible(totals.tax != 0);
   values_[3]->setText(qs(formatMoney(totals.total, currency)));
-  pay_->setEnabled(hasLines);
-  refreshPayLook();
+  if (pay_->isEnabled() != hasLines || !payLookDone_) {
+    pay_->setEnabled(hasLines);
+    refreshPayLook();
+  }
 }
 
 void CartPanel::refreshPayLook() {
+  payLookDone_ = true;
   const ColorScheme& s = currentTheme(this).scheme;
   const QColor ink = pay_->isEnabled() ? s.onPrimary : withAlpha(s.onSurface, 0.38);
   payText_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
@@ -518,6 +540,7 @@ void CartPanel::refreshIcons() {
   held_->setIcon(tillIcon(TillIcon::pause, s.onSurfaceVariant));
   menuButton_->setIcon(tillIcon(TillIcon::more, s.onSurfaceVariant));
   refreshPayLook();
+  customerIcon_ = -1;  // made again at the next rebuild
   for (CartLineTile* tile : tiles_) tile->stepper()->refreshIcons();
 }
 

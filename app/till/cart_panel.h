@@ -27,6 +27,9 @@ namespace varnel {
 // in a right-to-left layout still starts at the right.
 void alignTextToStart(QLabel* label);
 
+// A one-pixel line in the theme's outline colour across (horizontal) or along (vertical) a layout.
+QFrame* makeDivider(QWidget* parent, Qt::Orientation orientation = Qt::Horizontal);
+
 // Minus, the quantity in 34 logical pixels, plus.
 class QtyStepper : public QWidget {
   Q_OBJECT
@@ -169,6 +172,8 @@ class CartPanel : public QWidget {
   QLabel* labels_[4] = {};
   QLabel* values_[4] = {};
   QPushButton* pay_ = nullptr;
+  int customerIcon_ = -1;  // which icon the customer button shows; -1 none yet
+  bool payLookDone_ = false;
   QLabel* payIcon_ = nullptr;
   QLabel* payText_ = nullptr;
 };

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <string>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "io/money_text.h"
 #include "till/till_test_util.h"
@@ -177,8 +177,20 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
       {"2", "\U0001F600", false, 0, 0},
       {"2", "99999999999999999999", false, 0, 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.qty) + " / " + c.price);
+  const std::string paste(10000, '7');
+  std::vector<std::tuple<std::string, std::string, bool, double, int64_t>> all;
+  for (const auto& c : cases) all.emplace_back(c.qty, c.price, c.accepted, c.qtyAfter, c.priceAfter);
+  all.emplace_back(paste, "1.99", false, 0, 0);
+  all.emplace_back("2", paste, false, 0, 0);
+  for (const auto& [qtyText, priceText, accepted, qtyAfter, priceAfter] : all) {
+    const struct {
+      const char* qty;
+      const char* price;
+      bool accepted;
+      double qtyAfter;
+      int64_t priceAfter;
+    } c{qtyText.c_str(), priceText.c_str(), accepted, qtyAfter, priceAfter};
+    SCOPED_TRACE(std::string(c.qty).substr(0, 24) + " / " + std::string(c.price).substr(0, 24));
     till.state().clearCart();
     till.state().addToCart(rice);
     till.state().addToCart(bread);
@@ -345,7 +357,8 @@ TEST(CustomerPicker, SearchesNameOrPhoneListsThirtyAndPutsTheChoiceOnTheSale) {
     ASSERT_TRUE(till.state().saveCustomer(c).ok());
   }
   for (const auto& [name, phone, balance] : std::vector<std::tuple<std::string, std::string, int64_t>>{
-           {"Anna", "", 1250}, {"Joanne", "0712 555", 0}, {"Bob", "0712 999", -5}}) {
+           {"Anna", "", 1250}, {"Joanne", "0712 555", 0}, {"Bob", "0712 999", -5},
+           {"\u0645\u062D\u0645\u062F \U0001F600", "0999", 0}}) {
     Customer c(name);
     c.phone = phone;
     c.balance = balance;
@@ -373,6 +386,10 @@ TEST(CustomerPicker, SearchesNameOrPhoneListsThirtyAndPutsTheChoiceOnTheSale) {
   search->setText(QStringLiteral("0712"));
   till.settle();
   EXPECT_EQ(pickerNames(till), (std::vector<QString>{"Bob", "Joanne"}));
+  search->setText(QString::fromUtf8("\U0001F600"));
+  till.settle();
+  ASSERT_EQ(pickerNames(till).size(), 1u);
+  EXPECT_EQ(pickerNames(till)[0], QString::fromUtf8("\u0645\u062D\u0645\u062F \U0001F600"));
   search->setText(QStringLiteral("nobody"));
   till.settle();
   EXPECT_TRUE(pickerNames(till).empty());

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/error_display.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
@@ -109,25 +109,12 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(card, 12, 12);
-  // A soft shadow under the card lifts it off the page.
-  p->fillPath(shape.translated(0, 1.5), withAlpha(s.shadow, s.dark ? 0.35 : 0.10));
-  QColor fill = s.dark ? s.surfaceContainerHigh : s.surface;
   const bool hovered = option.state & QStyle::State_MouseOver;
   const bool pressed = (option.state & QStyle::State_Sunken) != 0;
-  if (hovered) fill = lerpColor(fill, s.primary, 0.06);
-  if (pressed) fill = lerpColor(fill, s.primary, 0.10);
-  p->fillPath(shape, fill);
-  p->setPen(QPen(withAlpha(s.outlineVariant, 0.6), 1));
-  p->drawPath(shape);
   const bool focused = (option.state & QStyle::State_HasFocus) && view && view->hasFocus();
-  if (focused) {
-    p->setPen(QPen(s.primary, 2));
-    QPainterPath ring;
-    ring.addRoundedRect(card.adjusted(1, 1, -1, -1), 11, 11);
-    p->drawPath(ring);
-  }
+  p->drawPixmap(card.topLeft() - QPointF(0.5, 0.5),
+                cardPixmap(card.size().toSize() + QSize(1, 1), s, hovered, pressed, focused,
+                           view ? view->devicePixelRatioF() : 1.0));
 
   const QRectF inner = card.adjusted(12, 10, -12, -10);
   // The name: two lines at most, cut with an ellipsis.
@@ -191,6 +178,48 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->drawText(pill, Qt::AlignCenter, badge);
   }
   p->restore();
+}
+
+QPixmap ProductTileDelegate::cardPixmap(QSize size, const ColorScheme& s, bool hovered,
+                                        bool pressed, bool focused, qreal dpr) const {
+  // The card is drawn once per look and size and then copied: sixteen antialiased fills per
+  // keystroke would cost more than the search itself.
+  const QString key = QStringLiteral("%1x%2 %3 %4%5%6 %7 %8")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(s.surface.rgba())
+                          .arg(int(hovered))
+                          .arg(int(pressed))
+                          .arg(int(focused))
+                          .arg(dpr)
+                          .arg(s.primary.rgba());
+  if (auto it = cards_.find(key); it != cards_.end()) return it->second;
+  QPixmap pixmap(size * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QRectF card = QRectF(0.5, 0.5, size.width() - 1, size.height() - 2.5);
+  QPainterPath shape;
+  shape.addRoundedRect(card, 12, 12);
+  // A soft shadow under the card lifts it off the page.
+  p.fillPath(shape.translated(0, 1.5), withAlpha(s.shadow, s.dark ? 0.35 : 0.10));
+  QColor fill = s.dark ? s.surfaceContainerHigh : s.surface;
+  if (hovered) fill = lerpColor(fill, s.primary, 0.06);
+  if (pressed) fill = lerpColor(fill, s.primary, 0.10);
+  p.fillPath(shape, fill);
+  p.setPen(QPen(withAlpha(s.outlineVariant, 0.6), 1));
+  p.drawPath(shape);
+  if (focused) {
+    p.setPen(QPen(s.primary, 2));
+    QPainterPath ring;
+    ring.addRoundedRect(card.adjusted(1, 1, -1, -1), 11, 11);
+    p.drawPath(ring);
+  }
+  p.end();
+  if (cards_.size() > 64) cards_.clear();
+  cards_.emplace(key, pixmap);
+  return pixmap;
 }
 
 // ---- Grid view --------------------------------------------------------------------------------
@@ -372,6 +401,11 @@ void ProductPanel::setBottomSpace(int pixels) {
   column_->setContentsMargins(m);
 }
 
+void ProductPanel::dataChanged() {
+  dataDirty_ = true;
+  scheduleRebuild();
+}
+
 void ProductPanel::scheduleRebuild() {
   if (rebuildPending_) return;
   rebuildPending_ = true;
@@ -383,15 +417,20 @@ void ProductPanel::scheduleRebuild() {
 void ProductPanel::rebuild() {
   rebuildPending_ = false;
   const ShopData& data = context_.state.data();
-  // A category that has gone from the catalogue no longer narrows the grid.
-  const std::vector<std::string> categories = listCategories(data);
-  if (category_ && std::find(categories.begin(), categories.end(), *category_) == categories.end()) {
-    category_.reset();
+  // The categories change only with the catalogue, never with a keystroke.
+  if (dataDirty_ || !chipsBuilt_) {
+    dataDirty_ = false;
+    std::vector<std::string> categories = listCategories(data);
+    // A category that has gone from the catalogue no longer narrows the grid.
+    if (category_ && std::find(categories.begin(), categories.end(), *category_) == categories.end()) {
+      category_.reset();
+    }
+    if (!chipsBuilt_ || categories != chipCategories_) {
+      chipCategories_ = std::move(categories);
+      chipsBuilt_ = false;
+    }
   }
-  if (!chipsBuilt_ || categories != chipCategories_ || chipSelection_ != category_) {
-    chipCategories_ = categories;
-    rebuildChips();
-  }
+  if (!chipsBuilt_ || chipSelection_ != category_) rebuildChips();
 
   const std::string query = search_->text().toStdString();
   std::optional<std::string_view> category;
@@ -500,7 +539,9 @@ void ProductPanel::submitSearch() {
                 qs(context_.tr("No product matches \"{t}\".", {{"t", std::string(trimText(text))}})),
                 true);
   }
-  rebuild();
+  // The grid follows at the next turn of the event loop, with every other rebuild this caused,
+  // so that the cart shows the scanned line first.
+  scheduleRebuild();
   search_->setFocus(Qt::OtherFocusReason);
   if (onSubmitted) onSubmitted();
 }

@@ -9,14 +9,17 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QPointer>
+#include <QPixmap>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "till/till_logic.h"
 
@@ -74,7 +77,11 @@ class ProductTileDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
+  QPixmap cardPixmap(QSize size, const ColorScheme& scheme, bool hovered, bool pressed,
+                     bool focused, qreal dpr) const;
+
   QSize tile_{210, 112};
+  mutable std::map<QString, QPixmap> cards_;
 };
 
 // The grid: as many columns as fit tiles at most 210 wide, 10 apart both ways.
@@ -116,6 +123,8 @@ class ProductPanel : public QWidget {
   void rebuild();
   // The same, once control is back in the event loop; several calls make one rebuild.
   void scheduleRebuild();
+  // The app state changed: the categories are read again at the next rebuild.
+  void dataChanged();
   // Enter in the field.
   void submitSearch();
 
@@ -136,6 +145,7 @@ class ProductPanel : public QWidget {
   UiContext& context_;
   bool wide_ = true;
   bool rebuildPending_ = false;
+  bool dataDirty_ = true;
   std::optional<std::string> category_;
   std::vector<std::string> chipCategories_;
   std::optional<std::string> chipSelection_;

@@ -108,10 +108,7 @@ SellScreen::SellScreen(UiContext& context, QWidget* parent) : QWidget(parent), c
   auto* sideColumn = new QHBoxLayout(side_);
   sideColumn->setContentsMargins(0, 0, 0, 0);
   sideColumn->setSpacing(0);
-  auto* divider = new QFrame(side_);
-  divider->setFixedWidth(1);
-  divider->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                             .arg(withAlpha(currentTheme(this).scheme.outlineVariant, 0.8).name(QColor::HexArgb)));
+  QFrame* divider = makeDivider(side_, Qt::Vertical);
   sideColumn->addWidget(divider);
   sideCart_ = new CartPanel(
       context_, [this] { focusSearch(); }, nullptr, side_);
@@ -138,7 +135,7 @@ CartPanel* SellScreen::cartPanel() const { return wide_ ? sideCart_ : pageCart_.
 void SellScreen::focusSearch() { products_->searchField()->setFocus(Qt::OtherFocusReason); }
 
 void SellScreen::scheduleRefresh() {
-  products_->scheduleRebuild();
+  products_->dataChanged();
   if (refreshPending_) return;
   refreshPending_ = true;
   QTimer::singleShot(0, this, [this] {

@@ -77,6 +77,9 @@ TEST(SellScreenScanner, EnterWithOneSeveralOrNoMatches) {
       {"milk", {"Fresh milk 1L", "Milk chocolate"}, 0, "milk", ""},
       {"milk", {"Bread"}, 0, "milk", "No product matches \"milk\"."},
       {"   ", {"Bread"}, 0, "   ", ""},
+      {"\U0001F375", {"\u0634\u0627\u064A \U0001F375", "Bread"}, 1, "", ""},
+      {"\u0634\u0627\u064A", {"\u0634\u0627\u064A \U0001F375", "\u0634\u0627\u064A \u0623\u062E\u0636\u0631"}, 0,
+       "\u0634\u0627\u064A", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "backoffice/form_controls.h"
+#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"

@@ -84,10 +84,17 @@ class TillFixture {
   QLineEdit* search() { return screen->productPanel()->searchField(); }
   CartPanel* cartPanel() { return screen->cartPanel(); }
 
-  // Types the text into the search field key by key, then presses Enter.
+  // Types the text into the search field key by key (pasted when it is not plain ASCII, which a
+  // key stream cannot carry), then presses Enter.
   void scan(const QString& text) {
     search()->setFocus();
-    QTest::keyClicks(search(), text);
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() < 128;
+    if (ascii) {
+      QTest::keyClicks(search(), text);
+    } else {
+      search()->insert(text);
+    }
     settle();
     QTest::keyClick(search(), Qt::Key_Return);
     settle();
