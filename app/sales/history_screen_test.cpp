@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QTest>
+#include <stdexcept>
 
 #include "frame/controls.h"
 #include "frame/overlay.h"
@@ -40,7 +41,7 @@ class SalesScreenTest : public ::testing::Test {
     }
     TestWindow::settle();
   }
-  const std::vector<HistoryModel::Row>& rows() { return screen->model()->rows(); }
+  const std::vector<SalesHistoryModel::Row>& rows() { return screen->model()->rows(); }
   // The texts of the rows, a sale by its title.
   std::vector<std::string> rowTexts() {
     std::vector<std::string> texts;
@@ -84,7 +85,7 @@ class SalesScreenTest : public ::testing::Test {
   }
   QLineEdit* qtyField(int line) {
     QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine%1").arg(line));
-    return row ? row->findChild<QtyField*>()->edit() : nullptr;
+    return row ? row->findChild<RefundQtyField*>()->edit() : nullptr;
   }
   QCheckBox* tick(int line) {
     QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine%1").arg(line));
@@ -137,6 +138,23 @@ TEST_F(SalesScreenTest, ListsByDayNewestFirstAndFiltersAsTyped) {
   type(QStringLiteral("coffee"));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"No sales yet. Completed sales appear here."}));
   EXPECT_FALSE(screen->olderSearchRunning());  // nothing on disk beyond memory
+}
+
+TEST_F(SalesScreenTest, TheKeyboardReachesASaleAndOpensIt) {
+  auto tea = app.product("Green tea", 250);
+  app.sell({{tea, 1}});
+  app.sell({{tea, 2}});
+  show();
+  screen->list()->setFocus();
+  QTest::keyClick(screen->list(), Qt::Key_Down);
+  QTest::keyClick(screen->list(), Qt::Key_Down);
+  QTest::keyClick(screen->list(), Qt::Key_Down);
+  TestWindow::settle();
+  EXPECT_EQ(screen->list()->currentIndex().data().toString(), QStringLiteral("S-000001"));
+  QTest::keyClick(screen->list(), Qt::Key_Return);
+  TestWindow::settle();
+  EXPECT_EQ(topTitle(), QStringLiteral("S-000001"));
+  EXPECT_EQ(w->host()->layerCount(), 1);
 }
 
 TEST_F(SalesScreenTest, SaysWhenMoreMatchedThanAreShown) {
