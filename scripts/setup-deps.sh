@@ -17,6 +17,7 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins
   qt6-translations-l10n
   libcairo2-dev libgl-dev
+  poppler-utils cups printer-driver-cups-pdf
   fonts-noto-core fonts-noto-cjk
   xvfb xauth
   libreoffice-calc-nogui

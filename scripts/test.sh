@@ -17,7 +17,13 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j"$jobs"
+# The printing test prints through a local CUPS server with a PDF printer; it skips without one.
+# A server this script starts is stopped again however the tests end.
+bash scripts/cups-server.sh start
+trap 'bash scripts/cups-server.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j"$jobs"
+bash scripts/cups-server.sh stop
+trap - EXIT
 
 echo "== Sanitizer build (clang, ASan + UBSan, with the fuzz targets) and tests"
 # One clang build serves both: the core and its tests under the sanitizers, and the libFuzzer

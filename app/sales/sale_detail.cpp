@@ -15,6 +15,7 @@
 #include "sales/refund_form.h"
 #include "sales/refund_sheet.h"
 #include "sales/sale_receipt.h"
+#include "receipt/receipt_icons.h"
 #include "sales/sales_icons.h"
 
 namespace varnel {
@@ -112,11 +113,11 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
       actions.push_back(refund);
     }
     auto* pdf = makeButton(ctx->qtr("PDF"), ButtonStyle::outlined);
-    pdf->setIcon(salesIcon(SalesIcon::pdfFile, s.primary, 18));
+    pdf->setIcon(receiptIcon(ReceiptIcon::pdfFile, s.primary));
     QObject::connect(pdf, &QPushButton::clicked, pdf,
                      [ctx, sale, sheet] { saveSaleReceiptPdf(*ctx, sheet.widget(), sale); });
     auto* print = makeButton(ctx->qtr("Print"), ButtonStyle::filled);
-    print->setIcon(salesIcon(SalesIcon::printer, s.onPrimary, 18));
+    print->setIcon(receiptIcon(ReceiptIcon::printer, s.onPrimary));
     QObject::connect(print, &QPushButton::clicked, print,
                      [ctx, sale, sheet] { printSaleReceipt(*ctx, sheet.widget(), sale); });
     label(pdf);
