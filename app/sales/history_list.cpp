@@ -77,7 +77,7 @@ SaleTileText saleTileText(const Sale& sale, const Currency& currency, const Tran
   return tile;
 }
 
-void HistoryIndex::rebuild(const std::vector<Sale>& sales) {
+void SalesHistoryIndex::rebuild(const std::vector<Sale>& sales) {
   texts_.resize(sales.size());
   for (size_t i = 0; i < sales.size(); ++i) {
     const Sale& sale = sales[i];
@@ -96,10 +96,10 @@ void HistoryIndex::rebuild(const std::vector<Sale>& sales) {
   dirty_ = false;
 }
 
-HistoryMatches HistoryIndex::search(const std::vector<Sale>& sales, std::string_view query,
+SalesHistoryMatches SalesHistoryIndex::search(const std::vector<Sale>& sales, std::string_view query,
                                     size_t limit) {
   const std::string q = lowerQuery(query);
-  HistoryMatches result;
+  SalesHistoryMatches result;
   std::vector<size_t> matched;
   if (q.empty()) {
     matched.resize(sales.size());
@@ -129,23 +129,23 @@ HistoryMatches HistoryIndex::search(const std::vector<Sale>& sales, std::string_
   return result;
 }
 
-std::vector<HistoryRow> historyRows(const std::vector<Sale>& sales, const std::vector<size_t>& shown,
+std::vector<SalesHistoryRow> historyRows(const std::vector<Sale>& sales, const std::vector<size_t>& shown,
                                     const Translator& translator) {
-  std::vector<HistoryRow> rows;
+  std::vector<SalesHistoryRow> rows;
   rows.reserve(shown.size() + shown.size() / 8 + 1);
   std::string previous;
   for (size_t i = 0; i < shown.size(); ++i) {
     const Sale& sale = sales[shown[i]];
     std::string day = formatDate(sale.time, translator);
     if (i == 0 || day != previous) {
-      HistoryRow header;
-      header.kind = HistoryRow::Kind::dayHeader;
+      SalesHistoryRow header;
+      header.kind = SalesHistoryRow::Kind::dayHeader;
       header.dayText = day;
       rows.push_back(std::move(header));
       previous = std::move(day);
     }
-    HistoryRow row;
-    row.kind = HistoryRow::Kind::sale;
+    SalesHistoryRow row;
+    row.kind = SalesHistoryRow::Kind::sale;
     row.position = shown[i];
     rows.push_back(std::move(row));
   }

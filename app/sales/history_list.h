@@ -48,17 +48,17 @@ SaleTileText saleTileText(const Sale& sale, const Currency& currency, const Tran
 
 // The result of one search: positions in the sales list, newest first, at most the limit, and how
 // many sales matched in all.
-struct HistoryMatches {
+struct SalesHistoryMatches {
   std::vector<size_t> shown;
   size_t matched = 0;
 };
 
 // The lower-case search text of every sale, kept between keystrokes. `invalidate` after anything
 // that may have changed the sales; a list of another size or place is re-indexed by itself.
-class HistoryIndex {
+class SalesHistoryIndex {
  public:
   void invalidate() { dirty_ = true; }
-  HistoryMatches search(const std::vector<Sale>& sales, std::string_view query,
+  SalesHistoryMatches search(const std::vector<Sale>& sales, std::string_view query,
                         size_t limit = kHistoryLimit);
 
  private:
@@ -72,7 +72,7 @@ class HistoryIndex {
 };
 
 // One row of the history list.
-struct HistoryRow {
+struct SalesHistoryRow {
   enum class Kind { dayHeader, sale };
   Kind kind = Kind::sale;
   std::string dayText;  // the day header's date text
@@ -81,7 +81,7 @@ struct HistoryRow {
 
 // Day headers and sale rows for the shown sales, in order: a header before each sale whose date
 // text differs from the sale's before it.
-std::vector<HistoryRow> historyRows(const std::vector<Sale>& sales, const std::vector<size_t>& shown,
+std::vector<SalesHistoryRow> historyRows(const std::vector<Sale>& sales, const std::vector<size_t>& shown,
                                     const Translator& translator);
 
 }  // namespace varnel

@@ -36,7 +36,7 @@ TEST(HistoryQuery, MatchesNumberCustomerOrLineNameWithoutRegardToCase) {
       {"ÉMILE", true},     {"milk", true},     {"bread", true},     {"S-000013", false},
       {"zola bread", false},  // never across two fields
   };
-  HistoryIndex index;
+  SalesHistoryIndex index;
   const std::vector<Sale> sales{sale};
   for (const Case& c : cases) {
     EXPECT_EQ(matchesHistoryQuery(sale, lowerQuery(c.typed)), c.found) << c.typed;
@@ -50,15 +50,15 @@ TEST(HistoryQuery, ListsTheNewest300OfMoreMatchesNewestFirst) {
     sales.push_back(makeSale("S-" + std::to_string(100000 + i), makeLocalTime(2025, 1, 1) + std::chrono::minutes(i),
                              "", {"Tea"}));
   }
-  HistoryIndex index;
-  HistoryMatches all = index.search(sales, "tea");
+  SalesHistoryIndex index;
+  SalesHistoryMatches all = index.search(sales, "tea");
   EXPECT_EQ(all.matched, 301u);
   ASSERT_EQ(all.shown.size(), 300u);
   EXPECT_EQ(all.shown.front(), 300u);  // the newest
   EXPECT_EQ(all.shown.back(), 1u);     // the oldest one is cut
 
   sales.pop_back();
-  HistoryMatches exact = index.search(sales, "");
+  SalesHistoryMatches exact = index.search(sales, "");
   EXPECT_EQ(exact.matched, 300u);
   EXPECT_EQ(exact.shown.size(), 300u);
 }
@@ -67,13 +67,13 @@ TEST(HistoryQuery, AClockSetBackStillListsNewestFirst) {
   std::vector<Sale> sales{makeSale("S-1", makeLocalTime(2025, 3, 5, 12), "", {}),
                           makeSale("S-2", makeLocalTime(2025, 3, 5, 9), "", {}),
                           makeSale("S-3", makeLocalTime(2025, 3, 5, 10), "", {})};
-  HistoryIndex index;
+  SalesHistoryIndex index;
   EXPECT_EQ(index.search(sales, "").shown, (std::vector<size_t>{0, 2, 1}));
 }
 
 TEST(HistoryQuery, TheIndexFollowsChangesOfTheSales) {
   std::vector<Sale> sales{makeSale("S-1", makeLocalTime(2025, 3, 5, 9), "Ana", {"Tea"})};
-  HistoryIndex index;
+  SalesHistoryIndex index;
   EXPECT_EQ(index.search(sales, "coffee").matched, 0u);
   sales.push_back(makeSale("S-2", makeLocalTime(2025, 3, 5, 10), "", {"Coffee"}));
   EXPECT_EQ(index.search(sales, "coffee").matched, 1u);  // a longer list is indexed again
@@ -86,15 +86,15 @@ TEST(HistoryRows, OneHeaderPerDayAndANewOneJustAfterMidnight) {
   std::vector<Sale> sales{makeSale("S-1", makeLocalTime(2025, 3, 4, 23, 59), "", {}),
                           makeSale("S-2", makeLocalTime(2025, 3, 5, 0, 0, 1), "", {}),
                           makeSale("S-3", makeLocalTime(2025, 3, 5, 14), "", {})};
-  HistoryIndex index;
+  SalesHistoryIndex index;
   Translator english;
   auto rows = historyRows(sales, index.search(sales, "").shown, english);
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[0].kind, HistoryRow::Kind::dayHeader);
+  EXPECT_EQ(rows[0].kind, SalesHistoryRow::Kind::dayHeader);
   EXPECT_EQ(rows[0].dayText, "5 Mar 2025");
   EXPECT_EQ(rows[1].position, 2u);
   EXPECT_EQ(rows[2].position, 1u);
-  EXPECT_EQ(rows[3].kind, HistoryRow::Kind::dayHeader);
+  EXPECT_EQ(rows[3].kind, SalesHistoryRow::Kind::dayHeader);
   EXPECT_EQ(rows[3].dayText, "4 Mar 2025");
   EXPECT_EQ(rows[4].position, 0u);
 }

@@ -30,7 +30,7 @@ namespace {
 
 QString qs(const std::string& text) { return QString::fromStdString(text); }
 
-enum ExtraRole { MarginRole = HistoryModel::RefundRole + 1 };
+enum ExtraRole { MarginRole = SalesHistoryModel::RefundRole + 1 };
 
 // The tile's measures, in logical pixels.
 constexpr int kTileGap = 6;        // below each card
@@ -50,6 +50,16 @@ int wrappedHeight(const QFont& font, const QString& text, int width, Qt::Alignme
   return metrics.boundingRect(QRect(0, 0, width, 100000), int(align) | Qt::TextWordWrap, text).height();
 }
 
+// The width rows are laid out for: the viewport's, less the scroll bar's room even while the bar
+// is hidden, so that the bar coming or going never leaves a row measured for another width.
+int layoutWidth(const QStyleOptionViewItem& option) {
+  const auto* view = qobject_cast<const QAbstractScrollArea*>(option.widget);
+  if (!view) return option.rect.width();
+  const QScrollBar* bar = view->verticalScrollBar();
+  const int barRoom = bar && !bar->isVisible() ? std::max(10, bar->sizeHint().width()) : 0;
+  return view->viewport()->width() - barRoom;
+}
+
 struct TileFonts {
   QFont title, subtitle, amount;
 };
@@ -63,11 +73,11 @@ TileFonts tileFonts(const Theme& theme) {
 
 // ---- Model ------------------------------------------------------------------------------------
 
-int HistoryModel::rowCount(const QModelIndex& parent) const {
+int SalesHistoryModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-QVariant HistoryModel::data(const QModelIndex& index, int role) const {
+QVariant SalesHistoryModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size())) return {};
   const Row& row = rows_[static_cast<size_t>(index.row())];
   switch (role) {
@@ -91,14 +101,14 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-Qt::ItemFlags HistoryModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags SalesHistoryModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   const Kind kind = rows_[static_cast<size_t>(index.row())].kind;
   if (kind == Kind::sale || kind == Kind::olderAction) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   return Qt::ItemIsEnabled;
 }
 
-void HistoryModel::setRows(std::vector<Row> rows) {
+void SalesHistoryModel::setRows(std::vector<Row> rows) {
   beginResetModel();
   rows_ = std::move(rows);
   endResetModel();
@@ -106,46 +116,69 @@ void HistoryModel::setRows(std::vector<Row> rows) {
 
 // ---- Delegate ---------------------------------------------------------------------------------
 
-QSize HistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+QSize SalesHistoryDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const int width = layoutWidth(option);
   const Theme& theme = currentTheme();
-  const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
-  const int width = view ? view->viewport()->width() : option.rect.width();
-  const auto kind = static_cast<HistoryModel::Kind>(index.data(HistoryModel::KindRole).toInt());
+  const QFont base = themeFont(theme, theme.type.bodyMedium);
+  if (width != measuredWidth_ || base != measuredFont_) {
+    heights_.clear();
+    measuredWidth_ = width;
+    measuredFont_ = base;
+  }
+  QString key = index.data(SalesHistoryModel::KindRole).toString();
+  key += QChar(0x1f);
+  key += index.data(Qt::DisplayRole).toString();
+  key += QChar(0x1f);
+  key += index.data(SalesHistoryModel::SubtitleRole).toString();
+  key += QChar(0x1f);
+  key += index.data(SalesHistoryModel::AmountRole).toString();
+  key += QChar(0x1f);
+  key += index.data(MarginRole).toString();
+  auto found = heights_.constFind(key);
+  if (found != heights_.constEnd()) return {width, *found};
+  if (heights_.size() > 4096) heights_.clear();
+  const int height = measure(option, index, width);
+  heights_.insert(key, height);
+  return {width, height};
+}
+
+int SalesHistoryDelegate::measure(const QStyleOptionViewItem& option, const QModelIndex& index,
+                             int width) const {
+  const Theme& theme = currentTheme();
+  const auto kind = static_cast<SalesHistoryModel::Kind>(index.data(SalesHistoryModel::KindRole).toInt());
   const QString text = index.data(Qt::DisplayRole).toString();
   switch (kind) {
-    case HistoryModel::Kind::dayHeader: {
+    case SalesHistoryModel::Kind::dayHeader: {
       const QFont font = themeFont(theme, theme.type.labelLarge);
-      return {width, kHeaderTop + wrappedHeight(font, text, textWidth(width, 2 * kHeaderSide)) +
-                         kHeaderBottom};
+      return kHeaderTop + wrappedHeight(font, text, textWidth(width, 2 * kHeaderSide)) + kHeaderBottom;
     }
-    case HistoryModel::Kind::note: {
+    case SalesHistoryModel::Kind::note: {
       const int margin = index.data(MarginRole).toInt();
       const QFont font = themeFont(theme, theme.type.bodyMedium);
-      return {width, 2 * margin + wrappedHeight(font, text, textWidth(width, 2 * margin),
-                                                Qt::AlignHCenter)};
+      return 2 * margin + wrappedHeight(font, text, textWidth(width, 2 * margin), Qt::AlignHCenter);
     }
-    case HistoryModel::Kind::olderAction:
-      return {width, kActionHeight + 8};
-    case HistoryModel::Kind::sale: {
+    case SalesHistoryModel::Kind::olderAction:
+      return kActionHeight + 8;
+    case SalesHistoryModel::Kind::sale: {
       const TileFonts fonts = tileFonts(theme);
-      const QString amount = index.data(HistoryModel::AmountRole).toString();
+      const QString amount = index.data(SalesHistoryModel::AmountRole).toString();
       const int amountWidth = QFontMetrics(fonts.amount).horizontalAdvance(amount);
       const int available =
           textWidth(width, 2 * kTilePadH + kIconSize + 2 * kIconGap + amountWidth);
       const int h = wrappedHeight(fonts.title, text, available) + 2 +
-                    wrappedHeight(fonts.subtitle, index.data(HistoryModel::SubtitleRole).toString(),
+                    wrappedHeight(fonts.subtitle, index.data(SalesHistoryModel::SubtitleRole).toString(),
                                   available);
-      return {width, std::max(kTileMinHeight, h + 2 * kTilePadV) + kTileGap};
+      return std::max(kTileMinHeight, h + 2 * kTilePadV) + kTileGap;
     }
   }
-  return {width, 0};
+  return 0;
 }
 
-void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void SalesHistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
   const Theme& theme = currentTheme();
   const ColorScheme& s = theme.scheme;
-  const auto kind = static_cast<HistoryModel::Kind>(index.data(HistoryModel::KindRole).toInt());
+  const auto kind = static_cast<SalesHistoryModel::Kind>(index.data(SalesHistoryModel::KindRole).toInt());
   const QString text = index.data(Qt::DisplayRole).toString();
   const Qt::LayoutDirection dir = option.direction;
   const QRect r = option.rect;
@@ -163,7 +196,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   };
 
   switch (kind) {
-    case HistoryModel::Kind::dayHeader: {
+    case SalesHistoryModel::Kind::dayHeader: {
       painter->setFont(themeFont(theme, theme.type.labelLarge));
       painter->setPen(s.onSurfaceVariant);
       const QRect area = r.adjusted(kHeaderSide, kHeaderTop, -kHeaderSide, -kHeaderBottom);
@@ -172,7 +205,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                         text);
       break;
     }
-    case HistoryModel::Kind::note: {
+    case SalesHistoryModel::Kind::note: {
       const int margin = index.data(MarginRole).toInt();
       painter->setFont(themeFont(theme, theme.type.bodyMedium));
       painter->setPen(s.onSurfaceVariant);
@@ -180,7 +213,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
                         Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
       break;
     }
-    case HistoryModel::Kind::olderAction: {
+    case SalesHistoryModel::Kind::olderAction: {
       const QRectF button = QRectF(r).adjusted(0, 4, 0, -4);
       if (option.state & QStyle::State_MouseOver) {
         painter->setPen(Qt::NoPen);
@@ -193,8 +226,8 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
       focusRing(button, theme.radii.button);
       break;
     }
-    case HistoryModel::Kind::sale: {
-      const bool refund = index.data(HistoryModel::RefundRole).toBool();
+    case SalesHistoryModel::Kind::sale: {
+      const bool refund = index.data(SalesHistoryModel::RefundRole).toBool();
       const StatusColors status = theme.status.value_or(StatusColors::light());
       const QRectF card = QRectF(r).adjusted(0.5, 0.5, -0.5, -kTileGap - 0.5);
       const qreal radius = theme.radii.card;
@@ -208,7 +241,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
       }
 
       const TileFonts fonts = tileFonts(theme);
-      const QString amount = index.data(HistoryModel::AmountRole).toString();
+      const QString amount = index.data(SalesHistoryModel::AmountRole).toString();
       const int amountWidth = QFontMetrics(fonts.amount).horizontalAdvance(amount);
       const QRect inner = card.toAlignedRect().adjusted(kTilePadH, kTilePadV, -kTilePadH, -kTilePadV);
 
@@ -217,8 +250,10 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
       const QRect amountBox(inner.right() - amountWidth + 1, inner.top(), amountWidth, inner.height());
       const int textLeft = iconBox.right() + 1 + kIconGap;
       const int textRight = amountBox.left() - kIconGap;
-      const int available = std::max(40, textRight - textLeft);
-      const QString subtitle = index.data(HistoryModel::SubtitleRole).toString();
+      const int available = std::min(
+          std::max(40, textRight - textLeft),
+          textWidth(layoutWidth(option), 2 * kTilePadH + kIconSize + 2 * kIconGap + amountWidth));
+      const QString subtitle = index.data(SalesHistoryModel::SubtitleRole).toString();
       const int titleH = wrappedHeight(fonts.title, text, available);
       const int subH = wrappedHeight(fonts.subtitle, subtitle, available);
       const int textTop = inner.center().y() - (titleH + 2 + subH) / 2;
@@ -241,6 +276,8 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
       painter->drawText(QStyle::visualRect(dir, r, subBox), int(start) | Qt::TextWordWrap, subtitle);
       painter->setFont(fonts.amount);
       painter->setPen(refund ? status.negative : s.onSurface);
+      // Money reads left to right in every language: the minus stays in front.
+      painter->setLayoutDirection(Qt::LeftToRight);
       painter->drawText(QStyle::visualRect(dir, r, amountBox), Qt::AlignVCenter | Qt::AlignHCenter,
                         amount);
       focusRing(card, radius);
@@ -291,9 +328,9 @@ SalesHistoryScreen::SalesHistoryScreen(UiContext& context, QWidget* parent)
   list_->viewport()->setAutoFillBackground(false);
   list_->setAutoFillBackground(false);
   list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
-  model_ = new HistoryModel(this);
+  model_ = new SalesHistoryModel(this);
   list_->setModel(model_);
-  list_->setItemDelegate(new HistoryDelegate(list_));
+  list_->setItemDelegate(new SalesHistoryDelegate(list_));
   column->addWidget(list_, 1);
 
   olderTimer_ = new QTimer(this);
@@ -357,24 +394,24 @@ void SalesHistoryScreen::rebuild() {
   const std::string q = lowerQuery(raw);
   if (older_ && q != olderQuery_) stopOlderSearch();
 
-  const HistoryMatches matches = index_.search(data.sales, raw);
+  const SalesHistoryMatches matches = index_.search(data.sales, raw);
   const size_t unloaded = q.empty() ? 0 : unloadedDayCount();
   if (matches.shown.empty() && !q.empty() && unloaded > 0 && olderDoneFor_ != q && !older_) {
     // Nothing in memory: the sale may still be on an older day on disk.
     startOlderSearch(q);
   }
 
-  std::vector<HistoryModel::Row> rows;
+  std::vector<SalesHistoryModel::Row> rows;
   rows.reserve(matches.shown.size() + 64);
-  for (const HistoryRow& entry : historyRows(data.sales, matches.shown, translator)) {
-    HistoryModel::Row row;
-    if (entry.kind == HistoryRow::Kind::dayHeader) {
-      row.kind = HistoryModel::Kind::dayHeader;
+  for (const SalesHistoryRow& entry : historyRows(data.sales, matches.shown, translator)) {
+    SalesHistoryModel::Row row;
+    if (entry.kind == SalesHistoryRow::Kind::dayHeader) {
+      row.kind = SalesHistoryModel::Kind::dayHeader;
       row.text = qs(entry.dayText);
     } else {
       const Sale& sale = data.sales[entry.position];
       const SaleTileText tile = saleTileText(sale, data.settings.currency, translator);
-      row.kind = HistoryModel::Kind::sale;
+      row.kind = SalesHistoryModel::Kind::sale;
       row.text = qs(tile.title);
       row.subtitle = qs(tile.subtitle);
       row.amount = qs(tile.amount);
@@ -384,29 +421,29 @@ void SalesHistoryScreen::rebuild() {
     rows.push_back(std::move(row));
   }
   if (matches.shown.empty() && !older_) {
-    HistoryModel::Row note;
-    note.kind = HistoryModel::Kind::note;
+    SalesHistoryModel::Row note;
+    note.kind = SalesHistoryModel::Kind::note;
     note.text = context_.qtr("No sales yet. Completed sales appear here.");
     note.margin = 32;
     rows.push_back(std::move(note));
   }
   if (matches.matched > matches.shown.size()) {
-    HistoryModel::Row note;
-    note.kind = HistoryModel::Kind::note;
+    SalesHistoryModel::Row note;
+    note.kind = SalesHistoryModel::Kind::note;
     note.text = qs(translator.translateWithValues(
         "Showing the latest {n}. Search to find older sales, or export them from Reports.",
         {{"n", matches.shown.size()}}));
     rows.push_back(std::move(note));
   } else if (!q.empty() && !matches.shown.empty() && unloaded > 0 && olderDoneFor_ != q &&
              !older_) {
-    HistoryModel::Row action;
-    action.kind = HistoryModel::Kind::olderAction;
+    SalesHistoryModel::Row action;
+    action.kind = SalesHistoryModel::Kind::olderAction;
     action.text = context_.qtr("Search older sales");
     rows.push_back(std::move(action));
   }
 
   // The row under the keyboard focus stays current when its sale is still listed.
-  const QString currentId = list_->currentIndex().data(HistoryModel::SaleIdRole).toString();
+  const QString currentId = list_->currentIndex().data(SalesHistoryModel::SaleIdRole).toString();
   const int scroll = list_->verticalScrollBar()->value();
   model_->setRows(std::move(rows));
   if (!currentId.isEmpty()) {
@@ -475,14 +512,14 @@ void SalesHistoryScreen::stepOlderSearch() {
 
 void SalesHistoryScreen::activate(const QModelIndex& index) {
   if (!index.isValid()) return;
-  const auto kind = static_cast<HistoryModel::Kind>(index.data(HistoryModel::KindRole).toInt());
-  if (kind == HistoryModel::Kind::olderAction) {
+  const auto kind = static_cast<SalesHistoryModel::Kind>(index.data(SalesHistoryModel::KindRole).toInt());
+  if (kind == SalesHistoryModel::Kind::olderAction) {
     startOlderSearch(lowerQuery(search_->text().toStdString()));
     rebuild();
     return;
   }
-  if (kind != HistoryModel::Kind::sale) return;
-  openSale(index.data(HistoryModel::SaleIdRole).toString().toStdString());
+  if (kind != SalesHistoryModel::Kind::sale) return;
+  openSale(index.data(SalesHistoryModel::SaleIdRole).toString().toStdString());
 }
 
 void SalesHistoryScreen::openSale(const std::string& saleId) {

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QFont>
+#include <QHash>
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -29,7 +31,7 @@ struct UiContext;
 class OlderSalesSearch;
 
 // The rows of the history list.
-class HistoryModel : public QAbstractListModel {
+class SalesHistoryModel : public QAbstractListModel {
   Q_OBJECT
  public:
   enum class Kind { dayHeader, sale, note, olderAction };
@@ -50,7 +52,7 @@ class HistoryModel : public QAbstractListModel {
     std::string saleId;
   };
 
-  explicit HistoryModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+  explicit SalesHistoryModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -64,13 +66,22 @@ class HistoryModel : public QAbstractListModel {
 
 // Paints day headers, sale tiles (a card with the receipt or undo icon, title, subtitle and the
 // amount), centred notes and the older-days action, each wrapping its text to the list's width.
-class HistoryDelegate : public QStyledItemDelegate {
+class SalesHistoryDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  int measure(const QStyleOptionViewItem& option, const QModelIndex& index, int width) const;
+
+  // A list shows mostly the same rows from one keystroke to the next: their heights are kept for
+  // the width and theme they were measured at.
+  mutable QHash<QString, int> heights_;
+  mutable int measuredWidth_ = -1;
+  mutable QFont measuredFont_;
 };
 
 class SalesHistoryScreen : public QWidget {
@@ -81,7 +92,7 @@ class SalesHistoryScreen : public QWidget {
 
   QLineEdit* searchField() const { return search_; }
   QListView* list() const { return list_; }
-  HistoryModel* model() const { return model_; }
+  SalesHistoryModel* model() const { return model_; }
   // The older-days progress (shown while that search runs).
   QWidget* olderProgress() const { return olderPanel_; }
   QProgressBar* olderProgressBar() const { return olderBar_; }
@@ -104,14 +115,14 @@ class SalesHistoryScreen : public QWidget {
 
   UiContext& context_;
   int listenerId_ = 0;
-  HistoryIndex index_;
+  SalesHistoryIndex index_;
 
   QLineEdit* search_ = nullptr;
   QWidget* olderPanel_ = nullptr;
   QLabel* olderLabel_ = nullptr;
   QProgressBar* olderBar_ = nullptr;
   QListView* list_ = nullptr;
-  HistoryModel* model_ = nullptr;
+  SalesHistoryModel* model_ = nullptr;
 
   bool rebuildPending_ = false;
   bool keepScroll_ = false;

@@ -9,10 +9,12 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QTest>
+#include <stdexcept>
 
 #include "frame/controls.h"
 #include "frame/overlay.h"
 #include "ops/operations.h"
+#include "receipt/receipt_view.h"
 #include "sales/sales_controls.h"
 #include "sales/sales_test_util.h"
 
@@ -40,7 +42,7 @@ class SalesScreenTest : public ::testing::Test {
     }
     TestWindow::settle();
   }
-  const std::vector<HistoryModel::Row>& rows() { return screen->model()->rows(); }
+  const std::vector<SalesHistoryModel::Row>& rows() { return screen->model()->rows(); }
   // The texts of the rows, a sale by its title.
   std::vector<std::string> rowTexts() {
     std::vector<std::string> texts;
@@ -84,7 +86,7 @@ class SalesScreenTest : public ::testing::Test {
   }
   QLineEdit* qtyField(int line) {
     QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine%1").arg(line));
-    return row ? row->findChild<QtyField*>()->edit() : nullptr;
+    return row ? row->findChild<RefundQtyField*>()->edit() : nullptr;
   }
   QCheckBox* tick(int line) {
     QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine%1").arg(line));
@@ -137,6 +139,23 @@ TEST_F(SalesScreenTest, ListsByDayNewestFirstAndFiltersAsTyped) {
   type(QStringLiteral("coffee"));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"No sales yet. Completed sales appear here."}));
   EXPECT_FALSE(screen->olderSearchRunning());  // nothing on disk beyond memory
+}
+
+TEST_F(SalesScreenTest, TheKeyboardReachesASaleAndOpensIt) {
+  auto tea = app.product("Green tea", 250);
+  app.sell({{tea, 1}});
+  app.sell({{tea, 2}});
+  show();
+  screen->list()->setFocus();
+  QTest::keyClick(screen->list(), Qt::Key_Down);
+  QTest::keyClick(screen->list(), Qt::Key_Down);
+  QTest::keyClick(screen->list(), Qt::Key_Down);
+  TestWindow::settle();
+  EXPECT_EQ(screen->list()->currentIndex().data().toString(), QStringLiteral("S-000001"));
+  QTest::keyClick(screen->list(), Qt::Key_Return);
+  TestWindow::settle();
+  EXPECT_EQ(topTitle(), QStringLiteral("S-000001"));
+  EXPECT_EQ(w->host()->layerCount(), 1);
 }
 
 TEST_F(SalesScreenTest, SaysWhenMoreMatchedThanAreShown) {
@@ -201,6 +220,29 @@ TEST_F(SalesScreenTest, DetailShowsRefundStateAndOffersRefundOnlyWhileSomethingI
   EXPECT_FALSE(top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded")));
 }
 
+TEST_F(SalesScreenTest, DetailSavesAndPrintsTheReceiptAndStaysOpen) {
+  auto tea = app.product("Green tea", 250);
+  app.sell({{tea, 2}});
+  show();
+  tapRow(QStringLiteral("S-000001"));
+  app.files.saveAnswer = "/somewhere/S-000001.pdf";
+  click(button(QStringLiteral("PDF")));
+  ASSERT_EQ(app.files.saves.size(), 1u);
+  EXPECT_EQ(app.files.saves[0].proposedName, "S-000001.pdf");
+  EXPECT_EQ(app.files.saves[0].bytes.substr(0, 5), "%PDF-");
+  EXPECT_EQ(w->host()->messageText(), QStringLiteral("Receipt saved."));
+
+  click(button(QStringLiteral("Print")));
+  ASSERT_EQ(app.printing.jobs.size(), 1u);
+  EXPECT_EQ(app.printing.jobs[0].name, "S-000001.pdf");
+  PrintService::Outcome failed;
+  failed.error = std::make_exception_ptr(std::runtime_error("printer on fire"));
+  app.printing.jobs[0].done(failed);
+  TestWindow::settle();
+  EXPECT_EQ(w->host()->messageText(), QStringLiteral("Something went wrong: printer on fire"));
+  EXPECT_EQ(topTitle(), QStringLiteral("S-000001"));
+}
+
 TEST_F(SalesScreenTest, ARefundOfAnOlderSaleNamesIt) {
   auto tea = app.product("Green tea", 250);
   app.now = makeLocalTime(2024, 6, 1, 12);
@@ -263,6 +305,8 @@ TEST_F(RefundFlow, ACashRefundWithRestockIsStoredAndAddsUpOnDisk) {
   pressRefund();
 
   EXPECT_EQ(topTitle(), QStringLiteral("Refund complete"));
+  EXPECT_TRUE(top()->findChild<ReceiptCard*>());
+  EXPECT_TRUE(visibleButton(top(), QStringLiteral("Done")));
   EXPECT_TRUE(app.log.entries.empty());
   ShopData stored = app.readBack();
   std::vector<Sale> refunds = refundsIn(stored);

@@ -58,8 +58,10 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
   estimate->setFont(themeFont(theme, theme.type.bodyLarge, 700));
   UiContext* c = &ctx;
   auto showEstimate = [c, state, estimate] {
-    estimate->setText(qs(c->tr("Refund about {n}", {{"n", formatMoney(state->form->estimate(),
-                                                                       c->state.data().settings.currency)}})));
+    std::string amount = formatMoney(state->form->estimate(), c->state.data().settings.currency);
+    // In a right-to-left sentence the amount keeps its own order ("-$1.50", not "1.50$-").
+    if (c->state.translator().currentLanguage().rightToLeft) amount = "\u2066" + amount + "\u2069";
+    estimate->setText(qs(c->tr("Refund about {n}", {{"n", amount}})));
   };
 
   for (const RefundForm::Line& line : form.lines()) {
@@ -76,7 +78,7 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
     auto* name = new QLabel(qs(line.name), row);
     name->setWordWrap(true);
     name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* field = new QtyField(qs(line.text), QStringLiteral("/ ") + qs(formatQty(line.remaining)), row);
+    auto* field = new RefundQtyField(qs(line.text), QStringLiteral("/ ") + qs(formatQty(line.remaining)), row);
     field->setObjectName(QStringLiteral("qty"));
     field->setEnabled(line.chosen);
     h->addWidget(tick);
@@ -103,7 +105,7 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
 
   auto* chips = new QWidget(body);
   chips->setObjectName(QStringLiteral("refundMethods"));
-  auto* wrap = new WrapRow(chips, 8);
+  auto* wrap = new SalesWrapRow(chips, 8);
   auto* group = new QButtonGroup(chips);
   group->setExclusive(true);
   for (PayMethod method : form.offeredMethods()) {

@@ -15,6 +15,7 @@
 #include "sales/refund_form.h"
 #include "sales/refund_sheet.h"
 #include "sales/sale_receipt.h"
+#include "receipt/receipt_icons.h"
 #include "sales/sales_icons.h"
 
 namespace varnel {
@@ -82,8 +83,20 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
     column->addWidget(makeSaleReceiptCard(*ctx, sale, body), 0, Qt::AlignHCenter);
     return body;
   };
-  spec.actions = [ctx, sale, refundState, guard](const SheetContext& sheet) {
+  // A window narrower than the dialog form shows the sheet as a page whose app bar holds the
+  // title and every action: there the actions show their icons only (their labels stay as
+  // tooltips and accessible names), so that three of them and the title fit beside the close
+  // button.
+  const bool compact = screen && screen->window()->width() < kWideLayoutWidth;
+  spec.actions = [ctx, sale, refundState, guard, compact](const SheetContext& sheet) {
     const ColorScheme& s = currentTheme().scheme;
+    auto label = [compact](QPushButton* button) {
+      if (!compact) return;
+      button->setToolTip(button->text());
+      button->setAccessibleName(button->text());
+      button->setText(QString());
+      button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 12px; }"));
+    };
     std::vector<QWidget*> actions;
     if (refundState.canRefund) {
       auto* refund = makeButton(ctx->qtr("Refund"), ButtonStyle::text);
@@ -96,16 +109,19 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
         sheet.close();
         if (guard) showRefundDialog(*ctx, guard, sale);
       });
+      label(refund);
       actions.push_back(refund);
     }
     auto* pdf = makeButton(ctx->qtr("PDF"), ButtonStyle::outlined);
-    pdf->setIcon(salesIcon(SalesIcon::pdfFile, s.primary, 18));
+    pdf->setIcon(receiptIcon(ReceiptIcon::pdfFile, s.primary));
     QObject::connect(pdf, &QPushButton::clicked, pdf,
                      [ctx, sale, sheet] { saveSaleReceiptPdf(*ctx, sheet.widget(), sale); });
     auto* print = makeButton(ctx->qtr("Print"), ButtonStyle::filled);
-    print->setIcon(salesIcon(SalesIcon::printer, s.onPrimary, 18));
+    print->setIcon(receiptIcon(ReceiptIcon::printer, s.onPrimary));
     QObject::connect(print, &QPushButton::clicked, print,
                      [ctx, sale, sheet] { printSaleReceipt(*ctx, sheet.widget(), sale); });
+    label(pdf);
+    label(print);
     actions.push_back(pdf);
     actions.push_back(print);
     return actions;

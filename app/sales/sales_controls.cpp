@@ -13,24 +13,24 @@
 
 namespace varnel {
 
-// ---- WrapRow ----------------------------------------------------------------------------------
+// ---- SalesWrapRow ----------------------------------------------------------------------------------
 
-WrapRow::WrapRow(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
+SalesWrapRow::SalesWrapRow(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
   setContentsMargins(0, 0, 0, 0);
 }
 
-WrapRow::~WrapRow() {
+SalesWrapRow::~SalesWrapRow() {
   while (QLayoutItem* item = takeAt(0)) delete item;
 }
 
-void WrapRow::addItem(QLayoutItem* item) { items_.append(item); }
+void SalesWrapRow::addItem(QLayoutItem* item) { items_.append(item); }
 
-QLayoutItem* WrapRow::takeAt(int index) {
+QLayoutItem* SalesWrapRow::takeAt(int index) {
   if (index < 0 || index >= items_.size()) return nullptr;
   return items_.takeAt(index);
 }
 
-QSize WrapRow::sizeHint() const {
+QSize SalesWrapRow::sizeHint() const {
   int width = 0, height = 0;
   for (QLayoutItem* item : items_) {
     const QSize hint = item->sizeHint();
@@ -40,18 +40,18 @@ QSize WrapRow::sizeHint() const {
   return {width, height};
 }
 
-QSize WrapRow::minimumSize() const {
+QSize SalesWrapRow::minimumSize() const {
   QSize size;
   for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
   return size;
 }
 
-void WrapRow::setGeometry(const QRect& rect) {
+void SalesWrapRow::setGeometry(const QRect& rect) {
   QLayout::setGeometry(rect);
   arrange(rect, true);
 }
 
-int WrapRow::arrange(const QRect& rect, bool apply) const {
+int SalesWrapRow::arrange(const QRect& rect, bool apply) const {
   const bool rtl = parentWidget() && parentWidget()->layoutDirection() == Qt::RightToLeft;
   int x = 0, y = 0, rowHeight = 0;
   for (QLayoutItem* item : items_) {
@@ -199,10 +199,12 @@ void SalesSwitchRow::paintEvent(QPaintEvent*) {
   }
 }
 
-// ---- QtyField ---------------------------------------------------------------------------------
+// ---- RefundQtyField ---------------------------------------------------------------------------------
 
-QtyField::QtyField(const QString& text, const QString& suffix, QWidget* parent) : QFrame(parent) {
+RefundQtyField::RefundQtyField(const QString& text, const QString& suffix, QWidget* parent) : QFrame(parent) {
   setProperty("fieldFrame", true);
+  // "2 / 3" is read left to right in every language.
+  setLayoutDirection(Qt::LeftToRight);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(4);
@@ -214,20 +216,22 @@ QtyField::QtyField(const QString& text, const QString& suffix, QWidget* parent) 
   row->addWidget(suffix_);
   edit_->installEventFilter(this);
   setFocusProxy(edit_);
+  // 90 wide, or as wide as the remaining quantity typed in full needs beside the fixed text.
   const Theme& theme = currentTheme(this);
   const QFontMetrics metrics(themeFont(theme, theme.type.bodyLarge));
-  edit_->setMinimumWidth(std::max(24, metrics.horizontalAdvance(text) + 6));
-  setMinimumWidth(90);
+  const int editWidth = std::max(metrics.horizontalAdvance(QStringLiteral("0.00")), metrics.horizontalAdvance(text)) + 6;
+  edit_->setFixedWidth(editWidth);
+  setFixedWidth(std::max(90, 2 * 15 + editWidth + 4 + metrics.horizontalAdvance(suffix) + 2));
 }
 
-bool QtyField::eventFilter(QObject* watched, QEvent* event) {
+bool RefundQtyField::eventFilter(QObject* watched, QEvent* event) {
   if (watched == edit_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
     setStyleProperty(this, "focused", event->type() == QEvent::FocusIn);
   }
   return QFrame::eventFilter(watched, event);
 }
 
-void QtyField::changeEvent(QEvent* event) {
+void RefundQtyField::changeEvent(QEvent* event) {
   QFrame::changeEvent(event);
   if (event->type() == QEvent::EnabledChange) {
     // The fixed text fades with the field.

@@ -15,10 +15,10 @@ class QLineEdit;
 namespace varnel {
 
 // Lays its items out in rows from the start edge, starting a new row when the width runs out.
-class WrapRow : public QLayout {
+class SalesWrapRow : public QLayout {
  public:
-  WrapRow(QWidget* parent, int spacing);
-  ~WrapRow() override;
+  SalesWrapRow(QWidget* parent, int spacing);
+  ~SalesWrapRow() override;
   void addItem(QLayoutItem* item) override;
   int count() const override { return static_cast<int>(items_.size()); }
   QLayoutItem* itemAt(int index) const override { return items_.value(index); }
@@ -63,10 +63,10 @@ class SalesSwitchRow : public QAbstractButton {
 };
 
 // An outlined quantity field with the fixed text after what is typed ("/ 3").
-class QtyField : public QFrame {
+class RefundQtyField : public QFrame {
   Q_OBJECT
  public:
-  QtyField(const QString& text, const QString& suffix, QWidget* parent = nullptr);
+  RefundQtyField(const QString& text, const QString& suffix, QWidget* parent = nullptr);
   QLineEdit* edit() const { return edit_; }
   QLabel* suffix() const { return suffix_; }
 

@@ -37,36 +37,6 @@ void drawShape(QPainter& p, SalesIcon kind, const QColor& color) {
       p.drawPath(head);
       break;
     }
-    case SalesIcon::pdfFile: {
-      QPainterPath sheet;
-      sheet.moveTo(6, 3);
-      sheet.lineTo(14, 3);
-      sheet.lineTo(19, 8);
-      sheet.lineTo(19, 21);
-      sheet.lineTo(6, 21);
-      sheet.closeSubpath();
-      p.drawPath(sheet);
-      p.drawPolyline(QPolygonF({QPointF(14, 3), QPointF(14, 8), QPointF(19, 8)}));
-      p.drawLine(QPointF(9, 13), QPointF(16, 13));
-      p.drawLine(QPointF(9, 17), QPointF(14, 17));
-      break;
-    }
-    case SalesIcon::printer: {
-      p.drawRect(QRectF(7, 3, 10, 5));
-      QPainterPath body;
-      body.moveTo(7, 17);
-      body.lineTo(4, 17);
-      body.lineTo(4, 9);
-      body.lineTo(20, 9);
-      body.lineTo(20, 17);
-      body.lineTo(17, 17);
-      p.drawPath(body);
-      p.drawRect(QRectF(7, 13, 10, 8));
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(16.5, 11.8), 1, 1);
-      break;
-    }
   }
 }
 

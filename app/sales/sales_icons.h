@@ -1,6 +1,6 @@
-// The few drawn icons of the Sales tab, on a 24 x 24 grid in one colour: the search lens, the undo
-// arrow of a refund, a PDF file and a printer. The undo arrow points back, so it is mirrored in a
-// right-to-left layout by the caller (`mirrored`).
+// The drawn icons of the Sales tab, on a 24 x 24 grid in one colour: the search lens and the undo
+// arrow of a refund (the receipt's own buttons take the receipt's icons). The undo arrow points
+// back, so it is mirrored in a right-to-left layout by the caller (`mirrored`).
 #pragma once
 
 #include <QColor>
@@ -11,7 +11,7 @@ class QPainter;
 
 namespace varnel {
 
-enum class SalesIcon { search, undo, pdfFile, printer };
+enum class SalesIcon { search, undo };
 
 void paintSalesIcon(QPainter& painter, SalesIcon kind, const QColor& color, const QRectF& target,
                     bool mirrored = false);

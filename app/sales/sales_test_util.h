@@ -40,6 +40,8 @@ class SalesApp {
   FakePrintService printing;
   std::unique_ptr<AppState> state;
   std::unique_ptr<UiContext> ctx;
+  // The app's bundled files (language files); none unless a test gives them.
+  AssetReader assets = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
 
   SalesApp() { restart(); }
 
@@ -49,7 +51,7 @@ class SalesApp {
     s.appSupportFolder = [folder]() -> std::optional<std::string> { return folder; };
     s.clock = [this] { return now; };
     s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
-    s.readAsset = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    s.readAsset = [this](std::string_view path) { return assets(path); };
     s.debugLog = [this](const std::string& entry) { log.write(entry); };
     return s;
   }
