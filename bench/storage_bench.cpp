@@ -3,8 +3,14 @@
 // beside each time so the cost of our own mapping over the JSON parse shows.
 #include <benchmark/benchmark.h>
 
+#include <simdjson.h>
+
+#include <filesystem>
+
+#include "ops/app_state.h"
 #include "shop_generator.h"
 #include "storage/data_store.h"
+#include "testsupport/temp_dir.h"
 
 namespace varnel::bench {
 namespace {
@@ -31,6 +37,100 @@ void BM_LoadAllData(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_LoadAllData)->Unit(benchmark::kMillisecond);
+
+// The files a load reads, in the order it reads them: the start-up's documents, or the sales days
+// of the year before `now` that the start-up leaves out.
+std::vector<std::string> filesOf(const std::string& support, LocalTime now, bool startup) {
+  std::vector<std::string> files;
+  const std::string startKey = dayKey(subtractRealTime(now, std::chrono::hours(24 * kStartupSalesDays)));
+  const std::string yearKey = dayKey(subtractRealTime(now, std::chrono::hours(24 * 365)));
+  const TimeParts p = timeParts(now);
+  const std::string thisMonth = monthKey(now), lastMonth = monthKey(makeLocalTime(p.year, p.month - 1, 1));
+  for (const auto& entry : std::filesystem::directory_iterator(support + "/varnel")) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(".json.json")) continue;
+    const bool day = name.starts_with("sales-");
+    bool wanted;
+    if (startup) {
+      const bool fixed = !day && !name.starts_with("moves-") && !name.starts_with("entries-");
+      wanted = fixed || (day && name.substr(6, 10) >= startKey) ||
+               name == movesDocumentName(thisMonth) + ".json" || name == movesDocumentName(lastMonth) + ".json" ||
+               name == entriesDocumentName(p.year) + ".json";
+    } else {
+      wanted = day && name.substr(6, 10) >= yearKey && name.substr(6, 10) < startKey;
+    }
+    if (wanted) files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+// The floor of a load: reading the same files and parsing them with simdjson, nothing mapped.
+void parseFloor(benchmark::State& state, bool startup) {
+  const std::string support = ensureGeneratedShop(busyOrSmoke());
+  const std::vector<std::string> files = filesOf(support, generatedNow(), startup);
+  simdjson::dom::parser parser;
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& file : files) {
+      simdjson::padded_string text;
+      if (simdjson::padded_string::load(file).get(text)) continue;
+      simdjson::dom::element root;
+      auto error = parser.parse(text).get(root);
+      benchmark::DoNotOptimize(error);
+      bytes += static_cast<int64_t>(text.size());
+    }
+  }
+  state.SetBytesProcessed(bytes * state.iterations());
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_LoadAllDataParseFloor(benchmark::State& state) { parseFloor(state, true); }
+BENCHMARK(BM_LoadAllDataParseFloor)->Unit(benchmark::kMillisecond);
+
+void BM_LoadSalesInRangeOneYearParseFloor(benchmark::State& state) { parseFloor(state, false); }
+BENCHMARK(BM_LoadSalesInRangeOneYearParseFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Deleting a product of the busy shop that was sold long ago (so every day may have to be read)
+// and one never sold, on a copy of the shop; the resident memory before and after is reported.
+size_t residentKb() {
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  unsigned long size = 0, resident = 0;
+  if (std::fscanf(f, "%lu %lu", &size, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return resident * 4;
+}
+
+void BM_DeleteProduct(benchmark::State& state) {
+  const std::string support = ensureGeneratedShop(busyOrSmoke());
+  testing::TempDir copy;
+  std::filesystem::copy(support + "/varnel", copy.path() + "/varnel");
+  LocalTime now = generatedNow();
+  AppServices services;
+  services.appSupportFolder = [&] { return std::optional<std::string>(copy.path()); };
+  services.clock = [&] { return now; };
+  AppState app(services);
+  app.startLoad();
+  double before = 0, after = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A product no sale names: the delete searches every day on disk before removing it.
+    Product fresh("Never sold", 100);
+    app.saveProduct(fresh);
+    auto product = app.data().products.find(fresh.id);
+    before = static_cast<double>(residentKb());
+    state.ResumeTiming();
+    auto saved = app.deleteProduct(product);
+    state.PauseTiming();
+    after = static_cast<double>(residentKb());
+    if (!saved.ok()) state.SkipWithError(saved.error->c_str());
+    state.ResumeTiming();
+  }
+  state.counters["RSS before MB"] = before / 1024;
+  state.counters["RSS after MB"] = after / 1024;
+}
+BENCHMARK(BM_DeleteProduct)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_LoadSalesInRangeOneYear(benchmark::State& state) {
   const std::string support = ensureGeneratedShop(busyOrSmoke());

@@ -390,3 +390,133 @@ TEST(AppStateStartup, LanguageFollowsTheDeviceUntilSet) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// The last evening of a busy month and the first sale of the next: a month of 460 sales a day of
+// three to four lines (its stock moves pass 8 MiB) is put in place, then the app trades through
+// the month's end. Everything reads back the same, stock agrees with its moves and the customer's
+// balance with the account sales.
+TEST(AppStateDay, AMonthEndAtBusyShopVolume) {
+  Harness h;
+  h.now = makeLocalTime(2026, 3, 31, 20, 0);
+  {
+    // The documents are written straight to the folder (unflushed, unlike the app's saves), so
+    // that setting the month up takes little of the test's time.
+    std::filesystem::create_directories(h.dir.path() + "/varnel");
+    auto put = [&](const std::string& name, const std::string& text) { testing::writeFileBytes(h.docPath(name), text); };
+    auto listText = [](const auto& items) {
+      std::string out = "[";
+      for (const auto& item : items) {
+        if (out.size() > 1) out.push_back(',');
+        item.appendJson(out);
+      }
+      return out + "]";
+    };
+    ShopData data;
+    std::string days = "[";
+    data.settings.setupDone = true;
+    for (int i = 0; i < 300; ++i) {
+      Product p("Product number " + std::to_string(i) + " with a longer name", 100 + i);
+      p.sku = "SKU-" + std::to_string(i);
+      p.stock = 1'000'000;
+      p.cost = 50 + i;
+      data.products.put(p);
+    }
+    int64_t number = 0;
+    for (int day = 1; day <= 31; ++day) {
+      std::vector<Sale> ofDay;
+      for (int s = 0; s < 460; ++s) {
+        Sale sale = Sale::create();
+        sale.number = "S-" + std::to_string(1'000'000 + ++number).substr(1);
+        sale.time = makeLocalTime(2026, 3, day, 8, 0) + std::chrono::seconds(s * 90);
+        sale.cashier = "Ana";
+        int64_t total = 0;
+        for (int l = 0; l < 3 + (s % 2); ++l) {
+          const auto& p = data.products.at(static_cast<size_t>((s * 7 + l * 13 + day) % 300));
+          SaleLine line;
+          line.productId = p->id;
+          line.name = p->name;
+          line.sku = p->sku;
+          line.qty = 1;
+          line.unitPrice = line.gross = line.total = p->price;
+          line.unitCost = p->cost;
+          total += line.total;
+          sale.lines.push_back(line);
+          p->stock -= 1;
+          StockMove move;
+          move.productId = p->id;
+          move.productName = p->name;
+          move.delta = -1;
+          move.reason = MoveReason::sale;
+          move.time = sale.time;
+          move.ref = sale.number;
+          move.unitCost = p->cost;
+          data.moves.push_back(move);
+        }
+        sale.payments.push_back({PayMethod::cash, total});
+        ofDay.push_back(std::move(sale));
+      }
+      const std::string key = dayKey(makeLocalTime(2026, 3, day, 12, 0));
+      put(salesDocumentName(key), listText(ofDay));
+      days += (day > 1 ? ",\"" : "\"") + key + "\"";
+    }
+    put("days.json", days + "]");
+    put("moves-2026-03.json", listText(data.moves));
+    std::vector<Product> products;
+    for (const auto& p : data.products) products.push_back(*p);
+    put("products.json", listText(products));
+    std::string settings;
+    data.settings.appendJson(settings);
+    put("settings.json", settings);
+    put("counters.json", "{\"sale\":" + std::to_string(number) + ",\"refund\":0}");
+    ASSERT_GT(std::filesystem::file_size(h.docPath("moves-2026-03.json")), kMaxDocumentBytes);
+  }
+
+  AppState app(h.services());
+  app.startLoad();
+  ASSERT_FALSE(app.loadError());
+  ASSERT_EQ(app.data().sales.size(), 31u * 460u);
+  std::map<std::string, double> stockBefore;
+  for (const auto& p : app.data().products) stockBefore[p->id] = p->stock;
+  const size_t movesBefore = app.data().moves.size();
+
+  Customer maya("Maya");
+  ASSERT_TRUE(app.saveCustomer(maya).ok());
+  auto product = [&](size_t i) { return app.data().products.at(i); };
+  for (size_t i = 0; i < 4; ++i) app.addToCart(product(i * 11));
+  auto cash = app.checkout({Payment{PayMethod::cash, 100'000}});
+  ASSERT_TRUE(cash.save.ok()) << *cash.save.error;
+  EXPECT_EQ(cash.value.number, "S-014261");
+  app.addToCart(product(5));
+  app.setCartCustomer(app.data().customers.find(maya.id));
+  auto account = app.checkout({Payment{PayMethod::credit, computeCartTotals(app.cart(), app.data().settings).total}});
+  ASSERT_TRUE(account.save.ok());
+  ASSERT_TRUE(app.performRefund(cash.value, {{0, 1}}, PayMethod::cash, true).save.ok());
+  ASSERT_TRUE(app.receiveStockAndSave({ReceiveLine{product(7), 24, 60}}, 0, "", nullptr).save.ok());
+  h.now = makeLocalTime(2026, 4, 1, 8, 5);
+  app.addToCart(product(9));
+  auto april = app.checkout({Payment{PayMethod::card, product(9)->price}});
+  ASSERT_TRUE(april.save.ok());
+  EXPECT_EQ(april.value.number, "S-014263");
+
+  AppState again(h.services());
+  again.startLoad();
+  ASSERT_FALSE(again.loadError());
+  EXPECT_EQ(again.data().sales.size(), app.data().sales.size());
+  EXPECT_EQ(listJson(again.data().moves), listJson(app.data().moves));
+  EXPECT_EQ(mapJson(again.data().products), mapJson(app.data().products));
+  EXPECT_EQ(again.data().customers.find(maya.id)->balance, account.value.total());
+  EXPECT_EQ(again.data().counters["sale"], 14263);
+  // Stock moved exactly by the month end's moves.
+  std::map<std::string, double> moved;
+  for (size_t i = movesBefore; i < again.data().moves.size(); ++i)
+    moved[again.data().moves[i].productId] += again.data().moves[i].delta;
+  for (const auto& p : again.data().products)
+    EXPECT_NEAR(p->stock, stockBefore[p->id] + moved[p->id], 1e-9) << p->name;
+  EXPECT_FALSE(std::filesystem::exists(h.dir.path() + "/varnel/intent.journal"));
+}
+
+}  // namespace
+}  // namespace varnel

@@ -163,12 +163,12 @@ TEST_F(CurrencySheetTest, ACodeOrSymbolThatWouldChangeTypedAmountsIsRefused) {
   open(Currency{});
   const std::vector<std::pair<QString, QString>> refused = {
       {QStringLiteral("CHF"), QStringLiteral("12")},
-      {QStringLiteral("PEN"), QStringLiteral("S/.")},
-      {QStringLiteral("ABC"), QStringLiteral("A,B")},
+      {QStringLiteral("ABC"), QStringLiteral(".")},
       {QStringLiteral("ABC"), QStringLiteral("+")},
       {QStringLiteral("ABC"), QStringLiteral("-")},
+      {QStringLiteral("ABC"), QStringLiteral("e")},
       {QStringLiteral("U5D"), QString()},  // the code becomes the symbol too
-      {QStringLiteral("X.Y"), QStringLiteral("X")},
+      {QStringLiteral("..."), QStringLiteral("X")},
   };
   for (const auto& [code, symbol] : refused) {
     typeCustom(code, symbol);
@@ -177,11 +177,11 @@ TEST_F(CurrencySheetTest, ACodeOrSymbolThatWouldChangeTypedAmountsIsRefused) {
     EXPECT_EQ(w.host()->messageText(), kCharactersMessage);
   }
   EXPECT_EQ(answers, 0);
-  // Mended, the same sheet takes it.
-  typeCustom(QStringLiteral("PEN"), QStringLiteral("S/"));
+  // Mended, the same sheet takes it; a point beside letters is a real symbol's and is taken.
+  typeCustom(QStringLiteral("PEN"), QStringLiteral("S/."));
   use();
   ASSERT_TRUE(result.has_value());
-  EXPECT_EQ(result->symbol, "S/");
+  EXPECT_EQ(result->symbol, "S/.");
 }
 
 TEST_F(CurrencySheetTest, TheRefusalIsShownTranslated) {
