@@ -15,7 +15,7 @@ inline constexpr std::string_view kTaxRateRangeText = trKey("Tax rate must be 0 
 inline constexpr std::string_view kCurrencyCodeMissingText = trKey("Enter a currency code.");
 // Shown when the custom currency's code or symbol holds a character that amounts are made of.
 inline constexpr std::string_view kCurrencyCharactersText =
-    trKey("A currency code or symbol cannot contain digits or the characters . , + -");
+    trKey("A currency code or symbol cannot contain digits or consist only of the characters . , + - e");
 
 // A tax rate typed as a percentage: the text trimmed, every "%" removed, and the rest (blanks
 // around it ignored) read as a decimal number with "." as the decimal mark; a comma is not
