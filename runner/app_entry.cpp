@@ -3,10 +3,21 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
+#include <QFontDatabase>
 #include <QLayout>
+#include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <exception>
+#include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "engine_api.h"
+#include "storage/folder_lock.h"
 
 #include "frame/app_root.h"
 #include "frame/error_display.h"
@@ -30,10 +41,12 @@ namespace varnel {
 
 namespace {
 
-// The folders searched for "assets": beside the executable (an installed app), then the source
-// tree this build was made from (running from the build folder).
-QStringList assetCandidates() {
-  QStringList folders{QCoreApplication::applicationDirPath()};
+// The folders searched for "assets": the project folder a host names, beside the executable (an
+// installed app), then the source tree this build was made from (running from the build folder).
+QStringList assetCandidates(const QString& projectFolder) {
+  QStringList folders;
+  if (!projectFolder.isEmpty()) folders << projectFolder;
+  folders << QCoreApplication::applicationDirPath();
 #ifdef VARNEL_SOURCE_DIR
   folders << QStringLiteral(VARNEL_SOURCE_DIR);
 #endif
@@ -59,70 +72,265 @@ struct TranslatorHookReset {
   ~TranslatorHookReset() { TranslatorHook::reset(); }
 };
 
+// Tells the user, in the device's language, that another copy of the app has the data folder.
+void tellAlreadyOpen(const QString& assetRoot, const AppRunOptions& options) {
+  Translator translator;
+  translator.loadTranslations(pickDeviceLanguage(qtPreferredLocales()), qtAssetReader(assetRoot));
+  const std::string text = translator.translate("Varnel is already open.");
+  if (options.showAlreadyOpen) {
+    options.showAlreadyOpen(text);
+    return;
+  }
+  QMessageBox::information(nullptr, QStringLiteral("Varnel"), QString::fromStdString(text));
+}
+
 }  // namespace
 
-int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
+// Everything the app runs on, over the QApplication of the process: the fonts, the platform's
+// services, the app state, the lock on the data folder and the main window.
+class AppSession {
+ public:
+  // Gives none, after telling the user, when another copy of the app holds the data folder.
+  static std::unique_ptr<AppSession> open(const AppRunOptions& options, const QString& projectFolder) {
+    const QString assetRoot = findAssetRoot(assetCandidates(projectFolder));
+    const AppSupportLocator locator =
+        options.appSupportFolder ? options.appSupportFolder : qtAppSupportLocator();
+    // Two copies writing one folder would each rewrite the documents from their own memory and
+    // lose the other's sales: the second copy stops before it reads or writes anything.
+    FolderLock lock;
+    if (const std::optional<std::string> support = locator()) {
+      if (lock.acquire(dataFolderLockPath(*support)) == FolderLock::Result::heldElsewhere) {
+        tellAlreadyOpen(assetRoot, options);
+        return nullptr;
+      }
+    }
+    return std::unique_ptr<AppSession>(new AppSession(options, assetRoot, locator, std::move(lock)));
+  }
+
+  AppRoot& root() { return *root_; }
+
+  // The load starts once the first frame (the loading screen) is up.
+  void startLoad(std::function<void(QWidget*)> onLoadedFrameDrawn) {
+    QTimer::singleShot(0, root_.get(), [this, onLoadedFrameDrawn] {
+      try {
+        state_->startLoad();
+      } catch (const std::exception& e) {
+        log_.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
+      }
+      if (!onLoadedFrameDrawn) return;
+      QTimer::singleShot(0, root_.get(), [this, onLoadedFrameDrawn] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        root_->repaint();
+        onLoadedFrameDrawn(root_.get());
+      });
+    });
+  }
+
+ private:
+  AppSession(const AppRunOptions& options, const QString& assetRoot, AppSupportLocator locator,
+             FolderLock lock)
+      : lock_(std::move(lock)) {
+    loadBundledFonts(assetRoot);
+    // Before the first theme is applied, so that it reads the platform's own palette.
+    darkMode_ = std::make_unique<QtDarkModeSource>();
+
+    AppServices services;
+    services.appSupportFolder = std::move(locator);
+    services.clock = options.clock;
+    services.preferredLocales = [] { return qtPreferredLocales(); };
+    services.readAsset = qtAssetReader(assetRoot);
+    services.debugLog = [this](const std::string& entry) { log_.write(entry); };
+    state_ = std::make_unique<AppState>(std::move(services));
+    TranslatorHook::set(translateHook(state_->translator()));
+
+    HttpClient& http = options.http ? *options.http : platformHttp_;
+    context_ = std::make_unique<UiContext>(
+        UiContext{*state_, log_, http, urls_, *darkMode_, files_, printing_});
+    context_->sheets.newCustomer = newCustomerSheet();
+    context_->sheets.newSupplier = newSupplierSheet();
+
+    root_ = std::make_unique<AppRoot>(*context_, appScreens());
+    files_.setParent(root_.get());
+    printing_.setParent(root_.get());
+    root_->setWindowTitle(QStringLiteral("Varnel"));
+    QApplication::setWindowIcon(appIcon());
+    root_->setWindowIcon(QApplication::windowIcon());
+  }
+
+  // Declared in the order they are made; destroyed the other way round, the window first and the
+  // lock last.
+  FolderLock lock_;
+  std::unique_ptr<QtDarkModeSource> darkMode_;
+  QtDebugLog log_;
+  std::unique_ptr<AppState> state_;
+  TranslatorHookReset hookReset_;
+  QtHttpClient platformHttp_;
+  QtUrlOpener urls_;
+  QtFileDialogs files_;
+  QtPdfPrinter printing_;
+  std::unique_ptr<UiContext> context_;
+  std::unique_ptr<AppRoot> root_;
+};
+
+namespace {
+
+void setApplicationNames() {
   // The organisation and application names place the data folder; they are set before anything
   // asks for a folder.
   QCoreApplication::setOrganizationName(QString::fromLatin1(kOrganizationName));
   QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationName));
+}
+
+}  // namespace
+
+int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
+  setApplicationNames();
   QApplication app(argc, argv);
-
-  const QString assetRoot = findAssetRoot(assetCandidates());
-  loadBundledFonts(assetRoot);
-  // Before the first theme is applied, so that it reads the platform's own palette.
-  QtDarkModeSource darkMode;
-
-  QtDebugLog log;
-  AppServices services;
-  services.appSupportFolder =
-      options.appSupportFolder ? options.appSupportFolder : qtAppSupportLocator();
-  services.clock = options.clock;
-  services.preferredLocales = [] { return qtPreferredLocales(); };
-  services.readAsset = qtAssetReader(assetRoot);
-  services.debugLog = [&log](const std::string& entry) { log.write(entry); };
-  AppState state(std::move(services));
-
-  TranslatorHook::set(translateHook(state.translator()));
-  TranslatorHookReset hookReset;
-
-  QtHttpClient platformHttp;
-  HttpClient& http = options.http ? *options.http : platformHttp;
-  QtUrlOpener urls;
-  QtFileDialogs files;
-  QtPdfPrinter printing;
-  UiContext context{state, log, http, urls, darkMode, files, printing};
-  context.sheets.newCustomer = newCustomerSheet();
-  context.sheets.newSupplier = newSupplierSheet();
-
-  AppRoot root(context, appScreens());
-  files.setParent(&root);
-  printing.setParent(&root);
-  root.setWindowTitle(QStringLiteral("Varnel"));
-  QApplication::setWindowIcon(appIcon());
-  root.setWindowIcon(QApplication::windowIcon());
-  root.resize(1280, 720);
-  root.move(10, 10);
-  root.show();
-
-  // The load starts once the first frame (the loading screen) is up.
-  QTimer::singleShot(0, &root, [&] {
-    try {
-      state.startLoad();
-    } catch (const std::exception& e) {
-      log.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
-    }
-    if (!options.onLoadedFrameDrawn) return;
-    QTimer::singleShot(0, &root, [&] {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-      root.repaint();
-      options.onLoadedFrameDrawn(&root);
-    });
-  });
-
+  std::unique_ptr<AppSession> session = AppSession::open(options, QString());
+  if (!session) return 1;
+  session->root().resize(1280, 720);
+  session->root().move(10, 10);
+  session->root().show();
+  session->startLoad(options.onLoadedFrameDrawn);
   return app.exec();
 }
 
 }  // namespace varnel
+
+// ---- The engine interface ---------------------------------------------------------------------
+
+struct VarnelEngine {
+  // The arguments outlive the QApplication, which keeps pointers to them.
+  std::vector<std::string> arguments;
+  std::vector<char*> argv;
+  int argc = 0;
+  std::unique_ptr<QApplication> ownApp;
+  std::unique_ptr<varnel::AppSession> session;
+  VarnelPluginRegistrar registrar{};
+  std::vector<std::string> services;  // the platform services whose plugins registered
+};
+
+namespace {
+
+using varnel::AppSession;
+
+// Runs a callback once, after the next paint of the watched window.
+class NextFrame : public QObject {
+ public:
+  NextFrame(QWidget* window, void (*callback)(void*), void* data)
+      : QObject(window), callback_(callback), data_(data) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && callback_ != nullptr) {
+      auto callback = callback_;
+      callback_ = nullptr;
+      // After the paint has finished, so the frame is on screen when the host acts.
+      QTimer::singleShot(0, this, [this, callback] {
+        callback(data_);
+        deleteLater();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void (*callback_)(void*);
+  void* data_;
+};
+
+void registerService(void* engineData, const char* name) {
+  static_cast<VarnelEngine*>(engineData)->services.emplace_back(name != nullptr ? name : "");
+}
+
+VarnelEngine* engineCreate(const char* projectFolder, int argc, const char* const* argv, int width, int height) {
+  auto engine = std::make_unique<VarnelEngine>();
+  engine->arguments.emplace_back("varnel");
+  for (int i = 0; i < argc; ++i) engine->arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
+  for (std::string& argument : engine->arguments) engine->argv.push_back(argument.data());
+  engine->argv.push_back(nullptr);
+  engine->argc = static_cast<int>(engine->arguments.size());
+  varnel::setApplicationNames();
+  if (QApplication::instance() == nullptr) {
+    engine->ownApp = std::make_unique<QApplication>(engine->argc, engine->argv.data());
+  }
+  engine->session = AppSession::open({}, QString::fromUtf8(projectFolder != nullptr ? projectFolder : ""));
+  if (!engine->session) return nullptr;
+  varnel::AppRoot& root = engine->session->root();
+  root.resize(std::max(1, width), std::max(1, height));
+  root.move(10, 10);
+  root.show();
+  engine->session->startLoad({});
+  engine->registrar.engineData = engine.get();
+  engine->registrar.registerService = registerService;
+  return engine.release();
+}
+
+uintptr_t engineViewWindow(VarnelEngine* engine) {
+  return engine != nullptr && engine->session ? static_cast<uintptr_t>(engine->session->root().winId()) : 0;
+}
+
+void* engineRegistrarForPlugin(VarnelEngine* engine, const char* pluginName) {
+  return engine != nullptr && pluginName != nullptr ? &engine->registrar : nullptr;
+}
+
+void engineOnNextFrame(VarnelEngine* engine, void (*callback)(void*), void* data) {
+  if (engine == nullptr || !engine->session || callback == nullptr) return;
+  new NextFrame(&engine->session->root(), callback, data);
+  engine->session->root().update();
+}
+
+void engineForceRedraw(VarnelEngine* engine) {
+  if (engine != nullptr && engine->session) engine->session->root().repaint();
+}
+
+void engineReloadSystemFonts(VarnelEngine* engine) {
+  // The font families are looked up again, and every window redrawn with them.
+  QApplication::setFont(QApplication::font());
+  if (engine != nullptr && engine->session) engine->session->root().update();
+}
+
+int engineHandleTopLevelMessage(VarnelEngine*, uintptr_t, uint32_t, uintptr_t, intptr_t, intptr_t*) {
+  return 0;  // the toolkit answers its own window's messages
+}
+
+uint32_t engineMonitorDpi(uintptr_t) {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return 96;
+  return static_cast<uint32_t>(screen->logicalDotsPerInch() * screen->devicePixelRatio() + 0.5);
+}
+
+void engineResyncOutputStreams() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::ios::sync_with_stdio(true);
+}
+
+int engineRunEventLoop(VarnelEngine* engine) {
+  if (engine == nullptr || !engine->session) return 1;
+  return QApplication::exec();
+}
+
+void engineRelease(VarnelEngine* engine) {
+  if (engine == nullptr) return;
+  engine->session.reset();
+  engine->ownApp.reset();
+  delete engine;
+}
+
+const VarnelEngineApi kEngineApi = {
+    VARNEL_ENGINE_API_VERSION, sizeof(VarnelEngineApi), engineCreate, engineViewWindow,
+    engineRegistrarForPlugin, engineOnNextFrame, engineForceRedraw, engineReloadSystemFonts,
+    engineHandleTopLevelMessage, engineMonitorDpi, engineResyncOutputStreams, engineRunEventLoop,
+    engineRelease,
+};
+
+}  // namespace
+
+const VarnelEngineApi* varnelEngineApi(uint32_t requestedVersion) {
+  return requestedVersion == VARNEL_ENGINE_API_VERSION ? &kEngineApi : nullptr;
+}
 
 int varnelRun(int argc, char** argv) { return varnel::varnelRunWith(argc, argv, {}); }

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <functional>
+#include <string>
+
+#include "engine_api.h"
 
 #include "ops/operations.h"
 #include "storage/data_folder.h"
@@ -28,9 +31,13 @@ struct AppRunOptions {
   // Called once, right after the window has been drawn with the loaded data (the shell or the
   // set-up screen). The window is given; the harness may close it to end the run.
   std::function<void(QWidget* window)> onLoadedFrameDrawn;
+  // Tells the user that another copy of the app has the data folder open (the text is
+  // translated); the platform's own is a message box.
+  std::function<void(const std::string& text)> showAlreadyOpen;
 };
 
-// Runs the app with the given services in place of the platform's.
+// Runs the app with the given services in place of the platform's. Gives 1 without reading or
+// writing the data folder when another copy of the app has it open.
 VARNEL_APP_EXPORT int varnelRunWith(int argc, char** argv, const AppRunOptions& options);
 
 }  // namespace varnel
@@ -40,3 +47,7 @@ VARNEL_APP_EXPORT int varnelRunWith(int argc, char** argv, const AppRunOptions& 
 // the first frame is up. Gives the exit code of the event loop. The arguments are passed to the
 // toolkit only (its own options such as -platform); the app reads none.
 extern "C" VARNEL_APP_EXPORT int varnelRun(int argc, char** argv);
+
+// The engine interface (engine_api.h): the table of functions a host program drives the app
+// through, for VARNEL_ENGINE_API_VERSION; none for another version.
+extern "C" VARNEL_APP_EXPORT const VarnelEngineApi* varnelEngineApi(uint32_t requestedVersion);

@@ -17,8 +17,10 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins
   qt6-translations-l10n
   libcairo2-dev libgl-dev
+  poppler-utils cups printer-driver-cups-pdf
   fonts-noto-core fonts-noto-cjk
   xvfb xauth
+  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
   libreoffice-calc-nogui
 )
 # npm fetches the UI font; a machine that already has Node.js from elsewhere keeps its own npm.

@@ -17,7 +17,22 @@ fuzz_seconds=${FUZZ_SECONDS:-30}
 echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/release -j"$jobs"
+# The printing test prints through a local CUPS server with a PDF printer; it skips without one.
+# A server this script starts is stopped again however the tests end.
+bash scripts/cups-server.sh start
+trap 'bash scripts/cups-server.sh stop' EXIT
 ctest --test-dir build/release --output-on-failure -j"$jobs"
+bash scripts/cups-server.sh stop
+trap - EXIT
+
+echo "== Windows program (MinGW-w64 cross build; its tests run under Wine on a virtual display)"
+cmake -S runner/windows -B build/windows -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/runner/windows/mingw-w64-x86_64.cmake" \
+  -DVARNEL_MAKE_ICON="$PWD/build/release/runner/varnel_make_icon" >/dev/null
+cmake --build build/windows -j"$jobs"
+# A Wine prefix of the build's own; Wine's .NET and HTML engines are not needed.
+export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb-run -a -s "-screen 0 2560x1600x24" ctest --test-dir build/windows --output-on-failure
 
 echo "== Sanitizer build (clang, ASan + UBSan, with the fuzz targets) and tests"
 # One clang build serves both: the core and its tests under the sanitizers, and the libFuzzer
@@ -43,4 +58,6 @@ if [ -x build/release/bench/varnel_bench ]; then
   build/release/bench/varnel_bench --smoke --benchmark_min_time=0.01 >build/release/bench-smoke.log 2>&1 \
     || { tail -n 40 build/release/bench-smoke.log; exit 1; }
 fi
+xvfb-run -a -s "-screen 0 2560x1600x24" wine build/windows/runner_bench.exe >build/windows/bench-smoke.log 2>&1 \
+  || { tail -n 40 build/windows/bench-smoke.log; exit 1; }
 echo "All tests passed in ${SECONDS}s."

@@ -392,6 +392,7 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       if (!areaReport.problems.empty()) continue;
       std::optional<Json> merged = parseJson(*bytes);
       if (!merged) break;  // reported below
+      // Kept in a variable: a temporary's items would dangle inside the loop.
       const std::optional<Json> areaDoc = parseJson(*areaBytes);
       for (const auto& [key, value] : areaDoc->items()) (*merged)[key] = value;
       bytes = merged->dump();

@@ -1,5 +1,8 @@
 #include "model/records.h"
 
+#include <atomic>
+#include "model/money_math.h"
+
 #include "model/json_fast.h"
 #include "model/record_id.h"
 #include "model/rounding.h"
@@ -576,22 +579,22 @@ Sale Sale::read(const SjView& v) { return readSale(v); }
 
 int64_t Sale::gross() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.gross;
+  for (const auto& l : lines) sum = addMoney(sum, l.gross);
   return sum;
 }
 int64_t Sale::discount() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.discount;
+  for (const auto& l : lines) sum = addMoney(sum, l.discount);
   return sum;
 }
 int64_t Sale::tax() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.tax;
+  for (const auto& l : lines) sum = addMoney(sum, l.tax);
   return sum;
 }
 int64_t Sale::total() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += l.total;
+  for (const auto& l : lines) sum = addMoney(sum, l.total);
   return sum;
 }
 double Sale::quantity() const {
@@ -601,11 +604,24 @@ double Sale::quantity() const {
 }
 int64_t Sale::cost() const {
   int64_t sum = 0;
-  for (const auto& l : lines) sum += roundHalfAway(static_cast<double>(l.unitCost) * l.qty);
+  for (const auto& l : lines) sum = addMoney(sum, roundHalfAway(static_cast<double>(l.unitCost) * l.qty));
   return sum;
 }
 
 // ---- Carts -------------------------------------------------------------------------------
+
+CartKey newCartKey() {
+  // Atomic because carts are also read on the loading thread.
+  static std::atomic<CartKey> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+CartLine* Cart::findLine(CartKey lineKey) {
+  for (auto& line : lines)
+    if (line.key == lineKey) return &line;
+  return nullptr;
+}
+const CartLine* Cart::findLine(CartKey lineKey) const { return const_cast<Cart*>(this)->findLine(lineKey); }
 
 void Discount::appendJson(std::string& out) const {
   ObjectWriter w(out);

@@ -244,11 +244,20 @@ struct Discount {
   bool operator==(const Discount&) const = default;
 };
 
+// The identity of a cart line or a cart while the app runs. Screens keep it across notifications in
+// place of a position or a reference (either moves when an earlier line or held cart is removed),
+// and the cart actions refuse a key that is not there any more. Every line and cart gets a new
+// one when it is made or read, unique for the whole run and never reused; a copy keeps the key
+// of its original. It is never stored.
+using CartKey = uint64_t;
+CartKey newCartKey();
+
 struct CartLine {
   std::shared_ptr<Product> product;  // the catalogue's own record for a line added at the till
   double qty = 1;
   int64_t unitPrice = 0;
   Discount discount;
+  CartKey key = newCartKey();  // last, so that {product, qty, price, discount} still makes a line
 
   Json toJson() const;
   void appendJson(std::string& out) const;
@@ -263,12 +272,16 @@ struct Cart {
   Discount discount;
   std::shared_ptr<Customer> customer;  // the stored customer, or none
   std::string note;
+  CartKey key = newCartKey();  // in memory only; `id` is what is stored
 
   // A new empty cart with a fresh id, started at `now`.
   static Cart create(LocalTime now);
 
   double cartQuantity() const;
   bool isCartEmpty() const { return lines.empty(); }
+  // The line with that key, or null.
+  CartLine* findLine(CartKey lineKey);
+  const CartLine* findLine(CartKey lineKey) const;
 
   Json toJson() const;
   void appendJson(std::string& out) const;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "model/record_id.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 #include "model/placeholders.h"
 #include "ops/operations.h"
 

@@ -1,6 +1,7 @@
 #include "ops/app_state.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ops/cart_edit.h"
 #include "ops/example_products.h"
@@ -13,7 +14,7 @@ namespace varnel {
 AppState::AppState(AppServices services)
     : services_(std::move(services)),
       clock_(services_.clock ? services_.clock : Operations::Clock(nowLocal)),
-      store_(DataFolder::createDataFolder(services_.appSupportFolder)),
+      store_(DataFolder::createDataFolder(services_.appSupportFolder, services_.fileOps)),
       cart_(Cart::create(clock_())) {}
 
 int AppState::addListener(Listener listener) {
@@ -31,7 +32,14 @@ void AppState::notify() {
   for (const auto& [id, _] : listeners_) ids.push_back(id);
   for (int id : ids) {
     auto it = listeners_.find(id);
-    if (it != listeners_.end()) it->second();
+    if (it == listeners_.end()) continue;
+    try {
+      it->second();
+    } catch (const std::exception& e) {
+      logDebug(std::string("Varnel error: a screen failed to refresh: ") + e.what());
+    } catch (...) {
+      logDebug("Varnel error: a screen failed to refresh");
+    }
   }
 }
 
@@ -46,14 +54,95 @@ void AppState::logDebug(const std::string& entry) const {
 
 SaveOutcome AppState::runSaves(std::initializer_list<std::function<void()>> savers) {
   if (savesBlocked_) return SaveOutcome{std::string(kSavesBlockedText), true};
+  SaveOutcome outcome;
   for (const auto& save : savers) {
     try {
       save();
     } catch (const std::exception& e) {
-      return SaveOutcome{std::string(e.what()), false};
+      if (!outcome.error) outcome.error = e.what();
     }
   }
-  return {};
+  return outcome;
+}
+
+SaveOutcome AppState::saveAction(ActionIntent intent) {
+  if (savesBlocked_) return SaveOutcome{std::string(kSavesBlockedText), true};
+  const bool carried = pending_.has_value();
+  if (carried) {
+    ActionIntent merged = std::move(*pending_);
+    merged.merge(std::move(intent));
+    intent = std::move(merged);
+  }
+  // One document is replaced in one step by its own write; more need the record.
+  const bool record = carried || intent.documents.size() > 1 ||
+                      (intent.documents.size() == 1 && intent.documents[0].starts_with("sales-"));
+  SaveOutcome outcome;
+  auto fail = [&](const std::exception& e) {
+    if (!outcome.error) outcome.error = e.what();
+  };
+  bool recorded = false;
+  if (record) {
+    try {
+      store_.writeIntent(intent);
+      recorded = true;
+    } catch (const std::exception& e) {
+      // The documents are still written: without the record they are only not all or nothing.
+      fail(e);
+    }
+  }
+  if (recorded) store_.folder().beginBatch();
+  for (const auto& name : intent.documents) {
+    try {
+      store_.saveDocument(data_, name);
+    } catch (const std::exception& e) {
+      fail(e);
+    }
+  }
+  if (recorded) {
+    try {
+      store_.folder().endBatch();
+    } catch (const std::exception& e) {
+      fail(e);
+    }
+  }
+  if (outcome.error) {
+    // What is owed goes to disk as a record if it can, so a restart before the next action still
+    // writes it.
+    if (!recorded) {
+      try {
+        store_.writeIntent(intent);
+      } catch (const std::exception&) {
+      }
+    }
+    pending_ = std::move(intent);
+    return outcome;
+  }
+  pending_.reset();
+  if (recorded) {
+    try {
+      store_.removeIntent();
+    } catch (const std::exception& e) {
+      // Every document is written. The record left behind must not outlive a later change of the
+      // same records, so the next action writes its own record over it.
+      logDebug(std::string("Varnel error: the intent record could not be removed: ") + e.what());
+      pending_.emplace();
+    }
+  }
+  return outcome;
+}
+
+void AppState::takePendingIntent() {
+  pending_.reset();
+  if (store_.pendingIntent()) pending_.emplace(*store_.pendingIntent());
+  store_.clearPendingIntent();
+}
+
+void AppState::addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const {
+  for (const auto& id : ids) {
+    if (std::any_of(intent.products.begin(), intent.products.end(), [&](const Product& p) { return p.id == id; }))
+      continue;
+    if (auto p = data_.products.find(id)) intent.products.push_back(*p);
+  }
 }
 
 std::string AppState::languageToLoad(const std::string& stored) const {
@@ -72,6 +161,7 @@ std::string AppState::deviceLanguage() const {
 void AppState::startLoad() {
   try {
     data_ = store_.loadAllData(clock_());
+    takePendingIntent();
   } catch (const std::exception& e) {
     loadError_ = std::string(kLoadErrorText);
     savesBlocked_ = true;
@@ -86,7 +176,10 @@ void AppState::startLoad() {
 
 SaveOutcome AppState::saveSettingsChange() {
   notify();
-  return runSaves({[&] { store_.saveSettings(data_); }});
+  ActionIntent intent;
+  intent.addDocument("settings.json");
+  intent.settings = data_.settings;
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::setLanguage(const std::string& code) {
@@ -125,42 +218,41 @@ void AppState::setCartCustomer(std::shared_ptr<Customer> customer) {
   notify();
 }
 
-size_t AppState::lineIndex(const CartLine& line) const {
-  for (size_t i = 0; i < cart_.lines.size(); ++i)
-    if (&cart_.lines[i] == &line) return i;
-  return cart_.lines.size();
-}
-
-void AppState::setLineQty(const CartLine& line, double qty) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
+bool AppState::setLineQty(CartKey line, double qty) {
+  if (!std::isfinite(qty)) return false;
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
   if (qty > 0) {
-    cart_.lines[i].qty = qty;
+    found->qty = qty;
   } else {
-    cart_.lines.erase(cart_.lines.begin() + static_cast<std::ptrdiff_t>(i));
+    cart_.lines.erase(cart_.lines.begin() + (found - cart_.lines.data()));
   }
   notify();
+  return true;
 }
 
-void AppState::setLinePrice(const CartLine& line, int64_t unitPrice) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
-  cart_.lines[i].unitPrice = unitPrice;
+bool AppState::setLinePrice(CartKey line, int64_t unitPrice) {
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
+  found->unitPrice = unitPrice;
   notify();
+  return true;
 }
 
-void AppState::setLineDiscount(const CartLine& line, const Discount& discount) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
-  cart_.lines[i].discount = discount;
+bool AppState::setLineDiscount(CartKey line, const Discount& discount) {
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
+  found->discount = discount;
   notify();
+  return true;
 }
 
-void AppState::removeLine(const CartLine& line) {
-  size_t i = lineIndex(line);
-  if (i == cart_.lines.size()) return;
-  cart_.lines.erase(cart_.lines.begin() + static_cast<std::ptrdiff_t>(i));
+bool AppState::removeLine(CartKey line) {
+  CartLine* found = cart_.findLine(line);
+  if (!found) return false;
+  cart_.lines.erase(cart_.lines.begin() + (found - cart_.lines.data()));
   notify();
+  return true;
 }
 
 SaveOutcome AppState::holdCart() {
@@ -171,23 +263,23 @@ SaveOutcome AppState::holdCart() {
   return runSaves({[&] { store_.saveHeldSales(data_); }});
 }
 
-SaveOutcome AppState::resumeHeld(const Cart& held) {
-  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return &c == &held; });
-  if (it == data_.held.end()) return {};
+ActionResult<bool> AppState::resumeHeld(CartKey held) {
+  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return c.key == held; });
+  if (it == data_.held.end()) return {false, {}};
   Cart chosen = std::move(*it);
   data_.held.erase(it);
   if (!cart_.isCartEmpty()) data_.held.push_back(std::move(cart_));
   cart_ = std::move(chosen);
   notify();
-  return runSaves({[&] { store_.saveHeldSales(data_); }});
+  return {true, runSaves({[&] { store_.saveHeldSales(data_); }})};
 }
 
-SaveOutcome AppState::deleteHeld(const Cart& held) {
-  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return &c == &held; });
-  if (it == data_.held.end()) return {};
+ActionResult<bool> AppState::deleteHeld(CartKey held) {
+  auto it = std::find_if(data_.held.begin(), data_.held.end(), [&](const Cart& c) { return c.key == held; });
+  if (it == data_.held.end()) return {false, {}};
   data_.held.erase(it);
   notify();
-  return runSaves({[&] { store_.saveHeldSales(data_); }});
+  return {true, runSaves({[&] { store_.saveHeldSales(data_); }})};
 }
 
 // ---- Sales and refunds ----------------------------------------------------------------------
@@ -201,14 +293,25 @@ ActionResult<Sale> AppState::checkout(const std::vector<Payment>& payments) {
 }
 
 SaveOutcome AppState::persistSaleOrRefund(const Sale& sale, bool customerAccount) {
-  const LocalTime time = sale.time;
-  if (customerAccount) {
-    return runSaves({[&] { store_.saveSalesDay(data_, time); }, [&] { store_.saveCounters(data_); },
-                     [&] { store_.saveProducts(data_); }, [&] { store_.saveMovesMonth(data_, time); },
-                     [&] { store_.saveCustomers(data_); }});
-  }
-  return runSaves({[&] { store_.saveSalesDay(data_, time); }, [&] { store_.saveCounters(data_); },
-                   [&] { store_.saveProducts(data_); }, [&] { store_.saveMovesMonth(data_, time); }});
+  ActionIntent intent;
+  intent.addDocument(salesDocumentName(dayKey(sale.time)));
+  intent.addDocument("counters.json");
+  intent.addDocument("products.json");
+  intent.addDocument(movesDocumentName(monthKey(sale.time)));
+  if (customerAccount) intent.addDocument("customers.json");
+  intent.sales.push_back(sale);
+  std::vector<std::string> ids;
+  for (const auto& line : sale.lines) ids.push_back(line.productId);
+  addProductRecords(intent, ids);
+  // The sale's moves are the last ones appended: its number and time mark them.
+  auto first = data_.moves.end();
+  while (first != data_.moves.begin() && std::prev(first)->ref == sale.number && std::prev(first)->time == sale.time)
+    --first;
+  intent.moves.assign(first, data_.moves.end());
+  intent.counters = Counters(data_.counters);
+  if (customerAccount && sale.customerId)
+    if (auto c = data_.customers.find(*sale.customerId)) intent.customers.push_back(*c);
+  return saveAction(std::move(intent));
 }
 
 std::vector<double> AppState::refundedQtyFor(const Sale& sale) {
@@ -235,18 +338,28 @@ ActionResult<Sale> AppState::performRefund(const Sale& sale, const std::map<int,
 SaveOutcome AppState::saveProduct(const Product& product) {
   std::optional<StockMove> opening = operations().storeProduct(product);
   notify();
+  ActionIntent intent;
   if (opening) {
-    const LocalTime time = opening->time;
-    return runSaves({[&] { store_.saveMovesMonth(data_, time); }, [&] { store_.saveProducts(data_); }});
+    intent.addDocument(movesDocumentName(monthKey(opening->time)));
+    intent.moves.push_back(*opening);
   }
-  return runSaves({[&] { store_.saveProducts(data_); }});
+  intent.addDocument("products.json");
+  addProductRecords(intent, {product.id});
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::countStockAndSave(const std::shared_ptr<Product>& product, const std::string& reason,
                                         double counted) {
+  const size_t movesBefore = data_.moves.size();
   LocalTime time = operations().countStock(*product, reason, counted);
   notify();
-  return runSaves({[&] { store_.saveProducts(data_); }, [&] { store_.saveMovesMonth(data_, time); }});
+  ActionIntent intent;
+  intent.addDocument("products.json");
+  intent.addDocument(movesDocumentName(monthKey(time)));
+  addProductRecords(intent, {product->id});
+  intent.moves.assign(data_.moves.begin() + static_cast<std::ptrdiff_t>(std::min(movesBefore, data_.moves.size())),
+                      data_.moves.end());
+  return saveAction(std::move(intent));
 }
 
 ActionResult<int64_t> AppState::receiveStockAndSave(const std::vector<ReceiveLine>& lines, int64_t paid,
@@ -257,35 +370,50 @@ ActionResult<int64_t> AppState::receiveStockAndSave(const std::vector<ReceiveLin
     auto live = data_.suppliers.find(supplier->id);
     target = live ? live.get() : supplier.get();
   }
+  const size_t movesBefore = data_.moves.size(), entriesBefore = data_.entries.size();
   StockReceipt receipt = operations().receiveStock(lines, paid, reference, target);
   notify();
   const LocalTime time = receipt.time;
-  SaveOutcome saved =
-      supplier ? runSaves({[&] { store_.saveProducts(data_); }, [&] { store_.saveMovesMonth(data_, time); },
-                           [&] { store_.saveSuppliers(data_); }, [&] { store_.saveEntriesYear(data_, time); }})
-               : runSaves({[&] { store_.saveProducts(data_); }, [&] { store_.saveMovesMonth(data_, time); }});
+  ActionIntent intent;
+  intent.addDocument("products.json");
+  intent.addDocument(movesDocumentName(monthKey(time)));
+  std::vector<std::string> ids;
+  for (const auto& line : lines)
+    if (line.product) ids.push_back(line.product->id);
+  addProductRecords(intent, ids);
+  intent.moves.assign(data_.moves.begin() + static_cast<std::ptrdiff_t>(std::min(movesBefore, data_.moves.size())),
+                      data_.moves.end());
+  if (supplier) {
+    intent.addDocument("suppliers.json");
+    intent.addDocument(entriesDocumentName(yearOf(time)));
+    if (auto live = data_.suppliers.find(supplier->id)) intent.suppliers.push_back(*live);
+    intent.entries.assign(
+        data_.entries.begin() + static_cast<std::ptrdiff_t>(std::min(entriesBefore, data_.entries.size())),
+        data_.entries.end());
+  }
+  SaveOutcome saved = saveAction(std::move(intent));
   return {receipt.total, std::move(saved)};
 }
 
 SaveOutcome AppState::deleteProduct(const std::shared_ptr<Product>& product) {
   // Whether the product was ever sold is decided over every sale on record, not just those in
-  // memory, so a product with history is hidden rather than removed.
-  const auto& days = store_.days();
-  if (!days.empty()) {
-    auto first = parseTimeOrNull(days.front());
-    auto last = parseTimeOrNull(days.back());
-    if (first && last) store_.loadSalesInRange(data_, *first, *last);
-  }
+  // memory, so a product with history is hidden rather than removed. The days not in memory are
+  // read one at a time and not kept.
   const std::string id = product->id;
-  bool used = std::any_of(data_.sales.begin(), data_.sales.end(),
-                          [&](const Sale& s) { return saleUsesProduct(s, id); });
+  const bool used = store_.anySaleUsesProduct(data_, id);
+  ActionIntent intent;
+  intent.addDocument("products.json");
   if (used) {
-    if (auto live = data_.products.find(id)) live->active = false;
+    if (auto live = data_.products.find(id)) {
+      live->active = false;
+      intent.products.push_back(*live);
+    }
   } else {
     data_.products.erase(id);
+    intent.removedProducts.push_back(id);
   }
   notify();
-  return runSaves({[&] { store_.saveProducts(data_); }});
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::addExampleProducts() {
@@ -306,22 +434,32 @@ SaveOutcome AppState::addExampleProducts() {
 SaveOutcome AppState::saveCustomer(const Customer& customer) {
   data_.customers.put(customer);
   notify();
-  return runSaves({[&] { store_.saveCustomers(data_); }});
+  ActionIntent intent;
+  intent.addDocument("customers.json");
+  if (auto live = data_.customers.find(customer.id)) intent.customers.push_back(*live);
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::saveSupplier(const Supplier& supplier) {
   data_.suppliers.put(supplier);
   notify();
-  return runSaves({[&] { store_.saveSuppliers(data_); }});
+  ActionIntent intent;
+  intent.addDocument("suppliers.json");
+  if (auto live = data_.suppliers.find(supplier.id)) intent.suppliers.push_back(*live);
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::deleteCustomer(const std::shared_ptr<Customer>& customer) {
   auto live = data_.customers.find(customer->id);
   const Customer& c = live ? *live : *customer;
   if (c.balance != 0) throw OpError("{name} still has a balance. Settle it first.", {{"name", c.name}});
-  data_.customers.erase(c.id);
+  const std::string id = c.id;
+  data_.customers.erase(id);
   notify();
-  return runSaves({[&] { store_.saveCustomers(data_); }});
+  ActionIntent intent;
+  intent.addDocument("customers.json");
+  intent.removedCustomers.push_back(id);
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::recordCustomerPaymentAndSave(const std::shared_ptr<Customer>& customer,
@@ -329,8 +467,12 @@ SaveOutcome AppState::recordCustomerPaymentAndSave(const std::shared_ptr<Custome
   auto live = data_.customers.find(customer->id);
   LedgerEntry entry = operations().recordCustomerPayment(live ? *live : *customer, amount, method);
   notify();
-  const LocalTime time = entry.time;
-  return runSaves({[&] { store_.saveCustomers(data_); }, [&] { store_.saveEntriesYear(data_, time); }});
+  ActionIntent intent;
+  intent.addDocument("customers.json");
+  intent.addDocument(entriesDocumentName(yearOf(entry.time)));
+  if (live) intent.customers.push_back(*live);
+  intent.entries.push_back(entry);
+  return saveAction(std::move(intent));
 }
 
 SaveOutcome AppState::recordSupplierPaymentAndSave(const std::shared_ptr<Supplier>& supplier,
@@ -338,28 +480,43 @@ SaveOutcome AppState::recordSupplierPaymentAndSave(const std::shared_ptr<Supplie
   auto live = data_.suppliers.find(supplier->id);
   LedgerEntry entry = operations().recordSupplierPayment(live ? *live : *supplier, amount);
   notify();
-  const LocalTime time = entry.time;
-  return runSaves({[&] { store_.saveSuppliers(data_); }, [&] { store_.saveEntriesYear(data_, time); }});
+  ActionIntent intent;
+  intent.addDocument("suppliers.json");
+  intent.addDocument(entriesDocumentName(yearOf(entry.time)));
+  if (live) intent.suppliers.push_back(*live);
+  intent.entries.push_back(entry);
+  return saveAction(std::move(intent));
 }
 
 // ---- Shifts ---------------------------------------------------------------------------------
 
+namespace {
+
+ActionIntent shiftsIntent(const ShopData& data) {
+  ActionIntent intent;
+  intent.addDocument("shifts.json");
+  intent.shifts = data.shifts;
+  return intent;
+}
+
+}  // namespace
+
 SaveOutcome AppState::openShiftAndSave(int64_t openingFloat) {
   operations().openShift(openingFloat);
   notify();
-  return runSaves({[&] { store_.saveShifts(data_); }});
+  return saveAction(shiftsIntent(data_));
 }
 
 SaveOutcome AppState::payInOutAndSave(int64_t amount, const std::string& reason) {
   operations().recordCashMove(amount, reason);
   notify();
-  return runSaves({[&] { store_.saveShifts(data_); }});
+  return saveAction(shiftsIntent(data_));
 }
 
 ActionResult<ShiftSummary> AppState::closeShiftAndSave(int64_t counted) {
   ShiftSummary summary = operations().closeShift(counted);
   notify();
-  SaveOutcome saved = runSaves({[&] { store_.saveShifts(data_); }});
+  SaveOutcome saved = saveAction(shiftsIntent(data_));
   return {std::move(summary), std::move(saved)};
 }
 
@@ -374,6 +531,8 @@ void AppState::reloadAfterRestore() {
     throw;
   }
   data_ = std::move(fresh);
+  // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
+  takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
@@ -408,7 +567,12 @@ ActionResult<ImportResult> AppState::applyImport(const ImportTable& table) {
   ImportResult result = rowsToProducts(table, data_.products, data_.settings.currency);
   storeImportedProducts(data_.products, result);
   notify();
-  SaveOutcome saved = runSaves({[&] { store_.saveProducts(data_); }});
+  ActionIntent intent;
+  intent.addDocument("products.json");
+  std::vector<std::string> ids;
+  for (const auto& p : result.products) ids.push_back(p.id);
+  addProductRecords(intent, ids);
+  SaveOutcome saved = saveAction(std::move(intent));
   return {std::move(result), std::move(saved)};
 }
 

@@ -44,10 +44,12 @@ struct AppServices {
   std::function<std::vector<std::string>()> preferredLocales;  // device languages, most preferred first
   AssetReader readAsset;                                     // the app's bundled files (language files)
   std::function<void(const std::string&)> debugLog;          // one entry per call
+  std::shared_ptr<FileOps> fileOps;                          // the data folder's files; none: the system's
 };
 
-// How the saves of an action went: no error, or the text of the first save that failed (the saves
-// after it were not attempted; the next action that saves the same documents writes them again).
+// How the saves of an action went: no error, or the text of the first save that failed. Every save
+// of the action is attempted even after one failed; the documents that failed are written again by
+// the next action (and, after a restart, from the action's intent record).
 struct SaveOutcome {
   std::optional<std::string> error;  // English; for a blocked save it is kSavesBlockedText
   bool blocked = false;              // refused because the stored data could not be read
@@ -69,6 +71,8 @@ class AppState {
   using Listener = std::function<void()>;
   int addListener(Listener listener);
   void removeListener(int id);
+  // Calls every listener. A listener that throws is logged and the others still run: saving never
+  // depends on what a screen does with the notification.
   void notify();
 
   // ---- What screens read --------------------------------------------------------------------
@@ -102,15 +106,17 @@ class AppState {
   void clearCart();
   void setCartDiscount(const Discount& discount);
   void setCartCustomer(std::shared_ptr<Customer> customer);
-  // Lines are told apart by identity: `line` is one of the current cart's own lines.
-  void setLineQty(const CartLine& line, double qty);
-  void setLinePrice(const CartLine& line, int64_t unitPrice);
-  void setLineDiscount(const CartLine& line, const Discount& discount);
-  void removeLine(const CartLine& line);
+  // Lines are told apart by their key (CartLine::key), held carts by theirs (Cart::key). A key
+  // that is not a line of the current cart (removed, or of a cart held or sold since), or not a
+  // held cart, is refused: the action gives false and changes, notifies and saves nothing. A
+  // quantity that is not finite is refused as well.
+  bool setLineQty(CartKey line, double qty);
+  bool setLinePrice(CartKey line, int64_t unitPrice);
+  bool setLineDiscount(CartKey line, const Discount& discount);
+  bool removeLine(CartKey line);
   SaveOutcome holdCart();
-  // `held` is one of data().held (by identity).
-  SaveOutcome resumeHeld(const Cart& held);
-  SaveOutcome deleteHeld(const Cart& held);
+  ActionResult<bool> resumeHeld(CartKey held);
+  ActionResult<bool> deleteHeld(CartKey held);
 
   // ---- Sales and refunds --------------------------------------------------------------------
   ActionResult<Sale> checkout(const std::vector<Payment>& payments);
@@ -170,10 +176,18 @@ class AppState {
   ActionResult<ImportResult> applyImport(const ImportTable& table);
 
  private:
-  // Runs the savers in order; stops at the first failure and reports it.
+  // Runs the savers in order, every one of them even after a failure, and reports the first error.
   SaveOutcome runSaves(std::initializer_list<std::function<void()>> savers);
+  // Saves an action's documents all or nothing across a crash: the intent record goes to disk
+  // first when more than one document is written (or an earlier action's saves are still
+  // outstanding, whose intent this one carries along), then every document, then the record is
+  // removed. Every document is attempted; the first error is reported.
+  SaveOutcome saveAction(ActionIntent intent);
+  // Carries on the intent of an interrupted action that the load could not finish writing.
+  void takePendingIntent();
+  // The product records with these ids as they are now (missing ones skipped).
+  void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;
-  size_t lineIndex(const CartLine& line) const;
 
   AppServices services_;
   Operations::Clock clock_;
@@ -185,6 +199,7 @@ class AppState {
   bool loaded_ = false;
   std::optional<std::string> loadError_;
   bool savesBlocked_ = false;
+  std::optional<ActionIntent> pending_;  // an action whose documents are not all written yet
   std::map<int, Listener> listeners_;
   int nextListenerId_ = 1;
 };

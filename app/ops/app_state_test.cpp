@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 
 #include "ops/cart_totals.h"
@@ -104,7 +106,7 @@ TEST(AppStateDay, ADayOfTradingReadsBackTheSame) {
   app.addToCart(croissant);
   app.addToCart(water);
   ASSERT_EQ(app.cart().lines.size(), 2u);
-  app.setLineDiscount(app.cart().lines[0], Discount::ofPercent(10));
+  app.setLineDiscount(app.cart().lines[0].key, Discount::ofPercent(10));
   app.setCartDiscount(Discount::ofAmount(20));
   auto sale1 = app.checkout({Payment{PayMethod::card, 200}, Payment{PayMethod::cash, 1000}});
   ASSERT_TRUE(sale1.save.ok()) << *sale1.save.error;
@@ -116,7 +118,7 @@ TEST(AppStateDay, ADayOfTradingReadsBackTheSame) {
   h.now += std::chrono::minutes(5);
   app.setCartCustomer(customer);
   ASSERT_TRUE(app.addByCode(water->sku));
-  app.setLineQty(app.cart().lines[0], 3);
+  app.setLineQty(app.cart().lines[0].key, 3);
   int64_t due2 = computeCartTotals(app.cart(), app.data().settings).total;
   auto sale2 = app.checkout({Payment{PayMethod::credit, due2}});
   ASSERT_TRUE(sale2.save.ok());
@@ -271,15 +273,15 @@ TEST(AppStateCart, MergeRuleAndHeldSales) {
   auto stored = app.data().products.find(bread.id);
 
   app.addToCart(stored);
-  app.setLineDiscount(app.cart().lines[0], Discount::ofPercent(10));
+  app.setLineDiscount(app.cart().lines[0].key, Discount::ofPercent(10));
   app.addToCart(stored);
   app.addToCart(stored);
   ASSERT_EQ(app.cart().lines.size(), 2u);
   EXPECT_DOUBLE_EQ(app.cart().lines[1].qty, 2);
-  app.setLinePrice(app.cart().lines[1], 0);
+  app.setLinePrice(app.cart().lines[1].key, 0);
   app.addToCart(stored);
   ASSERT_EQ(app.cart().lines.size(), 3u);
-  app.setLineQty(app.cart().lines[2], 0);
+  app.setLineQty(app.cart().lines[2].key, 0);
   EXPECT_EQ(app.cart().lines.size(), 2u);
 
   // Hold, start another, resume the first: the second goes to the end of the held list.
@@ -287,16 +289,83 @@ TEST(AppStateCart, MergeRuleAndHeldSales) {
   ASSERT_TRUE(app.holdCart().ok());
   app.addToCart(stored);
   std::string secondId = app.cart().id;
-  ASSERT_TRUE(app.resumeHeld(app.data().held.front()).ok());
+  auto resumed = app.resumeHeld(app.data().held.front().key);
+  ASSERT_TRUE(resumed.value && resumed.save.ok());
   EXPECT_EQ(app.cart().id, firstId);
   ASSERT_EQ(app.data().held.size(), 1u);
   EXPECT_EQ(app.data().held.front().id, secondId);
   // Resuming while the current cart is empty drops it, customer and all.
   app.clearCart();
   app.setCartCustomer(std::make_shared<Customer>("Walk-in"));
-  ASSERT_TRUE(app.resumeHeld(app.data().held.front()).ok());
+  ASSERT_TRUE(app.resumeHeld(app.data().held.front().key).value);
   EXPECT_TRUE(app.data().held.empty());
-  ASSERT_TRUE(app.deleteHeld(app.cart()).ok());  // not a held cart: nothing happens
+  EXPECT_FALSE(app.deleteHeld(app.cart().key).value);  // not a held cart: refused
+}
+
+// A screen keeps a line's or a held cart's key across notifications; once that line or cart is
+// gone (removed, or an earlier one removed so that the rest moved up), the key is refused and never
+// lands on the element that took its place.
+TEST(AppStateCart, StaleKeysAreRefusedAndNeverReachAnotherLine) {
+  Harness h;
+  AppState app(h.services());
+  app.startLoad();
+  std::vector<std::shared_ptr<Product>> products;
+  for (const char* name : {"Bread", "Milk", "Tea"}) {
+    Product p(name, 100);
+    ASSERT_TRUE(app.saveProduct(p).ok());
+    products.push_back(app.data().products.find(p.id));
+    app.addToCart(products.back());
+  }
+  int notified = 0;
+  app.addListener([&] { ++notified; });
+  const CartKey bread = app.cart().lines[0].key;
+  const CartKey milk = app.cart().lines[1].key;
+
+  // The editor's road with a quantity that removes the line: the price and discount that follow
+  // must not reach Milk, which moved into Bread's place.
+  EXPECT_TRUE(app.setLineQty(bread, 0));
+  EXPECT_FALSE(app.setLinePrice(bread, 5));
+  EXPECT_FALSE(app.setLineDiscount(bread, Discount::ofPercent(50)));
+  EXPECT_FALSE(app.setLineQty(bread, 2));
+  EXPECT_FALSE(app.removeLine(bread));
+  EXPECT_EQ(notified, 1);
+  ASSERT_EQ(app.cart().lines.size(), 2u);
+  EXPECT_EQ(app.cart().lines[0].key, milk);
+  EXPECT_EQ(app.cart().lines[0].unitPrice, 100);
+  EXPECT_TRUE(app.cart().lines[0].discount.isNone());
+  EXPECT_DOUBLE_EQ(app.cart().lines[0].qty, 1);
+
+  // A quantity that is not a number is refused rather than read as "0 or below".
+  EXPECT_FALSE(app.setLineQty(milk, std::nan("")));
+  EXPECT_FALSE(app.setLineQty(milk, INFINITY));
+  EXPECT_EQ(app.cart().lines.size(), 2u);
+
+  // A line of a cart that was put on hold is not a line of the current cart.
+  ASSERT_TRUE(app.holdCart().ok());
+  app.addToCart(products[1]);
+  EXPECT_FALSE(app.setLinePrice(milk, 1));
+  EXPECT_EQ(app.cart().lines[0].unitPrice, 100);
+  EXPECT_EQ(app.data().held[0].lines[0].unitPrice, 100);
+
+  // Held carts: delete the first while a screen still holds the second's key and a stale key of
+  // the first. The stale key resumes nothing; the kept key resumes exactly its own sale.
+  ASSERT_TRUE(app.holdCart().ok());
+  app.addToCart(products[2]);
+  ASSERT_TRUE(app.holdCart().ok());
+  ASSERT_EQ(app.data().held.size(), 3u);
+  const CartKey first = app.data().held[0].key;
+  const CartKey second = app.data().held[1].key;
+  const std::string secondId = app.data().held[1].id;
+  ASSERT_TRUE(app.deleteHeld(first).value);
+  auto stale = app.resumeHeld(first);
+  EXPECT_FALSE(stale.value);
+  EXPECT_EQ(app.data().held.size(), 2u);
+  EXPECT_TRUE(app.cart().isCartEmpty());
+  EXPECT_FALSE(app.deleteHeld(first).value);
+  EXPECT_EQ(app.data().held.size(), 2u);
+  ASSERT_TRUE(app.resumeHeld(second).value);
+  EXPECT_EQ(app.cart().id, secondId);
+  EXPECT_EQ(app.cart().key, second);
 }
 
 TEST(AppStateStartup, LanguageFollowsTheDeviceUntilSet) {

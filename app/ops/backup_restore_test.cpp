@@ -96,7 +96,7 @@ void trade(AppState& app, Harness& h, uint64_t seed, const std::vector<LocalTime
     for (int s = 0, sales = 2 + pick(4); s < sales; ++s) {
       h.now += std::chrono::minutes(5 + pick(40));
       for (int l = 0, lines = 1 + pick(3); l < lines; ++l) app.addToCart(product());
-      if (pick(3) == 0) app.setLineQty(app.cart().lines[0], 2 + pick(3));
+      if (pick(3) == 0) app.setLineQty(app.cart().lines[0].key, 2 + pick(3));
       if (pick(4) == 0) app.setCartDiscount(Discount::ofPercent(5));
       const int64_t due = computeCartTotals(app.cart(), app.data().settings).total;
       ActionResult<Sale> sale = [&] {

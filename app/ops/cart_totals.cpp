@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "model/rounding.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 
 namespace varnel {
 

@@ -9,7 +9,7 @@
 #include "model/record_id.h"
 #include "model/rounding.h"
 #include "ops/cart_totals.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 #include "model/placeholders.h"
 
 namespace varnel {
@@ -42,9 +42,24 @@ std::string Operations::nextDocumentNumber(const std::string& key, const std::st
   if (auto it = data_.counters.find(key); it != data_.counters.end()) last = std::max(last, it->second);
   // A counters document that could not be read, or one older than the sales, must not make a
   // number come round again.
-  for (const Sale& sale : data_.sales) {
-    if (auto used = documentNumberValue(sale.number, prefix)) last = std::max(last, *used);
+  if (data_.sales.size() < salesSeen_) {
+    highestSeen_.clear();
+    salesSeen_ = 0;
   }
+  if (salesSeen_ == 0 || data_.sales.size() > salesSeen_) {
+    for (size_t i = salesSeen_; i < data_.sales.size(); ++i) {
+      const std::string& number = data_.sales[i].number;
+      const auto dash = number.find('-');
+      if (dash == std::string::npos) continue;
+      const std::string kind = number.substr(0, dash);
+      if (auto used = documentNumberValue(number, kind)) {
+        int64_t& h = highestSeen_[kind];
+        h = std::max(h, *used);
+      }
+    }
+    salesSeen_ = data_.sales.size();
+  }
+  if (auto it = highestSeen_.find(prefix); it != highestSeen_.end()) last = std::max(last, it->second);
   if (last == std::numeric_limits<int64_t>::max()) {
     throw OpError("No more document numbers are available.");
   }

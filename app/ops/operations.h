@@ -143,6 +143,11 @@ class Operations {
 
   ShopData& data_;
   Clock clock_;
+  // The highest number per prefix among the sales seen so far, and how many sales were seen: a
+  // sale appended later is looked at once, not every sale on every call. (The document store
+  // raises the counters for the days it loads, so older sales read later are covered too.)
+  std::map<std::string, int64_t> highestSeen_;
+  size_t salesSeen_ = 0;
 };
 
 }  // namespace varnel

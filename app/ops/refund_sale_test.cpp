@@ -109,8 +109,12 @@ TEST(RefundSale, PartialRefundsAddUpToTheLine) {
   const RefundSeqCase cases[] = {
       {"two halves", 2, {1000, 100, 130, 1030}, {1, 1},
        {{500, 50, 65, 515}, {500, 50, 65, 515}}},
-      {"thirds: the last takes the rest", 3, {1000, 0, 0, 1000}, {1, 1, 1},
-       {{333, 0, 0, 333}, {333, 0, 0, 333}, {334, 0, 0, 334}}},
+      {"thirds: each takes its running share", 3, {1000, 0, 0, 1000}, {1, 1, 1},
+       {{333, 0, 0, 333}, {334, 0, 0, 334}, {333, 0, 0, 333}}},
+      // Rounded one by one, the first three quarters would each take 1 of the tax of 2, leaving
+      // the last refund -1.
+      {"quarters of a small tax never go below nothing", 4, {400, 0, 2, 402}, {1, 1, 1, 1},
+       {{100, 0, 1, 101}, {100, 0, 0, 100}, {100, 0, 1, 101}, {100, 0, 0, 100}}},
       {"all of 1.5 at once equals the line", 1.5, {751, 11, 97, 837}, {1.5},
        {{751, 11, 97, 837}}},
       {"ten tenths of 1: the sum of 0.1s is not 1, yet the tenth is the rest", 1,

@@ -1,6 +1,7 @@
 // Refunds. A refund is a Sale of kind refund that points back at its sale; each of its lines names
 // the sale line it gives back by the marker "#<index>" in its sku, so every refund of a line can be
 // found again and the last one can take exactly what is left of the line's money.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <utility>
@@ -8,7 +9,7 @@
 #include "io/money_text.h"
 #include "model/record_id.h"
 #include "model/rounding.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 #include "model/placeholders.h"
 #include "ops/operations.h"
 
@@ -86,30 +87,32 @@ Sale Operations::refundSale(const Sale& saleIn, const std::map<int, double>& qua
     out.unitPrice = line.unitPrice;
     out.unitCost = line.unitCost;
     out.taxRate = line.taxRate;
-    if (std::fabs(qty - remaining) >= kQtyTolerance) {
-      auto part = [&](int64_t value) {
-        return roundHalfAway((static_cast<double>(value) * qty) / line.qty);
-      };
-      out.gross = part(line.gross);
-      out.discount = part(line.discount);
-      out.tax = part(line.tax);
-      out.total = part(line.total);
-    } else {
-      // The rest of the line: what the earlier refunds of it left, to the minor unit.
-      out.gross = line.gross;
-      out.discount = line.discount;
-      out.tax = line.tax;
-      out.total = line.total;
-      for (const Sale* prior : earlier) {
-        for (const SaleLine& pl : prior->lines) {
-          if (pl.sku != out.sku) continue;
-          out.gross = subMoney(out.gross, pl.gross);
-          out.discount = subMoney(out.discount, pl.discount);
-          out.tax = subMoney(out.tax, pl.tax);
-          out.total = subMoney(out.total, pl.total);
-        }
+    // What the earlier refunds of this line took, field by field.
+    int64_t taken[4] = {0, 0, 0, 0};
+    for (const Sale* prior : earlier) {
+      for (const SaleLine& pl : prior->lines) {
+        if (pl.sku != out.sku) continue;
+        taken[0] = addMoney(taken[0], pl.gross);
+        taken[1] = addMoney(taken[1], pl.discount);
+        taken[2] = addMoney(taken[2], pl.tax);
+        taken[3] = addMoney(taken[3], pl.total);
       }
     }
+    const bool rest = std::fabs(qty - remaining) < kQtyTolerance;
+    // The running share of the line refunded so far, rounded once, minus what earlier refunds
+    // took: each refund stays between nothing and what is left of the line, and the refunds of a
+    // whole line add up to it exactly. The refund that takes the rest of the line gets the rest.
+    auto part = [&](int64_t value, int64_t before) {
+      const int64_t left = subMoney(value, before);
+      if (rest) return left;
+      const int64_t share = roundHalfAway((static_cast<double>(value) * (refunded[i] + qty)) / line.qty);
+      const int64_t p = subMoney(share, before);
+      return left >= 0 ? std::clamp<int64_t>(p, 0, left) : std::clamp<int64_t>(p, left, 0);
+    };
+    out.gross = part(line.gross, taken[0]);
+    out.discount = part(line.discount, taken[1]);
+    out.tax = part(line.tax, taken[2]);
+    out.total = part(line.total, taken[3]);
     lines.push_back(std::move(out));
   }
   if (lines.empty()) throw OpError("Choose what to refund.");

@@ -6,7 +6,7 @@
 
 #include "model/record_id.h"
 #include "model/rounding.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 #include "model/placeholders.h"
 #include "ops/operations.h"
 

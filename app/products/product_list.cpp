@@ -179,7 +179,7 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QRect cardLocal(QPoint(0, 0), card.size());
   const QRect titleRect = QStyle::visualRect(dir, cardLocal, titleLocal).translated(card.topLeft());
   const QRect subRect = QStyle::visualRect(dir, cardLocal, subLocal).translated(card.topLeft());
-  const int align = Qt::AlignVCenter | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+  const int align = Qt::AlignVCenter | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
   painter->setFont(titleFont);
   painter->setPen(s.onSurface);
   painter->drawText(titleRect, align,

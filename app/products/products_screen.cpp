@@ -157,12 +157,18 @@ void ProductsScreen::refreshNow() {
   examplesButton_->setVisible(catalogueEmpty);
 
   const bool none = overview.shown.empty();
-  const int scroll = list_->verticalScrollBar()->value();
+  // A new search or filter starts at the top; a notification keeps the place in the list.
+  const bool sameFilter = search_->text() == shownSearch_ && lowStockOnly_ == shownLowOnly_;
+  shownSearch_ = search_->text();
+  shownLowOnly_ = lowStockOnly_;
+  const int scroll = sameFilter ? list_->verticalScrollBar()->value() : 0;
   model_->setProducts(std::move(overview.shown));
   if (none) {
     stack_->setCurrentWidget(empty_);
   } else {
     stack_->setCurrentWidget(list_);
+    // Lay the rows out now, so the scroll range is there before the old position is put back.
+    list_->doItemsLayout();
     list_->verticalScrollBar()->setValue(scroll);
   }
 }

@@ -73,6 +73,8 @@ class ProductsScreen : public QWidget {
   bool refreshPending_ = false;
   bool importing_ = false;
   bool lowStockOnly_ = false;
+  QString shownSearch_;
+  bool shownLowOnly_ = false;
 
   QWidget* toolbar_ = nullptr;
   QLineEdit* search_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -181,6 +182,21 @@ TEST_F(ProductsScreenTest, ANotificationKeepsTheTypedSearch) {
   settle();
   EXPECT_EQ(screen->searchField()->text(), "tea");
   EXPECT_EQ(screen->model()->rowCount(), 2);
+}
+
+TEST_F(ProductsScreenTest, ANotificationKeepsTheScrollPosition) {
+  for (int i = 0; i < 60; ++i) addProduct("Item " + std::to_string(100 + i), 100);
+  show();
+  QScrollBar* bar = screen->list()->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 1000);
+  bar->setValue(1000);
+  addProduct("Zucchini", 100);  // a new row: the list is made afresh
+  settle();
+  EXPECT_EQ(screen->model()->rowCount(), 61);
+  EXPECT_EQ(bar->value(), 1000);
+  QTest::keyClicks(screen->searchField(), "item");  // a new search starts at the top
+  settle();
+  EXPECT_EQ(bar->value(), 0);
 }
 
 // ---- The editor -------------------------------------------------------------------------------
@@ -451,6 +467,36 @@ TEST_F(ProductsFilesTest, ImportRefusals) {
   EXPECT_TRUE(app.state->data().products.empty());
   EXPECT_EQ(sheet(), nullptr);
   EXPECT_TRUE(screen->importButton()->isEnabled());
+}
+
+// Files a shop should never have, through the whole road: each gives a message (nothing stored)
+// or a result sheet, and the screen stays usable.
+TEST_F(ProductsFilesTest, HostileFilesThroughTheScreen) {
+  show();
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"bom.csv", "\xEF\xBB\xBF"},
+      {"garbage.csv", std::string("\x00\xFF\xFE\x00\x01\x02\n\x03", 8)},
+      {"fake.xlsx", "PK\x03\x04" + std::string(300, '\xFF')},
+      {"list.txt", "PK\x05\x06" + std::string(18, '\0')},
+      {"wide.csv", "Name,Price\n" + std::string(10000, 'x') + ",1\n"},
+      {"quotes.csv", "Name,Price\n\"unclosed,1\n"},
+      {"rtl.csv", "Name,Price\n\xD8\xB4\xD8\xA7\xD9\x8A \xF0\x9F\x8D\xB5,1e9\n"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = app.state->data().products.size();
+    window->host()->showMessage(QString(), false);  // so each case's own message is seen
+    testing::writeFileBytes(dir.file(c.name), c.bytes);
+    pick(dir.file(c.name), c.name, c.bytes.size());
+    const bool sheetShown = sheet() != nullptr;
+    EXPECT_TRUE(sheetShown || !message().isEmpty()) << c.name;
+    if (!sheetShown) EXPECT_EQ(app.state->data().products.size(), before) << c.name;
+    if (sheetShown) delete sheet();
+    settle();
+    EXPECT_TRUE(screen->importButton()->isEnabled()) << c.name;
+  }
 }
 
 TEST_F(ProductsFilesTest, ExportWritesTheCatalogue) {

@@ -167,7 +167,7 @@ void FilterChip::paintEvent(QPaintEvent*) {
   p.setFont(themeFont(theme, theme.type.labelLarge));
   QRect area(start, 0, width() - start - kChipPadding, height());
   area = QStyle::visualRect(layoutDirection(), rect(), area);
-  p.drawText(area, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
+  p.drawText(area, Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::TextSingleLine,
              text());
 }
 

@@ -61,7 +61,7 @@ class SuggestionRow : public QAbstractButton {
       p.drawRoundedRect(box, 6, 6);
     }
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int align = Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft);
+    const int align = Qt::AlignVCenter | Qt::AlignAbsolute | (rtl ? Qt::AlignRight : Qt::AlignLeft);
     const QRect area = rect().adjusted(12, 4, -12, -4);
     const QFont titleFont = themeFont(theme, theme.type.bodyMedium, 600);
     const QFont subFont = themeFont(theme, theme.type.bodySmall);
@@ -106,6 +106,19 @@ class ReceiveSheet : public QObject {
     supplier_ = new QComboBox(body);
     supplier_->setObjectName(QStringLiteral("receiveSupplier"));
     supplier_->setMinimumHeight(48);
+    // The outlined look of the other fields (the style sheet has no rule for choice fields).
+    supplier_->setStyleSheet(
+        QStringLiteral("QComboBox { border: 1px solid %1; border-radius: %2px; padding: 0px 15px;"
+                       " background: transparent; color: %3; font-size: %4px; }"
+                       " QComboBox:focus { border: 2px solid %5; padding: 0px 14px; }"
+                       " QComboBox QAbstractItemView { background: %6; color: %3;"
+                       " selection-background-color: %7; selection-color: %3; }")
+            .arg(theme.scheme.outline.name())
+            .arg(theme.radii.field)
+            .arg(theme.scheme.onSurface.name())
+            .arg(theme.type.bodyLarge.size)
+            .arg(theme.scheme.primary.name(), theme.scheme.surfaceContainer.name(),
+                 withAlpha(theme.scheme.primary, 0.2).name(QColor::HexArgb)));
     supplier_->setAccessibleName(supplierLabel->text());
     supplierRow->addWidget(supplier_, 1);
     newSupplier_ = new QToolButton(body);
@@ -317,12 +330,13 @@ class ReceiveSheet : public QObject {
       delete item;
     }
     const Theme& theme = currentTheme(lines_);
+    const bool wide = sheet_.dialogForm();
     if (!lines.empty()) {
       auto* header = new QWidget(lines_);
       auto* row = new QHBoxLayout(header);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(8);
-      row->addStretch(3);
+      if (wide) row->addStretch(3);
       for (const char* key : {"Qty", "Unit cost"}) {
         auto* label = new QLabel(qs(context_.tr(key)), header);
         label->setProperty("fieldLabel", true);
@@ -335,15 +349,27 @@ class ReceiveSheet : public QObject {
       const ReceiveDraftLine& line = lines[i];
       auto* rowWidget = new QWidget(lines_);
       rowWidget->setObjectName(QStringLiteral("receiveLine"));
-      auto* row = new QHBoxLayout(rowWidget);
+      auto* row = new QHBoxLayout();
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(8);
       auto* name = new QLabel(qs(line.productName), rowWidget);
       name->setTextFormat(Qt::PlainText);
       name->setWordWrap(true);
       name->setFont(themeFont(theme, theme.type.bodyMedium, 600));
-      name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      row->addWidget(name, 3);
+      if (wide) {
+        auto* only = new QVBoxLayout(rowWidget);
+        only->setContentsMargins(0, 0, 0, 0);
+        only->addLayout(row);
+        name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        row->addWidget(name, 3);
+      } else {
+        // On a narrow page the name stands above its fields, which then get the whole width.
+        auto* stacked = new QVBoxLayout(rowWidget);
+        stacked->setContentsMargins(0, 0, 0, 0);
+        stacked->setSpacing(4);
+        stacked->addWidget(name);
+        stacked->addLayout(row);
+      }
       auto* qty = new QLineEdit(qs(line.qtyText), rowWidget);
       qty->setObjectName(QStringLiteral("receiveQty"));
       qty->setAccessibleName(qs(context_.tr("Qty")));

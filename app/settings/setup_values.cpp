@@ -18,10 +18,17 @@ std::optional<double> parseTaxRatePercent(std::string_view text) {
 }
 
 bool garblesAmounts(std::string_view text) {
+  // A digit is read as part of the number; a symbol made only of characters that may stand inside
+  // a number ("." "," "+" "-" "e" "E" and blanks) would be taken out of it. A symbol that only
+  // holds such characters beside letters ("kr.", "S/.", "Rs.") is taken off whole and is safe.
+  bool onlyNumberCharacters = true;
   for (char c : text) {
-    if ((c >= '0' && c <= '9') || c == '.' || c == ',' || c == '+' || c == '-') return true;
+    if (c >= '0' && c <= '9') return true;
+    const bool inNumber = c == '.' || c == ',' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == ' ' ||
+                          c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    if (!inNumber) onlyNumberCharacters = false;
   }
-  return false;
+  return !text.empty() && onlyNumberCharacters;
 }
 
 }  // namespace varnel

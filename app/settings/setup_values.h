@@ -23,9 +23,10 @@ inline constexpr std::string_view kCurrencyCharactersText =
 // rounded ("7.5%" gives 7.5).
 std::optional<double> parseTaxRatePercent(std::string_view text);
 
-// True when the text holds a character that a typed amount is read from: a digit, ".", ",", "+"
-// or "-". Amount reading removes the currency's symbol and code from what is typed, so such a
-// symbol or code would change the number read ("12" as a symbol turns 112.50 into 1.50).
+// True when the text would garble reading a typed amount: it holds a digit, or it is made only of
+// characters that can stand inside a number (".", ",", "+", "-", "e", "E", blanks). Amount reading
+// removes the currency's symbol and code from what is typed, so such a symbol or code would change
+// the number read ("12" as a symbol turns 112.50 into 1.50).
 bool garblesAmounts(std::string_view text);
 
 }  // namespace varnel

@@ -34,11 +34,12 @@ TEST(TaxRatePercent, NegativeZeroIsStoredAsZero) {
   EXPECT_FALSE(std::signbit(*rate));
 }
 
-TEST(GarblesAmounts, DigitsPointsCommasAndSignsOnly) {
-  for (const char* safe : {"$", "CHF", "Fr", "S/", "\u20AC", "KSh", "R$", "Rp", "kr", "\u00A5"}) {
+TEST(GarblesAmounts, DigitsOrOnlyCharactersANumberHolds) {
+  for (const char* safe : {"$", "CHF", "Fr", "S/", "\u20AC", "KSh", "R$", "Rp", "kr", "\u00A5", "kr.",
+                           "S/.", "Bs.", "Rs.", "A,B", "CHF-", "Fr.-"}) {
     EXPECT_FALSE(garblesAmounts(safe)) << safe;
   }
-  for (const char* bad : {"1", "R1", "S/.", "A,B", "+", "-", "CHF-", "\u20AC0"}) {
+  for (const char* bad : {"1", "R1", "\u20AC0", "+", "-", ".", ",", "e", "E", " . ", "-.-", "1.-"}) {
     EXPECT_TRUE(garblesAmounts(bad)) << bad;
   }
 }

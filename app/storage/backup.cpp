@@ -288,15 +288,16 @@ void readPeriodDocument(DataStore& scratch, const std::string& name) {
 // Copies into the scratch folder the documents of this device that the backup does not replace and
 // that the reload after the restore reads: the fixed documents, the recent days of the restored
 // day list, the current and previous month and their years. True when any was copied.
-bool copyDeviceDocuments(DataFolder& device, ScratchFolder& scratch, const std::set<std::string>& restored,
-                         LocalTime now) {
-  bool copied = false;
+std::vector<std::string> copyDeviceDocuments(DataFolder& device, ScratchFolder& scratch,
+                                             const std::set<std::string>& restored, LocalTime now) {
+  std::vector<std::string> copied;
   auto copy = [&](const std::string& name) {
     if (restored.count(name)) return;
+    if (std::find(copied.begin(), copied.end(), name) != copied.end()) return;
     auto text = device.readDocumentText(name);
     if (!text) return;
     scratch.write(name, *text);
-    copied = true;
+    copied.push_back(name);
   };
   for (const char* name : kFixedDocuments) copy(name);
   if (auto days = scratch.store().folder().readDocument("days.json"); days && days->is_array()) {
@@ -314,9 +315,11 @@ bool copyDeviceDocuments(DataFolder& device, ScratchFolder& scratch, const std::
 }
 
 // Refuses a backup that the reload after the restore could not read, or that holds a period
-// document its loader refuses.
-void checkReadable(DataFolder& device, ScratchFolder& scratch, const std::vector<std::string>& names,
-                   LocalTime now) {
+// document its loader refuses. Gives the documents of this device that the backup leaves in place
+// and that the reload could not read: they are kept aside once the backup is written, as any
+// unreadable document is, instead of refusing the restore.
+std::vector<std::string> checkReadable(DataFolder& device, ScratchFolder& scratch,
+                                       const std::vector<std::string>& names, LocalTime now) {
   DataStore& store = scratch.store();
   try {
     store.loadAllData(now);
@@ -325,13 +328,46 @@ void checkReadable(DataFolder& device, ScratchFolder& scratch, const std::vector
     throw OpError(std::string(kUnreadableBackupText));
   }
   const std::set<std::string> restored(names.begin(), names.end());
-  if (!copyDeviceDocuments(device, scratch, restored, now)) return;
-  try {
-    store.clearLoadedMarks();
-    store.loadAllData(now);
-  } catch (const ReadError&) {
-    throw OpError(std::string(kUnreadableDeviceDataText));
+  const std::vector<std::string> copied = copyDeviceDocuments(device, scratch, restored, now);
+  if (copied.empty()) return {};
+  auto loads = [&] {
+    try {
+      store.clearLoadedMarks();
+      store.loadAllData(now);
+      return true;
+    } catch (const ReadError&) {
+      return false;
+    }
+  };
+  if (loads()) return {};
+  // Find which of them fail: each is tried beside the backup's documents on its own.
+  for (const auto& name : copied) scratch.remove(name);
+  std::vector<std::string> unreadable;
+  for (const auto& name : copied) {
+    auto text = device.readDocumentText(name);
+    if (!text) continue;
+    scratch.write(name, *text);
+    if (!loads()) {
+      unreadable.push_back(name);
+      scratch.remove(name);
+    }
   }
+  return unreadable;
+}
+
+// The day list the folder will have once the backup is written: the backup's day list (or this
+// device's when the backup has none) and the days whose documents the backup holds.
+std::set<std::string> daysAfterRestore(DataFolder& device, ScratchFolder& scratch,
+                                       const std::vector<std::string>& names) {
+  std::set<std::string> days;
+  const bool restoresList = std::find(names.begin(), names.end(), "days.json") != names.end();
+  auto list = restoresList ? scratch.store().folder().readDocument("days.json") : device.readDocument("days.json");
+  if (list && list->is_array())
+    for (const auto& day : *list)
+      if (day.is_string()) days.insert(day.get<std::string>());
+  for (const auto& name : names)
+    if (name.starts_with("sales-")) days.insert(name.substr(6, 10));
+  return days;
 }
 
 // Roughly the size of the backup text from the sizes of the documents' files, so that the text is
@@ -417,14 +453,51 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
   ScratchFolder scratch;
   const BackupScan scan = scanBackup(text, scratch);
   checkFrame(scan);
-  checkReadable(store.folder(), scratch, scan.names, now);
+  DataFolder& folder = store.folder();
+  const std::vector<std::string> unreadable = checkReadable(folder, scratch, scan.names, now);
+
+  // Days of this device that the restored day list does not hold (sales made after the backup was
+  // taken) are kept aside rather than merged into the restored days, and the counters go above
+  // every number they hold, so no number is given out twice.
+  const std::set<std::string> restored(scan.names.begin(), scan.names.end());
+  const std::set<std::string> days = daysAfterRestore(folder, scratch, scan.names);
+  std::vector<std::string> aside;
+  Counters seen{{"sale", 0}, {"refund", 0}};
+  // Only a restored day list leaves days behind; without one the folder's list stays as it was.
+  const bool newList = restored.count("days.json") != 0;
+  for (const auto& name : newList ? folder.listDocuments() : std::vector<std::string>{}) {
+    if (!name.starts_with("sales-") || name.size() != 21 || restored.count(name)) continue;
+    if (days.count(name.substr(6, 10))) continue;
+    if (auto doc = folder.readDocumentText(name)) raiseCountersFromText(seen, *doc);
+    aside.push_back(name);
+  }
+  std::vector<std::string> names = scan.names;
+  std::optional<std::string> counters;
+  if (seen["sale"] > 0 || seen["refund"] > 0) {
+    const bool restoresCounters = restored.count("counters.json") != 0;
+    auto current = restoresCounters ? scratch.store().folder().readDocument("counters.json")
+                                    : folder.readDocument("counters.json");
+    Json object = current && current->is_object() ? *current : Json::object();
+    bool raised = false;
+    for (const char* key : {"sale", "refund"}) {
+      auto it = object.find(key);
+      const int64_t stored = it != object.end() && it->is_number() ? readJsonInt(NjView(&*it)) : 0;
+      if (seen[key] > stored) {
+        object[key] = seen[key];
+        raised = true;
+      }
+    }
+    if (raised) {
+      counters = dumpJson(object);
+      if (!restoresCounters) names.push_back("counters.json");
+    }
+  }
 
   // Every document is written and flushed beside its file before the first one replaces its file.
-  DataFolder& folder = store.folder();
   std::vector<std::string> prepared;
   try {
-    for (const auto& name : scan.names) {
-      const std::string document = scratch.read(name);
+    for (const auto& name : names) {
+      const std::string document = name == "counters.json" && counters ? *counters : scratch.read(name);
       prepared.push_back(name);
       folder.prepareDocumentText(name, document);
     }
@@ -432,7 +505,12 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
     folder.discardPrepared(prepared);
     throw;
   }
-  folder.commitPrepared(scan.names);
+  folder.commitPrepared(names);
+  for (const auto& name : aside) folder.keepDocumentAside(name, ".replaced-");
+  for (const auto& name : unreadable) folder.keepDocumentAside(name, DataFolder::keptAsideSuffix());
+  // An action that a crash interrupted belongs to the data the backup replaced.
+  folder.removeIntentRecord();
+  store.clearPendingIntent();
   store.clearLoadedMarks();
 }
 

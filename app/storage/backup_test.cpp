@@ -331,10 +331,19 @@ TEST(RestoreBackup, WritesEveryDocumentCompactAndLeavesOthersAlone) {
   EXPECT_EQ(shop.get("products"), R"([{"id":"b"}])");
   EXPECT_EQ(shop.get("days"), R"(["2025-03-01"])");
   EXPECT_EQ(shop.get("sales-2025-03-01"), "[]");
-  // Documents the backup does not hold stay as they were.
-  EXPECT_EQ(shop.get("sales-2025-03-04"), R"([{"id":"s1","number":"S-000001","time":"2025-03-04T10:00:00.000"}])");
-  EXPECT_EQ(shop.get("sales-2020-01-01"), "[]");
-  for (const auto& [name, _] : shop.snapshot()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  // Days of the device that the restored day list does not hold are kept aside, unchanged, so they
+  // never join the restored history; other documents the backup does not hold stay as they were.
+  std::map<std::string, std::string> aside;
+  for (const auto& [name, bytes] : shop.snapshot()) {
+    EXPECT_FALSE(name.ends_with(".tmp")) << name;
+    if (name.find(".json.json.replaced-") != std::string::npos) aside[name.substr(0, name.find(".json.json"))] = bytes;
+  }
+  EXPECT_EQ(aside["sales-2025-03-04"], R"([{"id":"s1","number":"S-000001","time":"2025-03-04T10:00:00.000"}])");
+  EXPECT_EQ(aside["sales-2020-01-01"], "[]");
+  EXPECT_EQ(aside.size(), 2u);
+  EXPECT_EQ(shop.get("products"), R"([{"id":"b"}])");
+  // The numbers those days hold are not given out again.
+  EXPECT_EQ(shop.get("counters"), R"({"sale":1})");
 }
 
 TEST(RestoreBackup, ARepeatedDocsKeyCountsWithItsLastObject) {
@@ -360,20 +369,23 @@ TEST(RestoreBackup, AnUnreadableDocumentItReplacesIsKeptAside) {
   EXPECT_EQ(kept, 1);
 }
 
-TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceMustReadToo) {
-  // The reload after a restore reads this device's held sales when the backup has none.
+TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceThatCannotBeReadIsKeptAside) {
+  // The reload after a restore reads this device's held sales when the backup has none: an
+  // unreadable one is kept aside (nothing lost) rather than refusing the restore.
   const std::string badHeld = R"([{"id":7}])";
+  auto keptAside = [](SeededShop& shop, const std::string& file) {
+    for (const auto& [name, bytes] : shop.snapshot())
+      if (name.starts_with(file + DataFolder::keptAsideSuffix())) return std::optional<std::string>(bytes);
+    return std::optional<std::string>();
+  };
   {
     SeededShop shop;
     shop.put("held", badHeld);
-    const auto before = shop.snapshot();
-    try {
-      shop.restore(backupWithDocs(R"({"settings.json":{}})"));
-      ADD_FAILURE() << "accepted";
-    } catch (const OpError& e) {
-      EXPECT_EQ(e.message(), kUnreadableDeviceDataText);
-    }
-    EXPECT_EQ(shop.snapshot(), before);
+    shop.restore(backupWithDocs(R"({"settings.json":{}})"));
+    EXPECT_EQ(shop.get("settings"), "{}");
+    EXPECT_EQ(keptAside(shop, "held.json.json"), badHeld);
+    EXPECT_FALSE(testing::fileExists(shop.file("held")));
+    EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
   {
     SeededShop shop;
@@ -385,13 +397,9 @@ TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceMustReadToo) {
     // A recent day that the restored day list names but the backup does not hold.
     SeededShop shop;
     shop.put("sales-2025-03-02", "[5]");
-    const auto before = shop.snapshot();
-    EXPECT_THROW(shop.restore(backupWithDocs(R"({"days.json":["2025-03-02"]})")), OpError);
-    EXPECT_EQ(shop.snapshot(), before);
-    // An old day is not read by the reload and does not stand in the way.
-    shop.put("sales-2024-01-02", "[5]");
-    shop.restore(backupWithDocs(R"({"days.json":["2024-01-02"]})"));
-    EXPECT_EQ(shop.get("days"), R"(["2024-01-02"])");
+    shop.restore(backupWithDocs(R"({"days.json":["2025-03-02"]})"));
+    EXPECT_EQ(keptAside(shop, "sales-2025-03-02.json.json"), "[5]");
+    EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
 }
 

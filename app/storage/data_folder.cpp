@@ -27,43 +27,22 @@ const std::string& validateDocumentName(const std::string& name) {
   return name;
 }
 
-DataFolder::DataFolder(std::string name, AppSupportLocator locator)
-    : name_(std::move(name)), locator_(std::move(locator)) {}
+size_t maxDocumentBytes(std::string_view name) {
+  return isPeriodDocumentName(name) ? kMaxPeriodDocumentBytes : kMaxDocumentBytes;
+}
 
-DataFolder DataFolder::createDataFolder(AppSupportLocator locator) {
+bool isPeriodDocumentName(std::string_view name) {
+  return name.starts_with("sales-") || name.starts_with("moves-") || name.starts_with("entries-");
+}
+
+DataFolder::DataFolder(std::string name, AppSupportLocator locator, std::shared_ptr<FileOps> ops)
+    : name_(std::move(name)), locator_(std::move(locator)), ops_(ops ? std::move(ops) : systemFileOps()) {}
+
+DataFolder DataFolder::createDataFolder(AppSupportLocator locator, std::shared_ptr<FileOps> ops) {
   std::string name = "varnel";
   validateDocumentName(name);
-  return DataFolder(std::move(name), std::move(locator));
+  return DataFolder(std::move(name), std::move(locator), std::move(ops));
 }
-
-namespace {
-
-std::string errnoText(const std::string& what, const std::string& path) {
-  return what + " " + path + ": " + std::strerror(errno);
-}
-
-// Creates each missing folder of the path, private to the user.
-void makeDirectories(const std::string& path) {
-  std::error_code ec;
-  fs::path p(path);
-  fs::path current;
-  for (const auto& part : p) {
-    current /= part;
-    if (current.empty() || fs::is_directory(current, ec)) continue;
-    // A file in the way of a folder fails here rather than at the first write.
-    if (::mkdir(current.c_str(), 0700) != 0 && !(errno == EEXIST && fs::is_directory(current, ec)))
-      throw StorageError(errnoText("cannot create folder", current.string()));
-  }
-}
-
-void syncDirectory(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-}  // namespace
 
 const std::string& DataFolder::dataDirectory() {
   if (directory_) return *directory_;
@@ -72,7 +51,16 @@ const std::string& DataFolder::dataDirectory() {
   std::string dir = *base;
   if (dir.back() != '/') dir.push_back('/');
   dir += name_;
-  makeDirectories(dir);
+  // Each missing folder of the path is created private to the user, and its parent flushed so the
+  // new folder survives a power cut; a file in the way fails here rather than at the first write.
+  fs::path current;
+  for (const auto& part : fs::path(dir)) {
+    const fs::path parent = current;
+    current /= part;
+    if (current.empty() || ops_->isDirectory(current.string())) continue;
+    ops_->makeDirectory(current.string());
+    if (!parent.empty()) ops_->syncDirectory(parent.string());
+  }
   directory_ = dir;
   return *directory_;
 }
@@ -90,61 +78,105 @@ std::string DataFolder::keptAsideSuffix() { return ".unreadable-"; }
 
 void DataFolder::keepAsideIfUnreadable(const std::string& name, const std::string& file) {
   if (!unreadable_.count(name)) return;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
-    unreadable_.erase(name);
-    return;
+  if (ops_->exists(file)) ops_->rename(file, asideName(file, keptAsideSuffix()));
+  unreadable_.erase(name);
+}
+
+void DataFolder::writeDocumentText(const std::string& name, std::string_view text) {
+  if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
+  const std::string file = documentFile(name);
+  const std::string tmp = file + ".tmp";
+  ops_->writeFile(tmp, text, /*flush=*/true);
+  try {
+    keepAsideIfUnreadable(name, file);
+    ops_->rename(tmp, file);
+  } catch (...) {
+    try {
+      ops_->removeFile(tmp);
+    } catch (...) {
+    }
+    throw;
   }
+  if (batch_ > 0) batchRenamed_ = true;
+  else syncFolder();
+}
+
+void DataFolder::syncFolder() { ops_->syncDirectory(dataDirectory()); }
+
+void DataFolder::endBatch() {
+  if (batch_ > 0) --batch_;
+  if (batch_ > 0 || !batchRenamed_) return;
+  batchRenamed_ = false;
+  syncFolder();
+}
+
+std::vector<std::string> DataFolder::listDocuments() {
+  std::vector<std::string> names;
+  std::string dir;
+  try {
+    dir = dataDirectory();
+  } catch (...) {
+    return names;
+  }
+  for (auto& file : ops_->listDirectory(dir)) {
+    // A document's file is its logical name (which ends in ".json") with ".json" once more.
+    if (file.size() <= 10 || !file.ends_with(".json.json")) continue;
+    std::string name = file.substr(0, file.size() - 5);
+    try {
+      validateDocumentName(name);
+    } catch (...) {
+      continue;
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+std::string DataFolder::asideName(const std::string& file, const std::string& suffix) {
   std::time_t now = std::time(nullptr);
   std::tm tm{};
   localtime_r(&now, &tm);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-  std::string base = file + keptAsideSuffix() + stamp;
+  std::string base = file + suffix + stamp;
   std::string target = base;
-  for (int n = 2; ::access(target.c_str(), F_OK) == 0; ++n) target = base + "-" + std::to_string(n);
-  if (::rename(file.c_str(), target.c_str()) != 0)
-    throw StorageError(errnoText("cannot keep unreadable document aside", file));
-  unreadable_.erase(name);
+  for (int n = 2; ops_->exists(target); ++n) target = base + "-" + std::to_string(n);
+  return target;
 }
 
-void DataFolder::writeDocumentText(const std::string& name, std::string_view text) {
-  if (text.size() > kMaxDocumentBytes) throw DocumentTooLarge();
+bool DataFolder::keepDocumentAside(const std::string& name, const std::string& suffix) {
   const std::string file = documentFile(name);
-  const std::string tmp = file + ".tmp";
+  if (!ops_->exists(file)) return false;
+  ops_->rename(file, asideName(file, suffix));
+  syncFolder();
+  return true;
+}
 
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw StorageError(errnoText("cannot write", tmp));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      std::string message = errnoText("cannot write", tmp);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      throw StorageError(message);
-    }
-    done += static_cast<size_t>(n);
+void DataFolder::writeIntentRecord(std::string_view text) {
+  const std::string file = dataDirectory() + "/" + intentRecordFileName();
+  ops_->writeFile(file, text, /*flush=*/true);
+  syncFolder();
+}
+
+std::optional<std::string> DataFolder::readIntentRecord() {
+  std::string file;
+  try {
+    file = dataDirectory() + "/" + intentRecordFileName();
+  } catch (...) {
+    return std::nullopt;
   }
-  if (::fsync(fd) != 0) {
-    std::string message = errnoText("cannot flush", tmp);
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw StorageError(message);
-  }
-  if (::close(fd) != 0) {
-    std::string message = errnoText("cannot close", tmp);
-    ::unlink(tmp.c_str());
-    throw StorageError(message);
-  }
-  keepAsideIfUnreadable(name, file);
-  if (::rename(tmp.c_str(), file.c_str()) != 0) {
-    std::string message = errnoText("cannot replace", file);
-    ::unlink(tmp.c_str());
-    throw StorageError(message);
-  }
-  syncDirectory(dataDirectory());
+  std::vector<char> buffer;
+  size_t size = 0;
+  if (ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size) != FileOps::Read::ok)
+    return std::nullopt;
+  return std::string(buffer.data(), size);
+}
+
+void DataFolder::removeIntentRecord() {
+  const std::string file = dataDirectory() + "/" + intentRecordFileName();
+  if (!ops_->exists(file)) return;
+  ops_->removeFile(file);
+  syncFolder();
 }
 
 void DataFolder::markUnreadable(const std::string& name) { unreadable_.insert(name); }
@@ -156,38 +188,17 @@ std::optional<size_t> DataFolder::readDocumentInto(const std::string& name, std:
   } catch (...) {
     return std::nullopt;
   }
-  int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) markUnreadable(name);
-    return std::nullopt;
+  size_t size = 0;
+  switch (ops_->readFile(file, maxDocumentBytes(name), simdjson::SIMDJSON_PADDING, buffer, size)) {
+    case FileOps::Read::ok:
+      return size;
+    case FileOps::Read::absent:
+      return std::nullopt;
+    case FileOps::Read::unreadable:
+      break;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<uint64_t>(st.st_size) > kMaxDocumentBytes) {
-    ::close(fd);
-    markUnreadable(name);
-    return std::nullopt;
-  }
-  size_t size = static_cast<size_t>(st.st_size);
-  if (buffer.size() < size + simdjson::SIMDJSON_PADDING) buffer.resize(size + simdjson::SIMDJSON_PADDING);
-  size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::read(fd, buffer.data() + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  // A file that grew while it was read is not trusted either: its end was not read.
-  char extra;
-  bool grew = done == size && ::read(fd, &extra, 1) > 0;
-  ::close(fd);
-  if (done != size || grew) {
-    markUnreadable(name);
-    return std::nullopt;
-  }
-  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(size),
-            buffer.begin() + static_cast<std::ptrdiff_t>(size + simdjson::SIMDJSON_PADDING), '\0');
-  return size;
+  markUnreadable(name);
+  return std::nullopt;
 }
 
 std::optional<simdjson::padded_string> DataFolder::readDocumentPadded(const std::string& name) {
@@ -221,38 +232,9 @@ std::optional<Json> DataFolder::readDocument(const std::string& name) {
   return value;
 }
 
-namespace {
-
-// Writes the bytes to `path` (replacing any earlier content) and flushes them to the disk. On a
-// failure the file is removed and StorageError thrown.
-[[noreturn]] void failFlushedFile(const char* what, const std::string& path, int fd) {
-  std::string message = errnoText(what, path);
-  if (fd >= 0) ::close(fd);
-  ::unlink(path.c_str());
-  throw StorageError(message);
-}
-
-void writeFlushedFile(const std::string& path, std::string_view text) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw StorageError(errnoText("cannot write", path));
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failFlushedFile("cannot write", path, fd);
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fsync(fd) != 0) failFlushedFile("cannot flush", path, fd);
-  if (::close(fd) != 0) failFlushedFile("cannot close", path, -1);
-}
-
-}  // namespace
-
 void DataFolder::prepareDocumentText(const std::string& name, std::string_view text) {
-  if (text.size() > kMaxDocumentBytes) throw DocumentTooLarge();
-  writeFlushedFile(documentFile(name) + ".tmp", text);
+  if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
+  ops_->writeFile(documentFile(name) + ".tmp", text, /*flush=*/true);
 }
 
 void DataFolder::commitPrepared(const std::vector<std::string>& names) {
@@ -263,23 +245,26 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names) {
       const std::string file = documentFile(name);
       const std::string tmp = file + ".tmp";
       keepAsideIfUnreadable(name, file);
-      if (::rename(tmp.c_str(), file.c_str()) != 0) throw StorageError(errnoText("cannot replace", file));
+      ops_->rename(tmp, file);
     }
   } catch (const StorageError& e) {
     discardPrepared(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(renamed), names.end()));
     if (renamed > 0) {
-      syncDirectory(dataDirectory());
+      try {
+        syncFolder();
+      } catch (...) {
+      }
       throw CommitIncomplete(e.what());
     }
     throw;
   }
-  if (!names.empty()) syncDirectory(dataDirectory());
+  if (!names.empty()) syncFolder();
 }
 
 void DataFolder::discardPrepared(const std::vector<std::string>& names) noexcept {
   for (const auto& name : names) {
     try {
-      ::unlink((documentFile(name) + ".tmp").c_str());
+      ops_->removeFile(documentFile(name) + ".tmp");
     } catch (...) {
     }
   }

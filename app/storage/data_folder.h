@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -17,12 +18,21 @@
 #include <vector>
 
 #include "model/json_fast.h"
+#include "storage/file_ops.h"
 
 namespace varnel {
 
 // A document holds at most 8 MiB of UTF-8: the writer refuses more and the reader treats a larger
 // file as absent, so that everything written can be read back.
 inline constexpr size_t kMaxDocumentBytes = 8'388'608;
+// A period document (a day of sales, a month of stock moves, a year of ledger entries) grows with
+// trade, and refusing it would stop a busy shop's saves in the middle of a month: it may hold up to
+// 64 MiB, still a bound on what a read accepts.
+inline constexpr size_t kMaxPeriodDocumentBytes = 67'108'864;
+
+// The limit for the document of that name.
+size_t maxDocumentBytes(std::string_view name);
+bool isPeriodDocumentName(std::string_view name);
 
 // The message of a write refused for its size, shown to the user as it stands.
 inline constexpr std::string_view kDocumentTooLarge = "document too large";
@@ -30,12 +40,6 @@ inline constexpr std::string_view kDocumentTooLarge = "document too large";
 class DocumentTooLarge : public std::runtime_error {
  public:
   DocumentTooLarge() : std::runtime_error(std::string(kDocumentTooLarge)) {}
-};
-
-// The data directory could not be located or created, or a file step failed.
-class StorageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // Gives the current user's application-support folder, or none when the platform has none.
@@ -54,8 +58,11 @@ class CommitIncomplete : public StorageError {
 
 class DataFolder {
  public:
-  // The folder "varnel" inside the application-support folder that `locator` gives.
-  static DataFolder createDataFolder(AppSupportLocator locator);
+  // The folder "varnel" inside the application-support folder that `locator` gives; its files are
+  // reached through `ops` (the system's files when none is given).
+  static DataFolder createDataFolder(AppSupportLocator locator, std::shared_ptr<FileOps> ops = nullptr);
+
+  FileOps& ops() { return *ops_; }
 
   const std::string& name() const { return name_; }
 
@@ -69,9 +76,31 @@ class DataFolder {
   // Encodes compactly and writes; see writeDocumentText.
   void writeDocument(const std::string& name, const Json& value);
   // Refuses text above the size limit before touching anything (DocumentTooLarge), then writes the
-  // ".tmp" file, flushes it, keeps an unreadable old file aside, and renames the ".tmp" over the
-  // document's file. Any failure leaves the document's file as it was and throws.
+  // ".tmp" file, flushes it, keeps an unreadable old file aside, renames the ".tmp" over the
+  // document's file and flushes the folder (unless a batch defers it). Any failure before the
+  // rename leaves the document's file as it was; every failure throws.
   void writeDocumentText(const std::string& name, std::string_view text);
+
+  // While a batch is open, writes leave the folder's flush to endBatch, which flushes it once for
+  // every rename of the batch (and throws when that flush fails). An action whose intent record is
+  // on disk needs its renames durable only before the record is removed.
+  void beginBatch() { ++batch_; }
+  void endBatch();
+
+  // The logical names of the documents in the folder (files named <name>.json), unordered.
+  std::vector<std::string> listDocuments();
+  // Moves a document's file aside under <file><suffix><time stamp>, so the document set no longer
+  // sees it but nothing is lost; flushes the folder. False when there was no such file.
+  bool keepDocumentAside(const std::string& name, const std::string& suffix);
+
+  // The intent record of an action in progress: one file beside the documents (not a document, so
+  // no backup holds it). Written and flushed, with its folder entry, before the action's first
+  // document; removed (durably) after its last.
+  void writeIntentRecord(std::string_view text);
+  // Its text, or none when there is none or it cannot be read.
+  std::optional<std::string> readIntentRecord();
+  void removeIntentRecord();
+  static const char* intentRecordFileName() { return "intent.journal"; }
 
   // The document's text, or none when it is absent, too large, not UTF-8 or unreadable. Never throws.
   std::optional<std::string> readDocumentText(const std::string& name);
@@ -106,11 +135,17 @@ class DataFolder {
   void discardPrepared(const std::vector<std::string>& names) noexcept;
 
  private:
-  DataFolder(std::string name, AppSupportLocator locator);
+  DataFolder(std::string name, AppSupportLocator locator, std::shared_ptr<FileOps> ops);
   void keepAsideIfUnreadable(const std::string& name, const std::string& file);
+  void syncFolder();
+  // A free name beside `file`: the file, the suffix and the time stamp (and a number if needed).
+  std::string asideName(const std::string& file, const std::string& suffix);
 
   std::string name_;
   AppSupportLocator locator_;
+  std::shared_ptr<FileOps> ops_;
+  int batch_ = 0;
+  bool batchRenamed_ = false;
   std::optional<std::string> directory_;
   std::set<std::string> unreadable_;
 };

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+
+#include "model/json_fast.h"
 
 namespace varnel {
 
@@ -11,11 +14,19 @@ std::string salesDocumentName(const std::string& dayKey) { return "sales-" + day
 std::string movesDocumentName(const std::string& monthKey) { return "moves-" + monthKey + ".json"; }
 std::string entriesDocumentName(int year) { return "entries-" + std::to_string(year) + ".json"; }
 
-DataStore::DataStore(DataFolder folder) : folder_(std::move(folder)) {
+struct DataStore::Parser {
+  simdjson::dom::parser dom;
+};
+
+DataStore::DataStore(DataFolder folder) : folder_(std::move(folder)), parser_(std::make_unique<Parser>()) {
   // Deep nesting is refused by the parser itself; the app never writes more than a few levels.
-  auto err = parser_.allocate(1 << 16, kMaxJsonDepth);
+  auto err = parser_->dom.allocate(1 << 16, kMaxJsonDepth);
   (void)err;  // a failed allocation shows again, as an error, on the first parse
 }
+
+DataStore::~DataStore() = default;
+DataStore::DataStore(DataStore&&) noexcept = default;
+DataStore& DataStore::operator=(DataStore&&) noexcept = default;
 
 bool DataStore::hasShape(const std::string& name, const SjView& v, Shape shape) {
   if (shape == Shape::array ? v.isArray() : v.isObject()) return true;
@@ -28,14 +39,14 @@ template <class F> bool DataStore::withDocument(const std::string& name, F&& use
   auto size = folder_.readDocumentInto(name, buffer_);
   if (!size || *size == 0) return false;
   simdjson::dom::element root;
-  auto error = parser_.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root);
+  auto error = parser_->dom.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // The fast parser refuses integers beyond 64 bits, which JSON allows and the general reader
     // takes as reals; such a document is read through that reader's text so that both agree.
     std::string_view text(buffer_.data(), *size);
     std::optional<Json> value;
     if (!text.starts_with("\xEF\xBB\xBF")) value = parseJson(text);
-    if (value) error = parser_.parse(simdjson::padded_string(dumpJson(*value))).get(root);
+    if (value) error = parser_->dom.parse(simdjson::padded_string(dumpJson(*value))).get(root);
   }
   if (error != simdjson::SUCCESS) {
     folder_.markUnreadable(name);
@@ -56,11 +67,30 @@ namespace {
 
 template <class T, class Key> bool hasKey(const std::set<Key>& s, const T& k) { return s.count(k) != 0; }
 
-// Stable, so records of equal time keep the order they had.
-template <class T> void sortByTime(std::vector<T>& items) {
+// Stable, so records of equal time keep the order they had. For a list made of runs appended one after another (what was in memory, then one run
+// per document read), each run already nearly in order: a run out of order is sorted on its own,
+// and neighbouring runs are merged only where they overlap, so one pair of records out of order
+// costs the run it is in, not the whole list. `starts` holds the first index of each run.
+template <class T> void sortRunsByTime(std::vector<T>& items, std::vector<size_t> starts) {
   auto earlier = [](const T& a, const T& b) { return a.time < b.time; };
-  if (!std::is_sorted(items.begin(), items.end(), earlier))
-    std::stable_sort(items.begin(), items.end(), earlier);
+  starts.push_back(items.size());
+  auto at = [&](size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
+  for (size_t r = 0; r + 1 < starts.size(); ++r)
+    if (!std::is_sorted(at(starts[r]), at(starts[r + 1]), earlier)) std::stable_sort(at(starts[r]), at(starts[r + 1]), earlier);
+  // Merge neighbours pairwise, in rounds, while any boundary is out of order.
+  while (starts.size() > 2) {
+    std::vector<size_t> next{starts[0]};
+    for (size_t r = 0; r + 1 < starts.size(); r += 2) {
+      if (r + 2 < starts.size()) {
+        const size_t a = starts[r], m = starts[r + 1], b = starts[r + 2];
+        if (a < m && m < b && earlier(items[m], items[m - 1])) std::inplace_merge(at(a), at(m), at(b), earlier);
+        next.push_back(b);
+      } else {
+        next.push_back(starts[r + 1]);
+      }
+    }
+    starts = std::move(next);
+  }
 }
 
 // The number of a document "S-000123" / "R-000045", when it is one of that kind.
@@ -88,16 +118,28 @@ Range monthRange(LocalTime t) {
 
 Range yearRange(int year) { return {makeLocalTime(year, 1, 1), makeLocalTime(year + 1, 1, 1)}; }
 
-template <class T> void appendArray(std::string& out, const std::vector<T>& items, const Range& range) {
+template <class T, class Keep> void appendArray(std::string& out, const std::vector<T>& items, Keep&& keep) {
   out.push_back('[');
   bool first = true;
   for (const auto& item : items) {
-    if (!range.contains(item.time)) continue;
+    if (!keep(item)) continue;
     if (!first) out.push_back(',');
     first = false;
     item.appendJson(out);
   }
   out.push_back(']');
+}
+
+// Whether a record goes into the document `name` of `range`: a record kept by a document (read
+// from it with a time outside it) goes there and nowhere else; any other by its time.
+template <class T>
+bool belongsTo(const std::unordered_map<std::string, std::string>& strayHome, const T& record,
+               const std::string& name, const Range& range) {
+  if (!strayHome.empty()) {
+    auto it = strayHome.find(record.id);
+    if (it != strayHome.end()) return it->second == name;
+  }
+  return range.contains(record.time);
 }
 
 template <class Map> std::string mapArray(const Map& map) {
@@ -116,8 +158,85 @@ template <class Map> std::string mapArray(const Map& map) {
 
 }  // namespace
 
+void raiseCountersFromText(Counters& counters, std::string_view text) {
+  int64_t sale = 0, refund = 0;
+  for (size_t at = text.find('"'); at != std::string_view::npos && at + 3 < text.size();
+       at = text.find('"', at + 1)) {
+    const char kind = text[at + 1];
+    if ((kind != 'S' && kind != 'R') || text[at + 2] != '-') continue;
+    size_t end = at + 3;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    if (end == at + 3 || end >= text.size() || text[end] != '"') continue;
+    if (auto n = parseWholeNumber(text.substr(at + 3, end - at - 3)); n && *n > 0)
+      (kind == 'S' ? sale : refund) = std::max(kind == 'S' ? sale : refund, *n);
+    at = end;  // the closing quote is not the opening of another number
+  }
+  if (sale > 0) counters["sale"] = std::max(counters["sale"], sale);
+  if (refund > 0) counters["refund"] = std::max(counters["refund"], refund);
+}
+
+namespace {
+
+void raiseCountersFromSales(Counters& counters, const std::vector<Sale>& sales, size_t from = 0) {
+  int64_t sale = 0, refund = 0;
+  for (size_t i = from; i < sales.size(); ++i) {
+    if (auto n = documentNumber(sales[i].number, 'S')) sale = std::max(sale, *n);
+    else if (auto r = documentNumber(sales[i].number, 'R')) refund = std::max(refund, *r);
+  }
+  if (sale > 0) counters["sale"] = std::max(counters["sale"], sale);
+  if (refund > 0) counters["refund"] = std::max(counters["refund"], refund);
+}
+
+// The time a period document's saver is given for its key.
+std::optional<LocalTime> periodTime(const std::string& name) {
+  if (name.starts_with("sales-") && name.size() == 21) return parseTimeOrNull(name.substr(6, 10));
+  if (name.starts_with("moves-") && name.size() == 18) return parseTimeOrNull(name.substr(6, 7) + "-01");
+  if (name.starts_with("entries-") && name.size() == 17) {
+    auto year = parseWholeNumber(name.substr(8, 4));
+    if (year) return makeLocalTime(static_cast<int>(*year), 1, 1);
+  }
+  return std::nullopt;
+}
+
+bool isDayKey(std::string_view key) {
+  if (key.size() != 10 || key[4] != '-' || key[7] != '-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (key[i] < '0' || key[i] > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+void DataStore::joinListedDays() {
+  std::set<std::string> onDisk;
+  for (const auto& name : folder_.listDocuments()) {
+    if (name.size() == 21 && name.starts_with("sales-") && name.ends_with(".json")) {
+      std::string key = name.substr(6, 10);
+      if (isDayKey(key)) onDisk.insert(std::move(key));
+    }
+  }
+  std::set<std::string> listed(days_.begin(), days_.end());
+  bool added = false;
+  for (const auto& key : onDisk)
+    if (!listed.count(key)) added = true;
+  if (!added && listed.size() == days_.size()) return;
+  // The list is rewritten whole, ascending and each day once, by the next save of a day.
+  listed.insert(onDisk.begin(), onDisk.end());
+  days_.assign(listed.begin(), listed.end());
+  daysListStale_ = true;
+}
+
 ShopData DataStore::loadAllData(LocalTime now) {
   ShopData data;
+  // A folder that cannot be located or created is a failed load, not a new shop.
+  folder_.dataDirectory();
+  pendingIntent_.reset();
+  std::optional<ActionIntent> intent;
+  if (auto text = folder_.readIntentRecord()) {
+    intent = decodeIntent(*text);
+    // A torn record is dropped: its action had not written any document yet.
+    if (!intent) folder_.removeIntentRecord();
+  }
 
   withDocument("settings.json", [&](const SjView& v) {
     if (hasShape("settings.json", v, Shape::object)) data.settings = Settings::read(v);
@@ -150,6 +269,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
   });
 
   days_.clear();
+  daysListStale_ = false;
   withDocument("days.json", [&](const SjView& v) {
     if (!v.isArray()) throw ReadError("the day list is not a list");
     std::vector<std::string> listed;
@@ -159,6 +279,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
     });
     days_ = std::move(listed);
   });
+  joinListedDays();
 
   const std::string startKey = dayKey(subtractRealTime(now, hours{24 * kStartupSalesDays}));
   std::vector<std::string> recent;
@@ -174,13 +295,105 @@ ShopData DataStore::loadAllData(LocalTime now) {
     loadEntriesYear(data, yearOf(t));
   }
 
-  // A crash between writing a sale and writing the counters must not let a number be used twice.
-  for (const auto& sale : data.sales) {
-    if (auto n = documentNumber(sale.number, 'S')) data.counters["sale"] = std::max(data.counters["sale"], *n);
-    if (auto n = documentNumber(sale.number, 'R'))
-      data.counters["refund"] = std::max(data.counters["refund"], *n);
+  // A crash between writing a sale and writing the counters, or a counters document that was lost,
+  // must not let a number be used twice: the counters go above every number of the days read and
+  // of the newest day on disk, even when that day is older than the days read at start-up.
+  raiseCountersFromSales(data.counters, data.sales);
+  if (!days_.empty()) {
+    const std::string newest = *std::max_element(days_.begin(), days_.end());
+    if (!hasKey(loadedDays_, newest)) {
+      if (auto size = folder_.readDocumentInto(salesDocumentName(newest), buffer_))
+        raiseCountersFromText(data.counters, std::string_view(buffer_.data(), *size));
+    }
+  }
+
+  if (intent) {
+    pendingIntent_ = std::move(intent);
+    applyStartupIntent(data, now);
   }
   return data;
+}
+
+void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
+  ActionIntent& intent = *pendingIntent_;
+  (void)now;
+  // The periods the action wrote are read first, so that their documents are rewritten whole.
+  for (const auto& name : intent.documents) {
+    if (name.starts_with("sales-") && name.size() == 21) loadSalesDay(data, name.substr(6, 10));
+    else if (name.starts_with("moves-") && name.size() == 18) loadMovesMonth(data, name.substr(6, 7));
+    else if (auto t = periodTime(name); t && name.starts_with("entries-")) loadEntriesYear(data, yearOf(*t));
+  }
+  applyIntent(data, intent);
+  try {
+    folder_.beginBatch();
+    for (const auto& name : intent.documents) saveDocument(data, name);
+    folder_.endBatch();
+    folder_.removeIntentRecord();
+    pendingIntent_.reset();
+  } catch (const std::exception&) {
+    // The record stays on disk, and the next action writes these documents again.
+    folder_.endBatch();
+  }
+}
+
+void DataStore::writeIntent(const ActionIntent& intent) { folder_.writeIntentRecord(encodeIntent(intent)); }
+
+void DataStore::removeIntent() { folder_.removeIntentRecord(); }
+
+void DataStore::saveDocument(ShopData& data, const std::string& name) {
+  if (name == "settings.json") return saveSettings(data);
+  if (name == "products.json") return saveProducts(data);
+  if (name == "customers.json") return saveCustomers(data);
+  if (name == "suppliers.json") return saveSuppliers(data);
+  if (name == "counters.json") return saveCounters(data);
+  if (name == "shifts.json") return saveShifts(data);
+  if (name == "held.json") return saveHeldSales(data);
+  if (name == "days.json") {
+    Json list = Json::array();
+    for (const auto& d : days_) list.push_back(d);
+    folder_.writeDocument("days.json", list);
+    daysListStale_ = false;
+    return;
+  }
+  auto t = periodTime(name);
+  if (!t) throw std::invalid_argument("Invalid argument (name): \"" + name + "\"");
+  if (name.starts_with("sales-")) return saveSalesDay(data, *t);
+  if (name.starts_with("moves-")) return saveMovesMonth(data, *t);
+  return saveEntriesYear(data, *t);
+}
+
+bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& productId) {
+  for (const Sale& sale : data.sales)
+    for (const SaleLine& line : sale.lines)
+      if (line.productId == productId) return true;
+  std::string quoted;
+  appendJsonString(quoted, productId);
+  const std::vector<std::string> keys = days_;
+  for (const auto& key : keys) {
+    if (hasKey(loadedDays_, key)) continue;
+    const std::string name = salesDocumentName(key);
+    auto size = folder_.readDocumentInto(name, buffer_);
+    if (!size || *size == 0) continue;
+    std::string_view text(buffer_.data(), *size);
+    // The id is written as it is; a document without its text (and without escapes that could
+    // spell it another way) has no line that names it.
+    if (text.find(quoted) == std::string_view::npos && text.find("\\u") == std::string_view::npos) continue;
+    bool used = false;
+    try {
+      withDocument(name, [&](const SjView& v) {
+        if (!v.isArray()) return;
+        decodeMapList(v, [&](const SjView& e) {
+          if (used) return;
+          Sale sale = Sale::read(e);
+          for (const SaleLine& line : sale.lines)
+            if (line.productId == productId) used = true;
+        });
+      });
+    } catch (const ReadError&) {
+    }
+    if (used) return true;
+  }
+  return false;
 }
 
 void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
@@ -195,10 +408,15 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
     // Only sales already in memory are skipped; two records of one document that share an id are
     // both kept, so that rewriting the day loses neither.
     const size_t before = data.sales.size();
+    const Range range = dayRange(*parseTimeOrNull(key));
     for (auto& sale : read) {
-      if (!knownIds.count(sale.id)) data.sales.push_back(std::move(sale));
+      if (knownIds.count(sale.id)) continue;
+      // A sale whose time is not of this day stays in this document when the day is written.
+      if (!range.contains(sale.time)) strayHome_[sale.id] = name;
+      data.sales.push_back(std::move(sale));
     }
     for (size_t i = before; i < data.sales.size(); ++i) knownIds.insert(data.sales[i].id);
+    raiseCountersFromSales(data.counters, data.sales, before);
   });
 }
 
@@ -207,8 +425,9 @@ void DataStore::loadSalesDay(ShopData& data, const std::string& key) {
   std::unordered_set<std::string> knownIds;
   knownIds.reserve(data.sales.size());
   for (const auto& sale : data.sales) knownIds.insert(sale.id);
+  const size_t before = data.sales.size();
   appendSalesOfDay(data, key, knownIds);
-  sortByTime(data.sales);
+  sortRunsByTime(data.sales, {0, before});
 }
 
 void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last) {
@@ -225,9 +444,11 @@ void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last
 
 void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
                          std::unordered_set<std::string>& knownIds) {
+  std::vector<size_t> starts{0};
   try {
     for (size_t i = 0; i < keys.size(); ++i) {
       size_t before = data.sales.size();
+      starts.push_back(before);
       appendSalesOfDay(data, keys[i], knownIds);
       if (i == 0) {
         // Size the list once from the first day instead of letting it double its way up: a
@@ -239,10 +460,10 @@ void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
     }
   } catch (...) {
     // The days read before the failing one stay in memory, in time order like the rest.
-    sortByTime(data.sales);
+    sortRunsByTime(data.sales, std::move(starts));
     throw;
   }
-  sortByTime(data.sales);
+  sortRunsByTime(data.sales, std::move(starts));
 }
 
 void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
@@ -253,10 +474,14 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
     if (!hasShape(name, v, Shape::array)) return;
     std::vector<StockMove> read;
     decodeMapList(v, [&](const SjView& e) { read.push_back(StockMove::read(e)); });
+    const Range range = monthRange(*parseTimeOrNull(key + "-01"));
+    for (const auto& move : read)
+      if (!range.contains(move.time)) strayMoves_[key].push_back(move);
+    const size_t readCount = read.size();
     read.insert(read.end(), std::make_move_iterator(data.moves.begin()),
                 std::make_move_iterator(data.moves.end()));
     data.moves = std::move(read);
-    sortByTime(data.moves);
+    sortRunsByTime(data.moves, {0, readCount});
   });
 }
 
@@ -268,10 +493,14 @@ void DataStore::loadEntriesYear(ShopData& data, int year) {
     if (!hasShape(name, v, Shape::array)) return;
     std::vector<LedgerEntry> read;
     decodeMapList(v, [&](const SjView& e) { read.push_back(LedgerEntry::read(e)); });
+    const Range range = yearRange(year);
+    for (const auto& entry : read)
+      if (!range.contains(entry.time)) strayHome_[entry.id] = name;
+    const size_t readCount = read.size();
     read.insert(read.end(), std::make_move_iterator(data.entries.begin()),
                 std::make_move_iterator(data.entries.end()));
     data.entries = std::move(read);
-    sortByTime(data.entries);
+    sortRunsByTime(data.entries, {0, readCount});
   });
 }
 
@@ -344,22 +573,21 @@ void DataStore::saveSalesDay(ShopData& data, LocalTime time) {
   if (!hasKey(loadedDays_, key)) loadBeforeRewrite([&] { loadSalesDay(data, key); });
   loadedDays_.insert(key);
 
+  const std::string name = salesDocumentName(key);
   std::string text;
   text.reserve(64 * 1024);
-  appendArray(text, data.sales, dayRange(time));
-  writeRecords(salesDocumentName(key), text);
+  appendArray(text, data.sales, [&](const Sale& sale) { return belongsTo(strayHome_, sale, name, dayRange(time)); });
+  writeRecords(name, text);
 
+  // Once its document is written the day is in the list for good: a failed write of the list is
+  // tried again by the next save of any day rather than leaving this day out of it.
   if (std::find(days_.begin(), days_.end(), key) == days_.end()) {
-    // The list in memory changes only once its document is written, so a failed write is tried
-    // again by the next save of that day.
-    std::vector<std::string> listed = days_;
-    listed.push_back(key);
-    std::sort(listed.begin(), listed.end());
-    Json list = Json::array();
-    for (const auto& d : listed) list.push_back(d);
-    folder_.writeDocument("days.json", list);
-    days_ = std::move(listed);
+    days_.push_back(key);
+    std::sort(days_.begin(), days_.end());
+    daysListStale_ = true;
   }
+
+  if (daysListStale_) saveDocument(data, "days.json");
 }
 
 void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
@@ -368,7 +596,29 @@ void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
   loadedMonths_.insert(key);
   std::string text;
   text.reserve(256 * 1024);
-  appendArray(text, data.moves, monthRange(time));
+  const Range range = monthRange(time);
+  if (strayMoves_.empty()) {
+    appendArray(text, data.moves, [&](const StockMove& m) { return range.contains(m.time); });
+  } else {
+    // Each move kept in another month's document is left out here, as often as it is kept there;
+    // the moves kept in this month's document are written back into it.
+    std::map<std::string, std::vector<StockMove>> left = strayMoves_;
+    auto take = [&](const std::string& month, const StockMove& m) {
+      auto it = left.find(month);
+      if (it == left.end()) return false;
+      auto found = std::find(it->second.begin(), it->second.end(), m);
+      if (found == it->second.end()) return false;
+      it->second.erase(found);
+      return true;
+    };
+    appendArray(text, data.moves, [&](const StockMove& m) {
+      if (take(key, m)) return true;
+      if (!range.contains(m.time)) return false;
+      for (const auto& [month, moves] : left)
+        if (month != key && take(month, m)) return false;
+      return true;
+    });
+  }
   writeRecords(movesDocumentName(key), text);
 }
 
@@ -376,12 +626,16 @@ void DataStore::saveEntriesYear(ShopData& data, LocalTime time) {
   const int year = yearOf(time);
   if (!hasKey(loadedYears_, year)) loadBeforeRewrite([&] { loadEntriesYear(data, year); });
   loadedYears_.insert(year);
+  const std::string name = entriesDocumentName(year);
   std::string text;
-  appendArray(text, data.entries, yearRange(year));
-  writeRecords(entriesDocumentName(year), text);
+  const Range range = yearRange(year);
+  appendArray(text, data.entries, [&](const LedgerEntry& e) { return belongsTo(strayHome_, e, name, range); });
+  writeRecords(name, text);
 }
 
 void DataStore::clearLoadedMarks() {
+  strayHome_.clear();
+  strayMoves_.clear();
   loadedDays_.clear();
   loadedMonths_.clear();
   loadedYears_.clear();

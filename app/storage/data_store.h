@@ -6,14 +6,18 @@
 // last 92 days of sales and the current and previous month (with their years) are read.
 #pragma once
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <string>
 #include <vector>
 
-#include "model/json_fast.h"
 #include "model/records.h"
 #include "storage/data_folder.h"
+#include "storage/intent_record.h"
 
 namespace varnel {
 
@@ -32,9 +36,17 @@ std::string salesDocumentName(const std::string& dayKey);
 std::string movesDocumentName(const std::string& monthKey);
 std::string entriesDocumentName(int year);
 
+// The highest sale and refund numbers ("S-000123", "R-000045") written anywhere in a document's
+// text. It may see a number that is not a record's (one quoted in a note): numbering only ever
+// goes above it, so that is harmless.
+void raiseCountersFromText(Counters& counters, std::string_view text);
+
 class DataStore {
  public:
   explicit DataStore(DataFolder folder);
+  ~DataStore();
+  DataStore(DataStore&&) noexcept;
+  DataStore& operator=(DataStore&&) noexcept;
 
   DataFolder& folder() { return folder_; }
   const std::vector<std::string>& days() const { return days_; }
@@ -43,7 +55,14 @@ class DataStore {
   const std::set<int>& loadedYears() const { return loadedYears_; }
 
   // The start-up load at `now`. Throws ReadError when a document has the wrong shape where the
-  // reading is strict; what was marked loaded before stays marked.
+  // reading is strict, and StorageError when the data folder cannot be located or created; what
+  // was marked loaded before stays marked.
+  //
+  // The day list is the union of "days.json" and the sales documents in the folder, so a day whose
+  // document exists is never lost to a failed or damaged day list. The counters are raised above
+  // every number of the days read and of the newest day on disk. An intent record left by an
+  // action that a crash interrupted is applied and its documents written before the data is
+  // given; when they cannot be written, pendingIntent() keeps it for the next action.
   ShopData loadAllData(LocalTime now);
 
   // Reads one period into `data` once per run (the mark is set before reading).
@@ -66,8 +85,23 @@ class DataStore {
   void saveMovesMonth(ShopData& data, LocalTime time);
   void saveEntriesYear(ShopData& data, LocalTime time);
 
+  // Writes one document by its logical name (a fixed document or a period's), from memory.
+  void saveDocument(ShopData& data, const std::string& name);
+
   // Forgets which periods were read, so the next load reads them all again (after a restore).
   void clearLoadedMarks();
+
+  // ---- Intent records ---------------------------------------------------------------------
+  void writeIntent(const ActionIntent& intent);
+  void removeIntent();
+  // The intent of an interrupted action whose documents could not all be written at start-up.
+  const std::optional<ActionIntent>& pendingIntent() const { return pendingIntent_; }
+  void clearPendingIntent() { pendingIntent_.reset(); }
+
+  // Whether any sale on record names the product: the sales in memory, then every listed day not
+  // in memory, read one at a time and dropped again (a day whose text does not hold the id at all
+  // is not parsed).
+  bool anySaleUsesProduct(const ShopData& data, const std::string& productId);
 
  private:
   enum class Shape { object, array };
@@ -81,11 +115,22 @@ class DataStore {
                 std::unordered_set<std::string>& knownIds);
   void appendSalesOfDay(ShopData& data, const std::string& dayKey, std::unordered_set<std::string>& knownIds);
   void writeRecords(const std::string& name, std::string& text);
+  // The day list at load: "days.json" joined with the sales documents in the folder.
+  void joinListedDays();
+  void applyStartupIntent(ShopData& data, LocalTime now);
+  // Sales, moves and entries read from a period document whose time falls outside that period
+  // (a time that does not read, or that converts to another day): they are written back into the
+  // document they were read from, and only there.
 
+  struct Parser;  // the fast JSON parser, kept out of this header so its settings stay its own
   DataFolder folder_;
-  simdjson::dom::parser parser_;
+  std::unique_ptr<Parser> parser_;
   std::vector<char> buffer_;  // reused by every read, so the load does not fault in new pages
   std::vector<std::string> days_;
+  bool daysListStale_ = false;  // "days.json" does not list every day of days_ yet
+  std::optional<ActionIntent> pendingIntent_;
+  std::unordered_map<std::string, std::string> strayHome_;  // sale or entry id -> its document
+  std::map<std::string, std::vector<StockMove>> strayMoves_;  // month key -> moves kept there
   std::set<std::string> loadedDays_;
   std::set<std::string> loadedMonths_;
   std::set<int> loadedYears_;

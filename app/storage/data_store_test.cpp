@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "storage/memory_file_ops_test_util.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -344,20 +345,20 @@ TEST_F(DataStoreTest, CountersAreRaisedToTheHighestLoadedNumberAndNeverLowered) 
 // ---- Days of sales -----------------------------------------------------------------------
 
 TEST_F(DataStoreTest, ADayThatListsASaleAlreadyInMemoryAddsOnlyTheOthers) {
-  putDoc("sales-2025-05-01.json",
-         arrayOf(std::vector{sale("b", at(2025, 5, 1, 9)), sale("a", at(2025, 5, 1, 10), "", "disk"),
-                             sale("c", at(2025, 5, 1, 11))}));
+  putDoc("sales-2025-02-01.json",
+         arrayOf(std::vector{sale("b", at(2025, 2, 1, 9)), sale("a", at(2025, 2, 1, 10), "", "disk"),
+                             sale("c", at(2025, 2, 1, 11))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
-  data.sales.push_back(sale("a", at(2025, 5, 1, 10), "", "memory"));
+  data.sales.push_back(sale("a", at(2025, 2, 1, 10), "", "memory"));
 
-  store.loadSalesDay(data, "2025-05-01");
+  store.loadSalesDay(data, "2025-02-01");
   EXPECT_THAT(idsOf(data.sales), ElementsAre("b", "a", "c"));
   EXPECT_EQ(data.sales[1].note, "memory");
 
   // Read once per run: a second call leaves memory alone.
-  putDoc("sales-2025-05-01.json", arrayOf(std::vector{sale("z", at(2025, 5, 1, 12))}));
-  store.loadSalesDay(data, "2025-05-01");
+  putDoc("sales-2025-02-01.json", arrayOf(std::vector{sale("z", at(2025, 2, 1, 12))}));
+  store.loadSalesDay(data, "2025-02-01");
   EXPECT_EQ(data.sales.size(), 3u);
 }
 
@@ -401,11 +402,14 @@ TEST_F(DataStoreTest, ARangeUsesTheListedDaysBothEndsIncluded) {
     std::string key = "2025-01-0" + jsonIntText(d);
     putDoc("sales-" + key + ".json", arrayOf(std::vector{sale(key, at(2025, 1, d))}));
   }
+  // A day whose document is in the folder belongs to the list even when "days.json" misses it.
   putDoc("sales-2025-01-05.json", arrayOf(std::vector{sale("unlisted", at(2025, 1, 5))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
-  store.loadSalesInRange(data, at(2025, 1, 2, 23, 59), at(2025, 1, 5, 0, 0));
+  store.loadSalesInRange(data, at(2025, 1, 2, 23, 59), at(2025, 1, 4, 0, 0));
   EXPECT_THAT(idsOf(data.sales), ElementsAre("2025-01-02", "2025-01-03", "2025-01-04"));
+  store.loadSalesInRange(data, at(2025, 1, 5, 0, 0), at(2025, 1, 5, 0, 0));
+  EXPECT_THAT(idsOf(data.sales), ElementsAre("2025-01-02", "2025-01-03", "2025-01-04", "unlisted"));
 }
 
 TEST_F(DataStoreTest, TheFirstSaleOfADayKeepsTheDayListAscendingAfterTheClockWasSetBack) {
@@ -473,13 +477,16 @@ TEST_F(DataStoreTest, AFailedDayListWriteIsRetriedByTheNextSave) {
   data.sales.push_back(sale("s1", at(2025, 6, 3, 10)));
   EXPECT_THROW(store.saveSalesDay(data, at(2025, 6, 3, 10)), StorageError);
   EXPECT_EQ(docText("days.json"), R"(["2025-06-01"])");
-  EXPECT_THAT(store.days(), ElementsAre("2025-06-01"));
   EXPECT_EQ(docJson("sales-2025-06-03.json").size(), 1u);
+  // The day stays in the list in memory, so a later day's save cannot write a list without it.
+  EXPECT_THAT(store.days(), ElementsAre("2025-06-01", "2025-06-03"));
+  // A restart now still finds the day: its document is in the folder.
+  EXPECT_THAT(idsOf(newStore().loadAllData(now_).sales), ElementsAre("s1"));
 
   unblockWrites("days.json");
-  data.sales.push_back(sale("s2", at(2025, 6, 3, 11)));
-  store.saveSalesDay(data, at(2025, 6, 3, 11));
-  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03"])");
+  data.sales.push_back(sale("s2", at(2025, 6, 4, 11)));
+  store.saveSalesDay(data, at(2025, 6, 4, 11));
+  EXPECT_EQ(docText("days.json"), R"(["2025-06-01","2025-06-03","2025-06-04"])");
 
   // After a restart the day is in the history.
   EXPECT_THAT(idsOf(newStore().loadAllData(now_).sales), ElementsAre("s1", "s2"));
@@ -708,7 +715,8 @@ TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
   ShopData data = store.loadAllData(now_);
   ASSERT_EQ(data.sales.size(), 1u);
 
-  // A restore puts other documents in place.
+  // A restore puts other documents in place (and keeps the days it does not list aside).
+  std::filesystem::remove(fileOf("sales-2025-06-03.json"));
   putDoc("days.json", R"(["2025-06-02"])");
   putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("b", at(2025, 6, 2, 9))}));
   putDoc("moves-2025-06.json", arrayOf(std::vector{move("m", at(2025, 6, 1))}));
@@ -718,6 +726,166 @@ TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
   EXPECT_THAT(store.days(), ElementsAre("2025-06-02"));
   EXPECT_EQ(restored.moves.size(), 1u);
 }
+
+// ---- Never losing a day, a number or a record ----------------------------------------------
+
+
+TEST_F(DataStoreTest, ADamagedDayListStillFindsEveryDayOnDisk) {
+  putDoc("sales-2025-01-05.json", arrayOf(std::vector{sale("old", at(2025, 1, 5), "S-000001")}));
+  putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("recent", at(2025, 6, 2), "S-000002")}));
+  for (const std::string damaged : {"[\"2025-01-05\"", "", "\xFF\xFE"}) {
+    SCOPED_TRACE(damaged);
+    putDoc("days.json", damaged);
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+    EXPECT_THAT(store.days(), ElementsAre("2025-01-05", "2025-06-02"));
+    EXPECT_THAT(idsOf(data.sales), ElementsAre("recent"));
+    // The next save of a day writes the whole list again.
+    data.sales.push_back(sale("today", at(2025, 6, 3, 9), "S-000003"));
+    store.saveSalesDay(data, at(2025, 6, 3, 9));
+    EXPECT_EQ(docText("days.json"), R"(["2025-01-05","2025-06-02","2025-06-03"])");
+    fs::remove(fileOf("sales-2025-06-03.json"));
+  }
+}
+
+TEST_F(DataStoreTest, CountersGoAboveTheNewestDayOnDiskEvenOutsideTheStartupWindow) {
+  // No sale in the last 92 days, and the counters lost.
+  putDoc("days.json", R"(["2024-11-02"])");
+  putDoc("sales-2024-11-02.json", arrayOf(std::vector{sale("a", at(2024, 11, 2), "S-000050"),
+                                                      sale("b", at(2024, 11, 2, 13), "R-000004")}));
+  // A day written just before a crash, whose listing in days.json was lost.
+  putDoc("sales-2024-12-01.json", arrayOf(std::vector{sale("c", at(2024, 12, 1), "S-000051")}));
+  putDoc("counters.json", "{\"sale\":");
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  EXPECT_TRUE(data.sales.empty());
+  EXPECT_EQ(data.counters["sale"], 51);
+  // The newest day holds no refund: the refund counter stays as stored (lost: 0). A refund is
+  // numbered above every refund of the days in memory and of the newest day.
+  EXPECT_EQ(data.counters["refund"], 0);
+}
+
+TEST_F(DataStoreTest, RecordsWhoseTimeIsNotOfTheirPeriodAreWrittenBackWhereTheyWereRead) {
+  Json day = Json::parse(arrayOf(std::vector{sale("good", at(2025, 6, 2, 9), "S-000001"),
+                                             sale("other-day", at(2025, 6, 1, 23, 30), "S-000002")}));
+  Json badTime = Json::parse(arrayOf(std::vector{sale("bad-time", at(2025, 6, 2, 10), "S-000003")}))[0];
+  badTime["time"] = "yesterday";
+  day.push_back(badTime);
+  putDoc("days.json", R"(["2025-06-01","2025-06-02"])");
+  putDoc("sales-2025-06-02.json", dumpJson(day));
+  putDoc("sales-2025-06-01.json", arrayOf(std::vector{sale("first", at(2025, 6, 1, 8), "S-000000")}));
+  Json month = Json::parse(arrayOf(std::vector{move("june", at(2025, 6, 2)), move("may", at(2025, 5, 31))}));
+  putDoc("moves-2025-06.json", dumpJson(month));
+  putDoc("moves-2025-05.json", "[]");
+  Json year = Json::parse(arrayOf(std::vector{entry("e1", at(2025, 2, 1))}));
+  year[0]["time"] = 17;
+  putDoc("entries-2025.json", dumpJson(year));
+
+  DataStore store = newStore();
+  ShopData data = store.loadAllData(now_);
+  ASSERT_EQ(data.sales.size(), 4u);
+  data.sales.push_back(sale("new", at(2025, 6, 2, 11), "S-000004"));
+  data.moves.push_back(move("new", at(2025, 6, 2, 11)));
+  store.saveSalesDay(data, at(2025, 6, 2, 11));
+  store.saveSalesDay(data, at(2025, 6, 1, 11));
+  store.saveMovesMonth(data, at(2025, 6, 2, 11));
+  store.saveMovesMonth(data, at(2025, 5, 2, 11));
+  store.saveEntriesYear(data, at(2025, 6, 2, 11));
+
+  auto ids = [&](const std::string& name) {
+    std::vector<std::string> out;
+    for (const auto& e : docJson(name)) out.push_back(e.value("id", e.value("ref", "")));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_THAT(ids("sales-2025-06-02.json"), ElementsAre("bad-time", "good", "new", "other-day"));
+  EXPECT_THAT(ids("sales-2025-06-01.json"), ElementsAre("first"));
+  EXPECT_THAT(ids("moves-2025-06.json"), ElementsAre("june", "may", "new"));
+  EXPECT_EQ(docText("moves-2025-05.json"), "[]");
+  EXPECT_THAT(ids("entries-2025.json"), ElementsAre("e1"));
+}
+
+TEST_F(DataStoreTest, ABusyMonthAboveEightMegabytesIsSavedAndReadBack) {
+  // A month 15% busier than a busy shop's largest (7.3 MB) passes the 8 MiB of other documents.
+  ShopData data;
+  DataStore store = newStore();
+  data = store.loadAllData(now_);
+  StockMove m = move("S-000001", at(2025, 6, 1));
+  m.productName = "Green tea, loose leaf, 250 g tin";
+  m.note = "";
+  std::string one;
+  m.appendJson(one);
+  const size_t count = 8'500'000 / one.size() + 1;
+  data.moves.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    m.time = at(2025, 6, 1) + std::chrono::seconds(static_cast<int64_t>(i * 20));
+    data.moves.push_back(m);
+  }
+  store.saveMovesMonth(data, at(2025, 6, 2));
+  ASSERT_GT(fs::file_size(fileOf("moves-2025-06.json")), kMaxDocumentBytes);
+  EXPECT_EQ(newStore().loadAllData(now_).moves.size(), count);
+  // The fixed documents keep their limit.
+  EXPECT_THROW(store.folder().writeDocumentText("products.json", std::string(kMaxDocumentBytes + 1, ' ')),
+               DocumentTooLarge);
+  EXPECT_THROW(store.folder().writeDocumentText("moves-2025-07.json", std::string(kMaxPeriodDocumentBytes + 1, ' ')),
+               DocumentTooLarge);
+}
+
+TEST_F(DataStoreTest, AnIntentRecordIsAppliedOnceAndATornOneIsDropped) {
+  putDoc("products.json", R"([{"id":"p1","name":"Tea","price":250,"stock":10.0}])");
+  putDoc("moves-2025-06.json", arrayOf(std::vector{move("S-000001", at(2025, 6, 3, 9))}));
+  ActionIntent intent;
+  for (const char* name : {"sales-2025-06-03.json", "counters.json", "products.json", "moves-2025-06.json"})
+    intent.addDocument(name);
+  intent.sales.push_back(sale("s2", at(2025, 6, 3, 10), "S-000002"));
+  Product tea;
+  tea.id = "p1";
+  tea.name = "Tea";
+  tea.price = 250;
+  tea.stock = 8;
+  intent.products.push_back(tea);
+  // One product on two lines: two equal moves, both to be kept.
+  intent.moves = {move("S-000002", at(2025, 6, 3, 10)), move("S-000002", at(2025, 6, 3, 10))};
+  intent.counters["sale"] = 2;
+  const std::string text = encodeIntent(intent);
+
+  {
+    // Torn: cut anywhere, the record is dropped and nothing of it applied.
+    newStore().folder().writeIntentRecord(text.substr(0, text.size() - 3));
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+    EXPECT_TRUE(data.sales.empty());
+    EXPECT_FALSE(fileExists(dataDir() + "/intent.journal"));
+  }
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    // The crash came after the moves were written the first time round; a second start applies
+    // the same record again (its removal lost) and changes nothing.
+    newStore().folder().writeIntentRecord(text);
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+    EXPECT_THAT(idsOf(data.sales), ElementsAre("s2"));
+    EXPECT_EQ(data.products.find("p1")->stock, 8);
+    EXPECT_EQ(data.moves.size(), 3u);
+    EXPECT_EQ(data.counters["sale"], 2);
+    EXPECT_FALSE(fileExists(dataDir() + "/intent.journal"));
+    EXPECT_EQ(docJson("moves-2025-06.json").size(), 3u);
+    EXPECT_EQ(docText("days.json"), R"(["2025-06-03"])");
+  }
+}
+
+TEST_F(DataStoreTest, AFolderFlushThatFailsIsReported) {
+  auto files = std::make_shared<testing::MemoryFileOps>();
+  DataStore store(DataFolder::createDataFolder([] { return std::optional<std::string>("/shop"); }, files));
+  ShopData data = store.loadAllData(now_);
+  const int before = files->steps();
+  // Steps of a write: write, flush, rename, folder flush.
+  files->faultAt(before + 4, testing::MemoryFileOps::Fault::fail);
+  EXPECT_THROW(store.saveSettings(data), StorageError);
+  files->faultAt(0, testing::MemoryFileOps::Fault::none);
+  EXPECT_NO_THROW(store.saveSettings(data));
+}
+
 
 }  // namespace
 }  // namespace varnel

@@ -11,9 +11,9 @@ namespace varnel {
 struct UiContext;
 
 // The cart panel's "Pay": opens the payment sheet over `anchor` for the current cart. After a
-// sale is completed and its completion sheet closed, `refocus` runs (the wide till puts the focus
-// back in the search field) and then `afterSale`, when given (the narrow till closes its cart
-// page). Closing the sheet without completing a sale runs neither and changes nothing.
+// sale is completed and its completion sheet closed, `afterSale` runs when given (the narrow till
+// closes its cart page), then `refocus` (the wide till puts the focus back in the search field).
+// Closing the payment sheet without completing a sale changes nothing and runs only `refocus`.
 void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
              std::function<void()> afterSale);
 

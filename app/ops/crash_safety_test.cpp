@@ -1,0 +1,260 @@
+// Every action's saves are all or nothing across a crash. A small shop trades through a handful of
+// actions on a data folder in memory; at every file step of every action the folder is cut off:
+//   - by a power cut (every state it may leave: unflushed data lost, unflushed folder changes lost
+//     from any point on),
+//   - by a killed process (every finished step kept),
+//   - by a failing disk (the step fails; the run goes on and later actions write what is owed).
+// A new run on what is left must load without error, hold every action that had completed, hold
+// the interrupted action wholly or not at all, and keep every figure in agreement: stock with its
+// moves, balances with sales on account, refunds to the account and ledger payments, and numbers
+// unique.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "model/rounding.h"
+#include "ops/app_state.h"
+#include "ops/cart_totals.h"
+#include "storage/memory_file_ops_test_util.h"
+
+namespace varnel {
+namespace {
+
+using testing::CrashStop;
+using testing::FolderImage;
+using testing::MemoryFileOps;
+
+// The counts that tell which actions a folder holds.
+struct Counts {
+  size_t sales = 0, moves = 0, entries = 0, shifts = 0;
+  int64_t teaPrice = 0;
+  bool operator==(const Counts&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Counts& c) {
+  return os << "{sales " << c.sales << ", moves " << c.moves << ", entries " << c.entries << ", shifts "
+            << c.shifts << ", tea price " << c.teaPrice << "}";
+}
+
+struct ShopRun {
+  std::shared_ptr<MemoryFileOps> ops;
+  LocalTime now = makeLocalTime(2026, 3, 5, 9, 0);
+  std::unique_ptr<AppState> app;
+
+  explicit ShopRun(std::shared_ptr<MemoryFileOps> files) : ops(std::move(files)) {
+    AppServices s;
+    s.appSupportFolder = [] { return std::optional<std::string>("/home/shop"); };
+    s.clock = [this] { return now; };
+    s.preferredLocales = [] { return std::vector<std::string>{"en"}; };
+    s.readAsset = [](std::string_view) { return std::optional<std::string>(); };
+    s.fileOps = ops;
+    app = std::make_unique<AppState>(s);
+    app->startLoad();
+  }
+
+  std::shared_ptr<Product> product(const std::string& name) {
+    for (const auto& p : app->data().products)
+      if (p->name == name) return p;
+    return nullptr;
+  }
+  std::shared_ptr<Customer> customer() { return app->data().customers.at(0); }
+  std::shared_ptr<Supplier> supplier() { return app->data().suppliers.at(0); }
+
+  Counts counts() {
+    Counts c{app->data().sales.size(), app->data().moves.size(), app->data().entries.size(),
+             app->data().shifts.size(), 0};
+    if (auto tea = product("Tea")) c.teaPrice = tea->price;
+    return c;
+  }
+
+  ActionResult<Sale> sell(std::initializer_list<std::pair<const char*, int>> lines, bool onAccount) {
+    for (const auto& [name, qty] : lines)
+      for (int i = 0; i < qty; ++i) app->addToCart(product(name));
+    if (onAccount) app->setCartCustomer(customer());
+    const int64_t due = computeCartTotals(app->cart(), app->data().settings).total;
+    return app->checkout({Payment{onAccount ? PayMethod::credit : PayMethod::cash, due}});
+  }
+
+  void setUp() {
+    app->data().settings.setupDone = true;
+    app->data().settings.cashierName = "Ana";
+    app->saveSettingsChange();
+    Product tea("Tea", 250);
+    tea.cost = 100;
+    tea.stock = 10;
+    app->saveProduct(tea);
+    Product bread("Bread", 300);
+    bread.stock = 5;
+    app->saveProduct(bread);
+    app->saveCustomer(Customer("Maya"));
+    app->saveSupplier(Supplier("Farm"));
+  }
+
+  // The actions under test; `done` is called after each one returns, with its save outcome.
+  void trade(const std::function<void(const SaveOutcome&)>& done) {
+    done(sell({{"Tea", 2}}, false).save);
+    auto onAccount = sell({{"Bread", 1}, {"Tea", 1}}, true);
+    done(onAccount.save);
+    done(app->performRefund(onAccount.value, {{0, 1}}, PayMethod::credit, true).save);
+    done(app->recordCustomerPaymentAndSave(customer(), 200, PayMethod::cash));
+    done(app->receiveStockAndSave({ReceiveLine{product("Tea"), 5, 120}}, 200, "", supplier()).save);
+    done(app->recordSupplierPaymentAndSave(supplier(), 100));
+    done(app->countStockAndSave(product("Bread"), "shelf", 3));
+    now += std::chrono::hours(24);  // a new day: its document joins the day list
+    done(sell({{"Tea", 1}}, false).save);
+    Product tea = *product("Tea");
+    tea.price = 275;
+    done(app->saveProduct(tea));
+    done(app->openShiftAndSave(1000));
+  }
+};
+
+// Every figure of the shop agrees with the records it comes from.
+void expectFiguresAgree(const ShopData& data, const std::string& where) {
+  for (const auto& p : data.products) {
+    if (!p->trackStock) continue;
+    double moved = 0;
+    for (const auto& m : data.moves)
+      if (m.productId == p->id) moved += m.delta;
+    EXPECT_NEAR(p->stock, roundQty3(moved), 1e-9) << p->name << " stock vs moves, " << where;
+  }
+  for (const auto& c : data.customers) {
+    int64_t owed = 0;
+    for (const auto& s : data.sales) {
+      if (s.customerId != c->id) continue;
+      for (const auto& pay : s.payments)
+        if (pay.method == PayMethod::credit) owed += s.kind == SaleKind::sale ? pay.amount : -pay.amount;
+    }
+    for (const auto& e : data.entries)
+      if (e.party == "customer" && e.partyId == c->id) owed -= e.amount;
+    EXPECT_EQ(c->balance, owed) << c->name << " balance, " << where;
+  }
+  for (const auto& s : data.suppliers) {
+    int64_t owed = 0;
+    for (const auto& m : data.moves)
+      if (m.reason == MoveReason::receive && m.note == s->name)
+        owed += roundHalfAway(m.delta * static_cast<double>(m.unitCost));
+    for (const auto& e : data.entries)
+      if (e.party == "supplier" && e.partyId == s->id) owed -= e.amount;
+    EXPECT_EQ(s->balance, owed) << s->name << " balance, " << where;
+  }
+  std::set<std::string> numbers;
+  for (const auto& s : data.sales) {
+    EXPECT_TRUE(numbers.insert(s.number).second) << s.number << " twice, " << where;
+    const char* key = s.kind == SaleKind::sale ? "sale" : "refund";
+    const int64_t n = std::stoll(s.number.substr(2));
+    EXPECT_GE(data.counters.at(key), n) << "counter below " << s.number << ", " << where;
+    if (s.kind == SaleKind::sale) {
+      auto refunded = refundedQtyByLine(data, s);
+      for (size_t i = 0; i < refunded.size(); ++i)
+        EXPECT_LE(refunded[i], s.lines[i].qty + 1e-9) << s.number << " refunded twice, " << where;
+    }
+  }
+}
+
+// The counts after set-up and after each action of a run without faults.
+struct Reference {
+  std::vector<Counts> after;  // [0]: after set-up
+  int setUpSteps = 0;
+  int steps = 0;
+};
+
+const Reference& reference() {
+  static const Reference ref = [] {
+    Reference r;
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    r.setUpSteps = ops->steps();
+    r.after.push_back(run.counts());
+    run.trade([&](const SaveOutcome& saved) {
+      EXPECT_TRUE(saved.ok()) << *saved.error;
+      r.after.push_back(run.counts());
+    });
+    r.steps = ops->steps();
+    return r;
+  }();
+  return ref;
+}
+
+// A new run on `image` holds the first `completed` actions and the next one wholly or not at all.
+void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where) {
+  ShopRun again(std::make_shared<MemoryFileOps>(image));
+  ASSERT_FALSE(again.app->loadError()) << where;
+  const Counts loaded = again.counts();
+  const auto& after = reference().after;
+  const bool whole = loaded == after[completed];
+  const bool next = completed + 1 < after.size() && loaded == after[completed + 1];
+  EXPECT_TRUE(whole || next) << where << ": loaded " << loaded << ", expected " << after[completed]
+                             << (completed + 1 < after.size() ? " or the next action's" : "");
+  expectFiguresAgree(again.app->data(), where);
+  // The loaded intent record was applied and removed; the next start finds the same.
+  EXPECT_FALSE(again.ops->visible().count("/home/shop/varnel/intent.journal")) << where;
+}
+
+TEST(CrashSafety, EveryStatePowerCutsLeaveLoadsWithEveryFigureInAgreement) {
+  const Reference& ref = reference();
+  ASSERT_EQ(ref.after.size(), 11u);
+  auto ops = std::make_shared<MemoryFileOps>();
+  ShopRun run(ops);
+  run.setUp();
+  size_t completed = 0;
+  int checked = 0;
+  ops->onStep = [&](std::vector<FolderImage> images) {
+    for (size_t i = 0; i < images.size(); ++i) {
+      expectRestartHolds(images[i], completed,
+                         "power cut at step " + std::to_string(ops->steps()) + " image " + std::to_string(i));
+      ++checked;
+    }
+  };
+  run.trade([&](const SaveOutcome&) { ++completed; });
+  ops->onStep = nullptr;
+  EXPECT_GT(checked, 100);
+}
+
+TEST(CrashSafety, AProcessKilledAtAnyStepLeavesAFolderThatLoadsWhole) {
+  const Reference& ref = reference();
+  for (int step = ref.setUpSteps + 1; step <= ref.steps; ++step) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    ops->faultAt(step, MemoryFileOps::Fault::stop);
+    size_t completed = 0;
+    try {
+      run.trade([&](const SaveOutcome&) { ++completed; });
+      ADD_FAILURE() << "no stop at step " << step;
+    } catch (const CrashStop&) {
+    }
+    expectRestartHolds(ops->visible(), completed, "killed at step " + std::to_string(step));
+  }
+}
+
+TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart) {
+  const Reference& ref = reference();
+  for (int step = ref.setUpSteps + 1; step <= ref.steps; ++step) {
+    const std::string where = "failure at step " + std::to_string(step);
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    ops->faultAt(step, MemoryFileOps::Fault::fail);
+    int failures = 0;
+    run.trade([&](const SaveOutcome& saved) {
+      if (!saved.ok()) {
+        ++failures;
+        EXPECT_NE(saved.error->find("injected fault"), std::string::npos) << where << ": " << *saved.error;
+      }
+    });
+    EXPECT_LE(failures, 1) << where;
+    // The run itself holds everything, and so does the next start.
+    EXPECT_EQ(run.counts(), ref.after.back()) << where;
+    expectFiguresAgree(run.app->data(), where + ", in the run");
+    ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()));
+    ASSERT_FALSE(again.app->loadError()) << where;
+    EXPECT_EQ(again.counts(), ref.after.back()) << where;
+    expectFiguresAgree(again.app->data(), where + ", after a restart");
+  }
+}
+
+}  // namespace
+}  // namespace varnel

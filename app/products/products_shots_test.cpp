@@ -1,0 +1,133 @@
+// Pictures of the Products tab for a person to look at: the list wide and narrow, the editor, the
+// stock count, the delivery sheet and the import result, in light, dark and Arabic (right to
+// left). Not run by default:
+//   products_tests --gtest_also_run_disabled_tests --gtest_filter='*Shots*'
+// writes PNG files to /tmp/shots/products/.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frame/frame_test_util.h"
+#include "frame/theme.h"
+#include "frame/ui_context_test_util.h"
+#include "io/translation.h"
+#include "products/products_screen.h"
+#include "products/products_widgets.h"
+#include "testsupport/temp_dir.h"
+
+namespace varnel {
+namespace {
+
+std::string readSource(const std::string& path) {
+  std::ifstream in(std::string(VARNEL_SOURCE_DIR) + "/" + path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+testing::FakeServicesSetup languageSetup(const std::string& code) {
+  testing::FakeServicesSetup setup;
+  setup.locales = {code};
+  for (std::string_view area : translationAreas()) {
+    std::string path = "assets/l10n/";
+    if (!area.empty()) path += std::string(area) + "/";
+    path += code + ".json";
+    const std::string text = readSource(path);
+    if (!text.empty()) setup.assets[path] = text;
+  }
+  return setup;
+}
+
+struct Scene {
+  std::string name;
+  std::string language;
+  bool dark;
+};
+
+void save(QWidget* window, const std::string& file) {
+  QDir().mkpath(QStringLiteral("/tmp/shots/products"));
+  testing::TestWindow::settle();
+  window->grab().save(QString::fromStdString("/tmp/shots/products/" + file + ".png"));
+}
+
+TEST(ProductsShots, DISABLED_Screens) {
+  for (const Scene& scene : {Scene{"light", "en", false}, Scene{"dark", "en", true}, Scene{"ar", "ar", false}}) {
+    applyTheme(scene.dark ? darkTheme() : lightTheme());
+    const bool rtl = scene.language == "ar";
+    QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+    testing::TestApp app(languageSetup(scene.language));
+    app.state->startLoad();
+    ASSERT_TRUE(app.state->addExampleProducts().ok());
+    Supplier s(rtl ? "\xD9\x85\xD8\xB2\xD8\xB1\xD8\xB9\xD8\xA9 \xD8\xA7\xD9\x84\xD9\x86\xD9\x88\xD8\xB1" : "Acme Wholesale");
+    app.state->saveSupplier(s);
+    app.context->sheets.newSupplier = [](UiContext&, QWidget*, std::function<void(const std::string&)>) {};
+
+    for (auto [w, h, tag] : {std::tuple{1280, 720, "wide"}, std::tuple{400, 800, "narrow"}}) {
+      testing::TestWindow window(w, h, &app.state->translator());
+      window.window()->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+      window.window()->setAutoFillBackground(true);
+      QPalette pal = window.window()->palette();
+      pal.setColor(QPalette::Window, currentTheme(window.window()).pageBackground);
+      window.window()->setPalette(pal);
+      window.screen()->hide();
+      auto* screen = new ProductsScreen(*app.context, window.window());
+      window.window()->layout()->addWidget(screen);
+      screen->show();
+      save(window.window(), scene.name + "-list-" + tag);
+
+      screen->lowStockChip()->click();
+      QTest::keyClicks(screen->searchField(), "s");
+      save(window.window(), scene.name + "-list-filtered-" + tag);
+      screen->lowStockChip()->click();
+      screen->searchField()->clear();
+
+      screen->openEditorFor(app.state->data().products.at(2)->id);
+      save(window.window(), scene.name + "-editor-" + tag);
+      delete window.host()->topLayer();
+      screen->openEditorFor({});
+      save(window.window(), scene.name + "-editor-new-" + tag);
+      delete window.host()->topLayer();
+
+      screen->openCountFor(app.state->data().products.at(0)->id);
+      save(window.window(), scene.name + "-count-" + tag);
+      delete window.host()->topLayer();
+
+      screen->openReceive();
+      testing::TestWindow::settle();
+      QWidget* sheet = window.host()->topLayer();
+      auto* search = sheet->findChild<QLineEdit*>(QStringLiteral("receiveSearch"));
+      QTest::keyClicks(search, "0000000000017");
+      QTest::keyClick(search, Qt::Key_Return);
+      QTest::keyClicks(search, "CHIPS");
+      QTest::keyClick(search, Qt::Key_Return);
+      QTest::keyClicks(search, "milk");
+      save(window.window(), scene.name + "-receive-" + tag);
+      delete window.host()->topLayer();
+
+      testing::TempDir dir;
+      std::string csv = "Name,Price,Qty\n";
+      for (int i = 0; i < 24; ++i) csv += "Item " + std::to_string(i) + ",x,1\n";
+      csv += "Tea,2.50,4\n";
+      testing::writeFileBytes(dir.file("list.csv"), csv);
+      app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{dir.file("list.csv"), "list.csv", csv.size()});
+      screen->startImport();
+      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+      save(window.window(), scene.name + "-import-" + tag);
+      delete window.host()->topLayer();
+      delete screen;
+    }
+  }
+  applyTheme(lightTheme());
+  QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,55 @@
+// The file steps of the data folder, behind one small interface: every byte the shop's data folder
+// gets or gives goes through a FileOps. The app uses the operating system's files; tests put in
+// an implementation that fails or stops at a chosen step, or one that records what reached the disk
+// so that the states a power cut may leave can be replayed.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+// The data directory could not be located or created, or a file step failed.
+class StorageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class FileOps {
+ public:
+  virtual ~FileOps() = default;
+
+  // Creates one folder, private to the user. No error when a folder is already there; a file in
+  // its place is an error.
+  virtual void makeDirectory(const std::string& path) = 0;
+  virtual bool isDirectory(const std::string& path) = 0;
+  virtual bool exists(const std::string& path) = 0;
+
+  // Creates or empties the file and writes the bytes; with `flush` they have reached the disk when
+  // it returns. On a failure the file is removed and StorageError thrown.
+  virtual void writeFile(const std::string& path, std::string_view bytes, bool flush) = 0;
+  // Replaces `to` by `from` in one step.
+  virtual void rename(const std::string& from, const std::string& to) = 0;
+  // Removes a file; no error when it is not there.
+  virtual void removeFile(const std::string& path) = 0;
+  // Makes the folder's entries (files created, renamed or removed in it) durable.
+  virtual void syncDirectory(const std::string& dir) = 0;
+
+  enum class Read { ok, absent, unreadable };
+  // Reads a regular file of at most `maxBytes` into `buffer`, which then holds at least `padding`
+  // zero bytes after the content; `size` gets the content's length. A file that is larger, not a
+  // regular file or fails to read is unreadable.
+  virtual Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
+                        size_t& size) = 0;
+  // The names of the entries of a folder (none when it cannot be listed).
+  virtual std::vector<std::string> listDirectory(const std::string& dir) = 0;
+};
+
+// The operating system's files.
+std::shared_ptr<FileOps> systemFileOps();
+
+}  // namespace varnel

@@ -1,0 +1,210 @@
+// A data folder in memory for crash tests. It keeps apart what a power cut would keep (data flushed
+// by its file's flush, folder entries flushed by their folder's flush) from what only the running
+// process sees, and it can fail or stop at a chosen step:
+//   - fail: the step throws StorageError, as a full or read-only disk does;
+//   - stop: the step throws CrashStop (not a std::exception, so nothing in the app catches it),
+//     leaving the folder as a killed process leaves it: every finished step is seen by the next run;
+//   - crash images: after every step, the states a power cut at that moment may leave (unflushed
+//     data lost, and of the folder changes not yet flushed: none, the first one, the first two ...).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "storage/file_ops.h"
+
+namespace varnel::testing {
+
+struct CrashStop {};
+
+// path -> content
+using FolderImage = std::map<std::string, std::string>;
+
+class MemoryFileOps final : public FileOps {
+ public:
+  MemoryFileOps() = default;
+  // A folder as a run after a crash finds it: everything in the image is on the disk.
+  explicit MemoryFileOps(const FolderImage& image) {
+    for (const auto& [path, bytes] : image) {
+      auto node = std::make_shared<Node>();
+      node->data = node->durable = bytes;
+      current_[path] = durable_[path] = node;
+      addParents(path);
+    }
+  }
+
+  enum class Fault { none, fail, stop };
+  // The step counted `step` (from 1) fails or stops; 0 turns it off.
+  void faultAt(int step, Fault fault) {
+    faultStep_ = step;
+    fault_ = fault;
+  }
+  int steps() const { return steps_; }
+  // Called after every step with the images a power cut just then may leave.
+  std::function<void(std::vector<FolderImage>)> onStep;
+
+  // What the running process sees.
+  FolderImage visible() const {
+    FolderImage out;
+    for (const auto& [path, node] : current_) out[path] = node->data;
+    return out;
+  }
+
+  std::vector<FolderImage> crashImages() const {
+    std::vector<FolderImage> out;
+    // Folder changes not yet flushed are lost from the one that is at the cut onwards.
+    for (size_t kept = 0; kept <= pending_.size(); ++kept) {
+      std::map<std::string, std::shared_ptr<Node>> names = durable_;
+      for (size_t i = 0; i < kept; ++i) {
+        const Change& c = pending_[i];
+        if (c.node) names[c.path] = c.node;
+        else names.erase(c.path);
+      }
+      FolderImage image;
+      for (const auto& [path, node] : names) image[path] = node->durable;
+      if (out.empty() || out.back() != image) out.push_back(std::move(image));
+    }
+    return out;
+  }
+
+  // ---- FileOps ------------------------------------------------------------------------------
+  void makeDirectory(const std::string& path) override {
+    if (current_.count(path)) throw StorageError("cannot create folder " + path + ": a file is there");
+    dirs_.insert(path);
+  }
+  bool isDirectory(const std::string& path) override { return dirs_.count(path) != 0; }
+  bool exists(const std::string& path) override { return current_.count(path) || dirs_.count(path); }
+
+  void writeFile(const std::string& path, std::string_view bytes, bool flush) override {
+    if (dirs_.count(path)) throw StorageError("cannot write " + path);
+    step("cannot write " + path, [&] {
+      // A killed process leaves what it wrote so far.
+      auto node = nodeFor(path);
+      node->data = std::string(bytes.substr(0, bytes.size() / 2));
+    });
+    auto node = nodeFor(path);
+    node->data = std::string(bytes);
+    after();
+    if (flush) {
+      step("cannot flush " + path, [] {}, [&] { removeName(path); });
+      node->durable = node->data;
+      after();
+    }
+  }
+
+  void rename(const std::string& from, const std::string& to) override {
+    auto it = current_.find(from);
+    if (it == current_.end() || dirs_.count(to)) throw StorageError("cannot replace " + to);
+    step("cannot replace " + to);
+    auto node = it->second;
+    current_.erase(it);
+    pending_.push_back({from, nullptr});
+    current_[to] = node;
+    pending_.push_back({to, node});
+    after();
+  }
+
+  void removeFile(const std::string& path) override {
+    if (!current_.count(path)) return;
+    step("cannot remove " + path);
+    removeName(path);
+    after();
+  }
+
+  void syncDirectory(const std::string& dir) override {
+    step("cannot flush folder " + dir);
+    std::vector<Change> left;
+    for (const auto& c : pending_) {
+      if (parentOf(c.path) != dir) {
+        left.push_back(c);
+        continue;
+      }
+      if (c.node) durable_[c.path] = c.node;
+      else durable_.erase(c.path);
+    }
+    pending_ = std::move(left);
+    after();
+  }
+
+  Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
+                size_t& size) override {
+    auto it = current_.find(path);
+    if (it == current_.end()) return dirs_.count(path) ? Read::unreadable : Read::absent;
+    const std::string& data = it->second->data;
+    if (data.size() > maxBytes) return Read::unreadable;
+    size = data.size();
+    if (buffer.size() < size + padding) buffer.resize(size + padding);
+    std::copy(data.begin(), data.end(), buffer.begin());
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(size),
+              buffer.begin() + static_cast<std::ptrdiff_t>(size + padding), '\0');
+    return Read::ok;
+  }
+
+  std::vector<std::string> listDirectory(const std::string& dir) override {
+    std::vector<std::string> names;
+    for (const auto& [path, _] : current_)
+      if (parentOf(path) == dir) names.push_back(path.substr(dir.size() + 1));
+    return names;
+  }
+
+ private:
+  struct Node {
+    std::string data;     // what the process sees
+    std::string durable;  // what the disk holds
+  };
+  struct Change {
+    std::string path;
+    std::shared_ptr<Node> node;  // null: removed
+  };
+
+  static std::string parentOf(const std::string& path) {
+    auto cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut);
+  }
+  void addParents(const std::string& path) {
+    for (std::string p = parentOf(path); !p.empty(); p = parentOf(p)) dirs_.insert(p);
+  }
+  std::shared_ptr<Node> nodeFor(const std::string& path) {
+    auto it = current_.find(path);
+    if (it != current_.end()) return it->second;
+    auto node = std::make_shared<Node>();
+    current_[path] = node;
+    pending_.push_back({path, node});
+    return node;
+  }
+  void removeName(const std::string& path) {
+    current_.erase(path);
+    pending_.push_back({path, nullptr});
+  }
+
+  // Counts a step and applies the fault chosen for it.
+  void step(const std::string& failure, const std::function<void()>& beforeStop = [] {},
+            const std::function<void()>& beforeFail = [] {}) {
+    ++steps_;
+    if (steps_ != faultStep_) return;
+    if (fault_ == Fault::fail) {
+      beforeFail();
+      throw StorageError(failure + ": injected fault");
+    }
+    if (fault_ == Fault::stop) {
+      beforeStop();
+      throw CrashStop{};
+    }
+  }
+  void after() {
+    if (onStep) onStep(crashImages());
+  }
+
+  std::map<std::string, std::shared_ptr<Node>> current_, durable_;
+  std::set<std::string> dirs_;
+  std::vector<Change> pending_;
+  int steps_ = 0;
+  int faultStep_ = 0;
+  Fault fault_ = Fault::none;
+};
+
+}  // namespace varnel::testing

@@ -1,0 +1,531 @@
+#include "till/cart_panel.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "backoffice/form_controls.h"
+#include "frame/layout_direction.h"
+#include "frame/overlay.h"
+#include "frame/theme.h"
+#include "io/money_text.h"
+#include "ops/cart_totals.h"
+#include "till/payment_sheet.h"
+#include "till/till_icons.h"
+#include "till/till_logic.h"
+#include "till/till_sheets.h"
+
+namespace varnel {
+
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kTotalRows[4] = {"subtotal", "discounts", "tax", "total"};
+
+int totalRowIndex(const char* row) {
+  for (int i = 0; i < 4; ++i) {
+    if (qstrcmp(kTotalRows[i], row) == 0) return i;
+  }
+  return 0;
+}
+
+QToolButton* makeIconButton(const QString& tooltip, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setProperty("iconButton", true);
+  button->setAutoRaise(true);
+  button->setIconSize(QSize(24, 24));
+  button->setToolTip(tooltip);
+  button->setAccessibleName(tooltip);
+  button->setFocusPolicy(Qt::StrongFocus);
+  return button;
+}
+
+QFrame* makeDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFixedHeight(1);
+  line->setObjectName(QStringLiteral("cartDivider"));
+  line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                          .arg(withAlpha(currentTheme(parent).scheme.outlineVariant, 0.8)
+                                   .name(QColor::HexArgb)));
+  return line;
+}
+
+}  // namespace
+
+void alignTextToStart(QLabel* label) {
+  const bool rtl = label->layoutDirection() == Qt::RightToLeft;
+  label->setAlignment((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+// ---- Stepper ----------------------------------------------------------------------------------
+
+QtyStepper::QtyStepper(UiContext& context, QWidget* parent) : QWidget(parent) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  less_ = makeIconButton(qs(context.tr("Less")), this);
+  less_->setObjectName(QStringLiteral("less"));
+  more_ = makeIconButton(qs(context.tr("More")), this);
+  more_->setObjectName(QStringLiteral("more"));
+  label_ = new QLabel(this);
+  label_->setObjectName(QStringLiteral("qty"));
+  label_->setAlignment(Qt::AlignCenter);
+  label_->setFixedWidth(34);
+  const Theme& theme = currentTheme(this);
+  label_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
+  row->addWidget(less_);
+  row->addWidget(label_);
+  row->addWidget(more_);
+  connect(less_, &QToolButton::clicked, this, [this] {
+    if (onLess) onLess();
+  });
+  connect(more_, &QToolButton::clicked, this, [this] {
+    if (onMore) onMore();
+  });
+  refreshIcons();
+}
+
+void QtyStepper::setQuantity(double qty) { label_->setText(qs(formatQty(qty))); }
+
+void QtyStepper::refreshIcons() {
+  const QColor color = currentTheme(this).scheme.primary;
+  less_->setIcon(tillIcon(TillIcon::minusCircle, color));
+  more_->setIcon(tillIcon(TillIcon::plusCircle, color));
+}
+
+// ---- Line tile --------------------------------------------------------------------------------
+
+CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
+    : QFrame(parent), context_(context) {
+  setObjectName(QStringLiteral("cartLine"));
+  setFocusPolicy(Qt::StrongFocus);
+  setCursor(Qt::PointingHandCursor);
+  setAttribute(Qt::WA_Hover);
+  auto* row = new QHBoxLayout(this);
+  setStartEndMargins(this, row, QMargins(16, 8, 12, 8));
+  row->setSpacing(8);
+  auto* texts = new QVBoxLayout();
+  texts->setSpacing(2);
+  const Theme& theme = currentTheme(this);
+  name_ = new QLabel(this);
+  name_->setObjectName(QStringLiteral("lineName"));
+  name_->setFont(themeFont(theme, theme.type.bodyMedium, 600));
+  name_->setWordWrap(true);
+  name_->setTextFormat(Qt::PlainText);
+  sub_ = new MutedLabel(QString(), this);
+  sub_->setObjectName(QStringLiteral("lineSub"));
+  sub_->setFont(themeFont(theme, theme.type.bodySmall));
+  sub_->setWordWrap(true);
+  sub_->setTextFormat(Qt::PlainText);
+  texts->addWidget(name_);
+  texts->addWidget(sub_);
+  row->addLayout(texts, 1);
+  stepper_ = new QtyStepper(context, this);
+  row->addWidget(stepper_, 0, Qt::AlignVCenter);
+  amount_ = new QLabel(this);
+  amount_->setObjectName(QStringLiteral("lineAmount"));
+  amount_->setFixedWidth(84);
+  amount_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+  amount_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
+  row->addWidget(amount_, 0, Qt::AlignVCenter);
+  stepper_->onLess = [this] { change(false); };
+  stepper_->onMore = [this] { change(true); };
+}
+
+void CartLineTile::setLine(const CartLine& line, const Currency& currency) {
+  key_ = line.key;
+  const TranslateFn tr = [this](std::string_view text) { return context_.tr(text); };
+  name_->setText(line.product ? qs(line.product->name) : QString());
+  sub_->setText(qs(lineSubText(line, currency, tr)));
+  alignTextToStart(name_);
+  alignTextToStart(sub_);
+  stepper_->setQuantity(line.qty);
+  amount_->setText(qs(formatMoney(lineAmount(line), currency)));
+  setAccessibleName(name_->text());
+}
+
+void CartLineTile::change(bool more) {
+  // The quantity is read again from the line itself: the tile may show an older one.
+  const CartLine* line = context_.state.cart().findLine(key_);
+  if (!line) return;
+  context_.state.setLineQty(key_, more ? line->qty + 1 : lessQuantity(line->qty));
+}
+
+void CartLineTile::mouseReleaseEvent(QMouseEvent* event) {
+  QFrame::mouseReleaseEvent(event);
+  if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onOpen) {
+    onOpen(key_);
+  }
+}
+
+void CartLineTile::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+       event->key() == Qt::Key_Space) &&
+      onOpen) {
+    onOpen(key_);
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void CartLineTile::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  const ColorScheme& s = currentTheme(this).scheme;
+  if (underMouse()) p.fillRect(rect(), withAlpha(s.onSurface, 0.04));
+  if (hasFocus()) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(s.primary, 2));
+    p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 8, 8);
+  }
+  QFrame::paintEvent(event);
+}
+
+void CartLineTile::focusInEvent(QFocusEvent* event) {
+  QFrame::focusInEvent(event);
+  update();
+}
+
+void CartLineTile::focusOutEvent(QFocusEvent* event) {
+  QFrame::focusOutEvent(event);
+  update();
+}
+
+// ---- Badge button -----------------------------------------------------------------------------
+
+void BadgeIconButton::setCount(int count) {
+  if (count == count_) return;
+  count_ = count;
+  update();
+}
+
+void BadgeIconButton::paintEvent(QPaintEvent* event) {
+  QToolButton::paintEvent(event);
+  if (count_ <= 0) return;
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  const Theme& theme = currentTheme(this);
+  const QString text = count_ > 99 ? QStringLiteral("99+") : QString::number(count_);
+  QFont font = themeFont(theme, TextStyle{11, 700});
+  const QFontMetricsF fm(font);
+  const double h = 16;
+  const double w = std::max(h, fm.horizontalAdvance(text) + 8);
+  const bool rtl = layoutDirection() == Qt::RightToLeft;
+  const double x = rtl ? 6 : width() - 6 - w;
+  const QRectF pill(x, 6, w, h);
+  p.setPen(Qt::NoPen);
+  p.setBrush(theme.scheme.error);
+  p.drawRoundedRect(pill, h / 2, h / 2);
+  p.setFont(font);
+  p.setPen(readableOn(theme.scheme.error));
+  p.drawText(pill, Qt::AlignCenter, text);
+}
+
+// ---- Elided button ----------------------------------------------------------------------------
+
+void ElidedButton::setFullText(const QString& text) {
+  full_ = text;
+  setAccessibleName(text);
+  setToolTip(text);
+  elide();
+}
+
+QSize ElidedButton::minimumSizeHint() const { return {48, QPushButton::minimumSizeHint().height()}; }
+
+void ElidedButton::resizeEvent(QResizeEvent* event) {
+  QPushButton::resizeEvent(event);
+  elide();
+}
+
+void ElidedButton::elide() {
+  const int room = width() - iconSize().width() - 40;
+  setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(24, room)));
+}
+
+// ---- Panel ------------------------------------------------------------------------------------
+
+CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
+                     std::function<void()> afterSale, QWidget* parent)
+    : QWidget(parent), context_(context), refocus_(std::move(refocus)), afterSale_(std::move(afterSale)) {
+  setObjectName(QStringLiteral("cartPanel"));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // Header: customer, held sales, sale menu.
+  auto* header = new QHBoxLayout();
+  header->setContentsMargins(8, 8, 8, 8);
+  header->setSpacing(4);
+  customer_ = new ElidedButton(this);
+  customer_->setObjectName(QStringLiteral("customerButton"));
+  setButtonStyle(customer_, ButtonStyle::text);
+  customer_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; }"));
+  customer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  header->addWidget(customer_, 1);
+  held_ = new BadgeIconButton(this);
+  held_->setObjectName(QStringLiteral("heldButton"));
+  held_->setProperty("iconButton", true);
+  held_->setAutoRaise(true);
+  held_->setIconSize(QSize(24, 24));
+  held_->setToolTip(qs(context_.tr("Held sales")));
+  held_->setAccessibleName(held_->toolTip());
+  header->addWidget(held_);
+  menuButton_ = makeIconButton(qs(context_.tr("More")), this);
+  menuButton_->setObjectName(QStringLiteral("saleMenu"));
+  menuButton_->setPopupMode(QToolButton::InstantPopup);
+  menuButton_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  menu_ = new QMenu(this);
+  discount_ = menu_->addAction(qs(context_.tr("Discount on sale")));
+  hold_ = menu_->addAction(qs(context_.tr("Hold sale")));
+  clear_ = menu_->addAction(qs(context_.tr("Clear sale")));
+  discount_->setData(QStringLiteral("discount"));
+  hold_->setData(QStringLiteral("hold"));
+  clear_->setData(QStringLiteral("clear"));
+  menuButton_->setMenu(menu_);
+  header->addWidget(menuButton_);
+  column->addLayout(header);
+  column->addWidget(makeDivider(this));
+
+  connect(customer_, &QPushButton::clicked, this, [this] { openCustomerPicker(); });
+  connect(held_, &QToolButton::clicked, this, [this] { openHeldSales(); });
+  QPointer<CartPanel> self(this);
+  // The menu's items run once it has closed; the panel may be gone by then.
+  connect(discount_, &QAction::triggered, this, [self] {
+    QTimer::singleShot(0, self, [self] {
+      if (self && self->isVisible()) self->openSaleDiscount();
+    });
+  });
+  connect(hold_, &QAction::triggered, this, [this] { (void)context_.state.holdCart(); });
+  connect(clear_, &QAction::triggered, this, [self] {
+    QTimer::singleShot(0, self, [self] {
+      if (self && self->isVisible()) self->askClear();
+    });
+  });
+
+  // Lines.
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("cartLines"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->viewport()->setAutoFillBackground(false);
+  scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  linesBox_ = new QWidget();
+  linesBox_->setAutoFillBackground(false);
+  linesLayout_ = new QVBoxLayout(linesBox_);
+  linesLayout_->setContentsMargins(0, 0, 0, 0);
+  linesLayout_->setSpacing(0);
+  empty_ = new MutedLabel(qs(context_.tr("Scan or tap products to start a sale.")), linesBox_);
+  empty_->setObjectName(QStringLiteral("emptyCart"));
+  empty_->setAlignment(Qt::AlignCenter);
+  empty_->setWordWrap(true);
+  empty_->setContentsMargins(24, 24, 24, 24);
+  linesLayout_->addWidget(empty_, 1);
+  linesLayout_->addStretch(1);
+  scroll_->setWidget(linesBox_);
+  column->addWidget(scroll_, 1);
+
+  // Totals.
+  auto* totalsBox = new QWidget(this);
+  totalsBox->setObjectName(QStringLiteral("cartTotals"));
+  auto* totalsColumn = new QVBoxLayout(totalsBox);
+  totalsColumn->setContentsMargins(16, 12, 16, 16);
+  totalsColumn->setSpacing(0);
+  totals_ = new QGridLayout();
+  totals_->setHorizontalSpacing(12);
+  totals_->setVerticalSpacing(4);
+  const Theme& theme = currentTheme(this);
+  for (int i = 0; i < 4; ++i) {
+    labels_[i] = new QLabel(totalsBox);
+    values_[i] = new QLabel(totalsBox);
+    labels_[i]->setObjectName(QStringLiteral("%1Label").arg(QLatin1String(kTotalRows[i])));
+    values_[i]->setObjectName(QStringLiteral("%1Value").arg(QLatin1String(kTotalRows[i])));
+    labels_[i]->setWordWrap(true);
+    values_[i]->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+    if (i == 3) {
+      labels_[i]->setFont(themeFont(theme, theme.type.titleLarge, 800));
+      values_[i]->setFont(themeFont(theme, theme.type.titleLarge, 800));
+    }
+    const int row = i == 3 ? 4 : i;
+    totals_->addWidget(labels_[i], row, 0);
+    totals_->addWidget(values_[i], row, 1);
+  }
+  totals_->setRowMinimumHeight(3, 2);  // with the spacing, 6 above the total
+  totals_->setColumnStretch(0, 1);
+  labels_[0]->setText(qs(context_.tr("Subtotal")));
+  labels_[1]->setText(qs(context_.tr("Discounts")));
+  labels_[3]->setText(qs(context_.tr("Total")));
+  totalsColumn->addLayout(totals_);
+  totalsColumn->addSpacing(12);
+  // The icon and label are laid out inside the button, so that they stay together and centred
+  // in a right-to-left layout too.
+  pay_ = new QPushButton(totalsBox);
+  pay_->setObjectName(QStringLiteral("payButton"));
+  pay_->setAccessibleName(qs(context_.tr("Pay")));
+  pay_->setStyleSheet(QStringLiteral("QPushButton { min-height: 56px; max-height: 56px; }"));
+  pay_->setFixedHeight(56);
+  auto* payRow = new QHBoxLayout(pay_);
+  payRow->setContentsMargins(16, 0, 16, 0);
+  payRow->setSpacing(8);
+  payIcon_ = new QLabel(pay_);
+  payText_ = new QLabel(qs(context_.tr("Pay")), pay_);
+  payText_->setObjectName(QStringLiteral("payLabel"));
+  payText_->setFont(themeFont(theme, TextStyle{18, 700}));
+  for (QLabel* label : {payIcon_, payText_}) label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  payRow->addStretch(1);
+  payRow->addWidget(payIcon_);
+  payRow->addWidget(payText_);
+  payRow->addStretch(1);
+  totalsColumn->addWidget(pay_);
+  connect(pay_, &QPushButton::clicked, this, [this] {
+    if (context_.state.cart().isCartEmpty()) return;
+    payCart(context_, this, refocus_, afterSale_);
+  });
+  column->addWidget(makeDivider(this));
+  column->addWidget(totalsBox);
+
+  refreshIcons();
+  rebuild();
+  listener_ = context_.state.addListener([this] { scheduleRebuild(); });
+}
+
+CartPanel::~CartPanel() { context_.state.removeListener(listener_); }
+
+void CartPanel::scheduleRebuild() {
+  if (rebuildPending_) return;
+  rebuildPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (rebuildPending_) rebuild();
+  });
+}
+
+std::vector<CartLineTile*> CartPanel::lineTiles() const {
+  return {tiles_.begin(), tiles_.begin() + static_cast<std::ptrdiff_t>(shown_)};
+}
+
+QLabel* CartPanel::totalValue(const char* row) const { return values_[totalRowIndex(row)]; }
+QLabel* CartPanel::totalLabel(const char* row) const { return labels_[totalRowIndex(row)]; }
+bool CartPanel::totalShown(const char* row) const { return !labels_[totalRowIndex(row)]->isHidden(); }
+
+void CartPanel::rebuild() {
+  rebuildPending_ = false;
+  const Cart& cart = context_.state.cart();
+  const ShopData& data = context_.state.data();
+  const Currency& currency = data.settings.currency;
+  const bool hasLines = !cart.isCartEmpty();
+
+  customer_->setFullText(cart.customer ? qs(cart.customer->name) : qs(context_.tr("Add customer")));
+  customer_->setIcon(tillIcon(cart.customer ? TillIcon::person : TillIcon::personAdd,
+                              currentTheme(this).scheme.primary));
+  const int heldCount = static_cast<int>(data.held.size());
+  held_->setCount(heldCount);
+  held_->setEnabled(heldCount > 0);
+  discount_->setEnabled(hasLines);
+  hold_->setEnabled(hasLines);
+  clear_->setEnabled(hasLines);
+
+  // The tiles are a pool: each shows whatever line stands at its place now, by the line's key.
+  while (tiles_.size() < cart.lines.size()) {
+    if (!tiles_.empty()) {
+      QFrame* divider = makeDivider(linesBox_);
+      divider->setContentsMargins(0, 0, 0, 0);
+      auto* holder = new QWidget(linesBox_);
+      auto* inset = new QHBoxLayout(holder);
+      inset->setContentsMargins(16, 0, 16, 0);
+      inset->addWidget(divider);
+      dividers_.push_back(divider);
+      holder->setObjectName(QStringLiteral("lineDivider"));
+      linesLayout_->insertWidget(linesLayout_->count() - 2, holder);
+    }
+    auto* tile = new CartLineTile(context_, linesBox_);
+    tile->onOpen = [this](CartKey key) { openLineEditor(context_, this, key); };
+    linesLayout_->insertWidget(linesLayout_->count() - 2, tile);
+    tiles_.push_back(tile);
+  }
+  shown_ = cart.lines.size();
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const bool show = i < shown_;
+    if (show) tiles_[i]->setLine(cart.lines[i], currency);
+    tiles_[i]->setVisible(show);
+    if (i > 0) dividers_[i - 1]->parentWidget()->setVisible(show);
+  }
+  empty_->setVisible(!hasLines);
+
+  const CartTotals totals = computeCartTotals(cart, data.settings);
+  values_[0]->setText(qs(formatMoney(totals.gross, currency)));
+  // The mark keeps the minus in front of the amount in a right-to-left layout.
+  values_[1]->setText(QChar(0x200E) + QStringLiteral("-") + qs(formatMoney(totals.discount, currency)));
+  labels_[1]->setVisible(totals.discount != 0);
+  values_[1]->setVisible(totals.discount != 0);
+  labels_[2]->setText(qs(data.settings.taxMode == TaxMode::inclusive ? context_.tr("Tax included")
+                                                                       : context_.tr("Tax")));
+  values_[2]->setText(qs(formatMoney(totals.tax, currency)));
+  labels_[2]->setVisible(totals.tax != 0);
+  values_[2]->setVisible(totals.tax != 0);
+  values_[3]->setText(qs(formatMoney(totals.total, currency)));
+  pay_->setEnabled(hasLines);
+  refreshPayLook();
+}
+
+void CartPanel::refreshPayLook() {
+  const ColorScheme& s = currentTheme(this).scheme;
+  const QColor ink = pay_->isEnabled() ? s.onPrimary : withAlpha(s.onSurface, 0.38);
+  payText_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
+  payIcon_->setPixmap(tillIcon(TillIcon::payments, ink, 24).pixmap(24, 24));
+}
+
+void CartPanel::openCustomerPicker() {
+  QPointer<CartPanel> self(this);
+  varnel::openCustomerPicker(context_, this, [self](std::optional<PickedCustomer> picked) {
+    if (!self || !picked) return;
+    self->context_.state.setCartCustomer(picked->customer);
+  });
+}
+
+void CartPanel::openHeldSales() { openHeldSalesSheet(context_, this); }
+
+void CartPanel::openSaleDiscount() {
+  QPointer<CartPanel> self(this);
+  openDiscountSheet(context_, this, context_.state.cart().discount,
+                    qs(context_.tr("Discount on sale")), [self](std::optional<Discount> discount) {
+                      if (!self || !discount) return;
+                      self->context_.state.setCartDiscount(*discount);
+                    });
+}
+
+void CartPanel::askClear() {
+  QPointer<CartPanel> self(this);
+  confirmAction(this, qs(context_.tr("Clear this sale?")), qs(context_.tr("All items will be removed.")),
+                qs(context_.tr("Clear")), [self](bool yes) {
+                  if (self && yes) self->context_.state.clearCart();
+                });
+}
+
+void CartPanel::refreshIcons() {
+  const ColorScheme& s = currentTheme(this).scheme;
+  held_->setIcon(tillIcon(TillIcon::pause, s.onSurfaceVariant));
+  menuButton_->setIcon(tillIcon(TillIcon::more, s.onSurfaceVariant));
+  refreshPayLook();
+  for (CartLineTile* tile : tiles_) tile->stepper()->refreshIcons();
+}
+
+void CartPanel::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+    refreshIcons();
+  }
+}
+
+}  // namespace varnel

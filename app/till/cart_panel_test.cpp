@@ -1,0 +1,476 @@
+#include "till/cart_panel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <string>
+
+#include "backoffice/form_controls.h"
+#include "frame/controls.h"
+#include "io/money_text.h"
+#include "till/till_test_util.h"
+
+namespace varnel {
+namespace {
+
+using testing::ProductSpec;
+using testing::TillFixture;
+
+// A till with one line of 3 × 1.99 (unit kg) and one of bread, its cart panel and helpers to open
+// the line editor and the discount sheet.
+class CartPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    rice = till.product({.name = "Rice", .price = 199, .unit = "kg"});
+    bread = till.product({.name = "Bread", .price = 250});
+    for (int i = 0; i < 3; ++i) till.state().addToCart(rice);
+    till.state().addToCart(bread);
+    till.settle();
+  }
+  CartPanel* panel() { return till.cartPanel(); }
+  CartLineTile* tile(size_t i) { return panel()->lineTiles().at(i); }
+  void openEditor(size_t line) {
+    QTest::mouseClick(tile(line)->nameLabel(), Qt::LeftButton);
+    till.settle();
+    ASSERT_EQ(till.host->layerCount(), 1);
+  }
+  void typeInEditor(const QString& qty, const QString& price) {
+    auto* q = till.inSheet<LabeledField>("lineQty");
+    auto* p = till.inSheet<MoneyField>("linePrice");
+    ASSERT_TRUE(q && p);
+    q->edit()->setText(qty);
+    p->setText(price);
+  }
+  QString money(int64_t minor) {
+    return QString::fromStdString(formatMoney(minor, till.state().data().settings.currency));
+  }
+
+  TillFixture till;
+  std::shared_ptr<Product> rice, bread;
+};
+
+TEST_F(CartPanelTest, TilesShowNameUnitPriceDiscountAndTheLineAmount) {
+  till.state().setLineDiscount(till.cart().lines[0].key, Discount::ofPercent(10));
+  till.settle();
+  EXPECT_EQ(tile(0)->nameLabel()->text(), QStringLiteral("Rice"));
+  EXPECT_EQ(tile(0)->subLabel()->text(), money(199) + QStringLiteral(" / kg · Discount: 10%"));
+  EXPECT_EQ(tile(0)->amountLabel()->text(), money(537));  // 5.97 - 0.60
+  EXPECT_EQ(tile(1)->subLabel()->text(), money(250));
+  EXPECT_EQ(tile(0)->amountLabel()->width(), 84);
+  EXPECT_EQ(tile(0)->stepper()->quantityLabel()->width(), 34);
+}
+
+TEST_F(CartPanelTest, StepperLessAndMore) {
+  const CartKey riceKey = till.cart().lines[0].key;
+  QTest::mouseClick(tile(0)->stepper()->moreButton(), Qt::LeftButton);
+  till.settle();
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 4);
+  till.state().setLineQty(riceKey, 0.5);
+  till.settle();
+  QTest::mouseClick(tile(0)->stepper()->moreButton(), Qt::LeftButton);
+  till.settle();
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 1.5);
+  QTest::mouseClick(tile(0)->stepper()->lessButton(), Qt::LeftButton);
+  till.settle();
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 0.5);
+  // Less on 0.5 removes the line; the tile that stood there now shows bread.
+  QTest::mouseClick(tile(0)->stepper()->lessButton(), Qt::LeftButton);
+  till.settle();
+  ASSERT_EQ(till.cart().lines.size(), 1u);
+  EXPECT_EQ(till.cart().lines[0].product, bread);
+  ASSERT_EQ(panel()->lineTiles().size(), 1u);
+  EXPECT_EQ(tile(0)->nameLabel()->text(), QStringLiteral("Bread"));
+  EXPECT_EQ(tile(0)->key(), till.cart().lines[0].key);
+  EXPECT_EQ(tile(0)->stepper()->lessButton()->toolTip(), QStringLiteral("Less"));
+  EXPECT_EQ(tile(0)->stepper()->moreButton()->toolTip(), QStringLiteral("More"));
+}
+
+TEST_F(CartPanelTest, EmptyCartDisablesPayAndTheMenuButNotHeldSales) {
+  EXPECT_TRUE(panel()->payButton()->isEnabled());
+  EXPECT_FALSE(panel()->heldButton()->isEnabled());
+  panel()->holdAction()->trigger();
+  till.settle();
+  EXPECT_TRUE(till.cart().isCartEmpty());
+  EXPECT_EQ(till.state().data().held.size(), 1u);
+  EXPECT_FALSE(panel()->payButton()->isEnabled());
+  EXPECT_FALSE(panel()->discountAction()->isEnabled());
+  EXPECT_FALSE(panel()->holdAction()->isEnabled());
+  EXPECT_FALSE(panel()->clearAction()->isEnabled());
+  EXPECT_TRUE(panel()->emptyText()->isVisible());
+  EXPECT_EQ(panel()->emptyText()->text(), QStringLiteral("Scan or tap products to start a sale."));
+  EXPECT_TRUE(panel()->heldButton()->isEnabled());
+  EXPECT_EQ(panel()->heldButton()->count(), 1);
+}
+
+TEST_F(CartPanelTest, TotalsShowTaxAndDiscountRowsOnlyWhenThereIsSome) {
+  EXPECT_FALSE(panel()->totalShown("discounts"));
+  EXPECT_FALSE(panel()->totalShown("tax"));
+  EXPECT_EQ(panel()->totalValue("total")->text(), money(597 + 250));
+  rice->taxRate = 10;
+  till.state().setCartDiscount(Discount::ofAmount(5000));  // more than the cart: takes it all
+  till.settle();
+  EXPECT_TRUE(panel()->totalShown("discounts"));
+  EXPECT_EQ(panel()->totalValue("discounts")->text(), QChar(0x200E) + QStringLiteral("-") + money(847));
+  EXPECT_EQ(panel()->totalValue("total")->text(), money(0));
+  till.state().setCartDiscount(Discount::none());
+  till.settle();
+  EXPECT_TRUE(panel()->totalShown("tax"));
+  EXPECT_EQ(panel()->totalLabel("tax")->text(), QStringLiteral("Tax"));
+  till.state().data().settings.taxMode = TaxMode::inclusive;
+  till.state().notify();
+  till.settle();
+  EXPECT_EQ(panel()->totalLabel("tax")->text(), QStringLiteral("Tax included"));
+}
+
+TEST_F(CartPanelTest, ClearSaleAsksFirstAndCancelKeepsTheCart) {
+  panel()->clearAction()->trigger();
+  till.settle();
+  ASSERT_EQ(till.host->layerCount(), 1);
+  auto buttons = till.host->topLayer()->findChildren<QPushButton*>();
+  QPushButton* cancel = nullptr;
+  QPushButton* clear = nullptr;
+  for (auto* b : buttons) {
+    if (b->text() == QStringLiteral("Cancel")) cancel = b;
+    if (b->text() == QStringLiteral("Clear")) clear = b;
+  }
+  till.click(cancel);
+  EXPECT_EQ(till.cart().lines.size(), 2u);
+  panel()->clearAction()->trigger();
+  till.settle();
+  for (auto* b : till.host->topLayer()->findChildren<QPushButton*>()) {
+    if (b->text() == QStringLiteral("Clear")) clear = b;
+  }
+  till.click(clear);
+  EXPECT_TRUE(till.cart().isCartEmpty());
+}
+
+// ---- Line editor ------------------------------------------------------------------------------
+
+TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
+  const struct {
+    const char* qty;
+    const char* price;
+    bool accepted;
+    double qtyAfter;
+    int64_t priceAfter;
+  } cases[] = {
+      {"2,5", "1.50", true, 2.5, 150},
+      {"2.0005", "0", true, 2.001, 0},
+      {"1000000", "1", true, 1000000, 100},
+      {"0", "1.99", false, 0, 0},
+      {"0.0004", "1.99", false, 0, 0},  // rounds to 0: refused, the line stays as it was
+      {"0,0001", "1.99", false, 0, 0},
+      {"-0", "1.99", false, 0, 0},
+      {"", "1.99", false, 0, 0},
+      {"   ", "1.99", false, 0, 0},
+      {"abc", "1.99", false, 0, 0},
+      {"1e9", "1.99", false, 0, 0},
+      {"12345678901234567890", "1.99", false, 0, 0},
+      {"\u0663", "1.99", false, 0, 0},
+      {"2", "", false, 0, 0},
+      {"2", "-1", false, 0, 0},
+      {"2", "abc", false, 0, 0},
+      {"2", "\U0001F600", false, 0, 0},
+      {"2", "99999999999999999999", false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.qty) + " / " + c.price);
+    till.state().clearCart();
+    till.state().addToCart(rice);
+    till.state().addToCart(bread);
+    till.settle();
+    openEditor(0);
+    typeInEditor(QString::fromUtf8(c.qty), QString::fromUtf8(c.price));
+    till.click(till.inSheet<QPushButton>("saveLine"));
+    ASSERT_EQ(till.cart().lines.size(), 2u);
+    if (c.accepted) {
+      EXPECT_EQ(till.host->layerCount(), 0);
+      EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, c.qtyAfter);
+      EXPECT_EQ(till.cart().lines[0].unitPrice, c.priceAfter);
+    } else {
+      EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+      EXPECT_TRUE(till.host->messageIsError());
+      ASSERT_EQ(till.host->layerCount(), 1);
+      EXPECT_EQ(till.inSheet<LabeledField>("lineQty")->edit()->text(), QString::fromUtf8(c.qty));
+      EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 1);
+      EXPECT_EQ(till.cart().lines[0].unitPrice, 199);
+      EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 1);
+      EXPECT_EQ(till.cart().lines[1].unitPrice, 250);
+      QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+      till.settle();
+    }
+    EXPECT_EQ(till.host->layerCount(), 0);
+  }
+}
+
+TEST_F(CartPanelTest, LineEditorStartsFromTheLineAndAppliesTheDiscountOnlyOnSave) {
+  openEditor(0);
+  auto* qty = till.inSheet<LabeledField>("lineQty");
+  EXPECT_EQ(qty->labelWidget()->text(), QStringLiteral("Quantity (kg)"));
+  EXPECT_EQ(qty->edit()->text(), QStringLiteral("3"));
+  EXPECT_EQ(till.inSheet<MoneyField>("linePrice")->text(), QStringLiteral("1.99"));
+  EXPECT_TRUE(qty->edit()->hasFocus());
+  auto* discount = till.inSheet<QPushButton>("lineDiscount");
+  EXPECT_EQ(discount->text(), QStringLiteral("Add discount"));
+  till.click(discount);
+  ASSERT_EQ(till.host->layerCount(), 2);
+  till.inSheet<LabeledField>("discountValue")->edit()->setText(QStringLiteral("10"));
+  till.click(till.inSheet<QPushButton>("applyDiscount"));
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_EQ(discount->text(), QStringLiteral("Discount: 10.0%"));
+  EXPECT_TRUE(till.cart().lines[0].discount.isNone());  // not before Save
+  // A notification while the sheet is open leaves what was typed.
+  qty->edit()->setText(QStringLiteral("4"));
+  till.state().addToCart(bread);
+  till.settle();
+  EXPECT_EQ(qty->edit()->text(), QStringLiteral("4"));
+  till.click(till.inSheet<QPushButton>("saveLine"));
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 4);
+  EXPECT_EQ(till.cart().lines[0].discount, Discount::ofPercent(10));
+}
+
+TEST_F(CartPanelTest, LineEditorRemoveTakesOnlyItsOwnLine) {
+  openEditor(1);
+  till.click(till.inSheet<QPushButton>("removeLine"));
+  ASSERT_EQ(till.cart().lines.size(), 1u);
+  EXPECT_EQ(till.cart().lines[0].product, rice);
+}
+
+TEST_F(CartPanelTest, LineEditorOfALineThatWentMeanwhileChangesNoOtherLine) {
+  openEditor(0);
+  typeInEditor(QStringLiteral("7"), QStringLiteral("0.01"));
+  till.state().removeLine(till.cart().lines[0].key);  // gone while the sheet is open
+  till.settle();
+  till.click(till.inSheet<QPushButton>("saveLine"));
+  ASSERT_EQ(till.cart().lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 1);
+  EXPECT_EQ(till.cart().lines[0].unitPrice, 250);
+  EXPECT_EQ(till.message(), QStringLiteral("This item is no longer in the sale."));
+}
+
+// ---- Discount sheet ---------------------------------------------------------------------------
+
+TEST_F(CartPanelTest, DiscountSheetAcceptsAndRefuses) {
+  const struct {
+    bool amount;
+    const char* text;
+    std::optional<Discount> result;  // none: refused
+  } cases[] = {
+      {false, "100", Discount::ofPercent(100)},
+      {false, " 12.5 ", Discount::ofPercent(12.5)},
+      {false, "0", Discount::none()},
+      {false, "-0", Discount::none()},
+      {false, "100.5", std::nullopt},
+      {false, "-1", std::nullopt},
+      {false, "12,5", std::nullopt},
+      {false, "abc", std::nullopt},
+      {false, "", std::nullopt},
+      {false, "1e9", std::nullopt},
+      {false, "5%", std::nullopt},
+      {false, "\u0665", std::nullopt},
+      {true, "0", Discount::none()},
+      {true, "2.50", Discount::ofAmount(250)},
+      {true, "-1", std::nullopt},
+      {true, "", std::nullopt},
+      {true, "abc", std::nullopt},
+      {true, "12345678901234567890", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.amount ? "amount " : "percent ") + c.text);
+    till.state().setCartDiscount(Discount::ofPercent(3));
+    till.settle();
+    panel()->openSaleDiscount();
+    till.settle();
+    ASSERT_EQ(till.host->layerCount(), 1);
+    auto* mode = till.inSheet<SegmentedControl>("discountMode");
+    EXPECT_EQ(till.inSheet<LabeledField>("discountValue")->edit()->text(), QStringLiteral("3"));
+    if (c.amount) till.click(mode->segment(1));
+    till.inSheet<LabeledField>("discountValue")->edit()->setText(QString::fromUtf8(c.text));
+    till.click(till.inSheet<QPushButton>("applyDiscount"));
+    if (c.result) {
+      EXPECT_EQ(till.host->layerCount(), 0);
+      EXPECT_EQ(till.cart().discount, *c.result);
+    } else {
+      EXPECT_EQ(till.host->layerCount(), 1);
+      EXPECT_EQ(till.message(), c.amount ? QStringLiteral("Enter an amount.")
+                                         : QStringLiteral("Enter a percentage from 0 to 100."));
+      EXPECT_EQ(till.cart().discount, Discount::ofPercent(3));
+      QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+      till.settle();
+      EXPECT_EQ(till.cart().discount, Discount::ofPercent(3));
+    }
+  }
+}
+
+TEST_F(CartPanelTest, DiscountSheetKeepsTheTextAcrossModesAndOffersNoDiscount) {
+  panel()->openSaleDiscount();
+  till.settle();
+  auto* field = till.inSheet<LabeledField>("discountValue");
+  EXPECT_EQ(field->labelWidget()->text(), QStringLiteral("Discount %"));
+  field->edit()->setText(QStringLiteral("10"));
+  till.click(till.inSheet<SegmentedControl>("discountMode")->segment(1));
+  EXPECT_EQ(field->labelWidget()->text(), QStringLiteral("Discount amount"));
+  EXPECT_EQ(field->edit()->text(), QStringLiteral("10"));
+  till.click(till.inSheet<QPushButton>("applyDiscount"));
+  EXPECT_EQ(till.cart().discount, Discount::ofAmount(1000));
+  // Reopened, it starts in amount mode with the amount.
+  panel()->openSaleDiscount();
+  till.settle();
+  EXPECT_EQ(till.inSheet<LabeledField>("discountValue")->edit()->text(), QStringLiteral("10.00"));
+  EXPECT_EQ(till.inSheet<SegmentedControl>("discountMode")->selected(), 1);
+  till.click(till.inSheet<QPushButton>("noDiscount"));
+  EXPECT_TRUE(till.cart().discount.isNone());
+}
+
+// ---- Customer picker --------------------------------------------------------------------------
+
+std::vector<QString> pickerNames(TillFixture& till) {
+  std::vector<QString> names;
+  for (auto* row : till.host->topLayer()->findChildren<QAbstractButton*>(QStringLiteral("customerRow"))) {
+    if (row->isVisible()) names.push_back(row->accessibleName());
+  }
+  return names;
+}
+
+TEST(CustomerPicker, SearchesNameOrPhoneListsThirtyAndPutsTheChoiceOnTheSale) {
+  TillFixture till;
+  for (int i = 0; i < 45; ++i) {
+    Customer c(std::string(i % 2 ? "cust " : "Cust ") + (i < 10 ? "0" : "") + std::to_string(i));
+    c.phone = "0800" + std::to_string(i);
+    ASSERT_TRUE(till.state().saveCustomer(c).ok());
+  }
+  for (const auto& [name, phone, balance] : std::vector<std::tuple<std::string, std::string, int64_t>>{
+           {"Anna", "", 1250}, {"Joanne", "0712 555", 0}, {"Bob", "0712 999", -5}}) {
+    Customer c(name);
+    c.phone = phone;
+    c.balance = balance;
+    ASSERT_TRUE(till.state().saveCustomer(c).ok());
+  }
+  till.settle();
+  auto* panel = till.cartPanel();
+  EXPECT_EQ(panel->customerButton()->fullText(), QStringLiteral("Add customer"));
+  till.click(panel->customerButton());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  auto names = pickerNames(till);
+  ASSERT_EQ(names.size(), 30u);
+  EXPECT_EQ(names.front(), QStringLiteral("Anna"));
+  EXPECT_EQ(names[1], QStringLiteral("Bob"));
+  EXPECT_EQ(names[2], QStringLiteral("Cust 00"));
+  EXPECT_EQ(names[3], QStringLiteral("cust 01"));
+  EXPECT_FALSE(till.inSheet<QPushButton>("removeCustomer"));
+  EXPECT_FALSE(till.inSheet<QPushButton>("newCustomer"));  // no customer editor in this build
+
+  auto* search = till.inSheet<QLineEdit>("customerSearch");
+  EXPECT_TRUE(search->hasFocus());
+  QTest::keyClicks(search, QStringLiteral(" ANN "));
+  till.settle();
+  EXPECT_EQ(pickerNames(till), (std::vector<QString>{"Anna", "Joanne"}));
+  search->setText(QStringLiteral("0712"));
+  till.settle();
+  EXPECT_EQ(pickerNames(till), (std::vector<QString>{"Bob", "Joanne"}));
+  search->setText(QStringLiteral("nobody"));
+  till.settle();
+  EXPECT_TRUE(pickerNames(till).empty());
+  EXPECT_TRUE(till.inSheet<QLabel>("noCustomer")->isVisible());
+  search->setText(QStringLiteral("anna"));
+  till.settle();
+  auto rows = till.host->topLayer()->findChildren<QAbstractButton*>(QStringLiteral("customerRow"));
+  EXPECT_EQ(rows[0]->findChild<QLabel*>(QStringLiteral("rowTrailing"))->text(),
+            QStringLiteral("owes ") + QString::fromStdString(formatMoney(1250, till.state().data().settings.currency)));
+  till.click(rows[0]);
+  EXPECT_EQ(till.host->layerCount(), 0);
+  ASSERT_TRUE(till.cart().customer);
+  EXPECT_EQ(till.cart().customer->name, "Anna");
+  EXPECT_EQ(panel->customerButton()->fullText(), QStringLiteral("Anna"));
+
+  // Dismissing leaves the customer; "Remove customer" takes it off.
+  till.click(panel->customerButton());
+  QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+  till.settle();
+  EXPECT_TRUE(till.cart().customer);
+  till.click(panel->customerButton());
+  till.click(till.inSheet<QPushButton>("removeCustomer"));
+  EXPECT_FALSE(till.cart().customer);
+  EXPECT_EQ(panel->customerButton()->fullText(), QStringLiteral("Add customer"));
+}
+
+TEST(CustomerPicker, ANewCustomerFromTheEditorBecomesTheSalesCustomer) {
+  TillFixture till;
+  std::function<void(const std::string&)> created;
+  int opened = 0;
+  till.app.context->sheets.newCustomer = [&](UiContext&, QWidget*, std::function<void(const std::string&)> done) {
+    ++opened;
+    created = std::move(done);
+  };
+  till.click(till.cartPanel()->customerButton());
+  till.click(till.inSheet<QPushButton>("newCustomer"));
+  ASSERT_EQ(opened, 1);
+  EXPECT_EQ(till.host->layerCount(), 1);  // left without saving: the picker stays
+  Customer fresh("Zed");
+  ASSERT_TRUE(till.state().saveCustomer(fresh).ok());
+  created(fresh.id);
+  till.settle();
+  EXPECT_EQ(till.host->layerCount(), 0);
+  ASSERT_TRUE(till.cart().customer);
+  EXPECT_EQ(till.cart().customer->id, fresh.id);
+}
+
+// ---- Held sales -------------------------------------------------------------------------------
+
+TEST_F(CartPanelTest, HeldSalesHoldResumeAndDelete) {
+  Customer anna("Anna");
+  ASSERT_TRUE(till.state().saveCustomer(anna).ok());
+  till.state().setCartCustomer(till.state().data().customers.find(anna.id));
+  panel()->holdAction()->trigger();  // first: rice and bread, with Anna
+  till.state().addToCart(bread);
+  panel()->holdAction()->trigger();  // second: one bread
+  till.state().addToCart(rice);      // the current cart has a line
+  till.settle();
+  EXPECT_EQ(panel()->heldButton()->count(), 2);
+  till.click(panel()->heldButton());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  auto titles = till.host->topLayer()->findChildren<QLabel*>(QStringLiteral("heldTitle"));
+  auto subtitles = till.host->topLayer()->findChildren<QLabel*>(QStringLiteral("heldSubtitle"));
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0]->text(), QStringLiteral("4 items · ") + money(847));
+  EXPECT_EQ(subtitles[0]->text(), QStringLiteral("5 Mar 2025, 10:30 · Anna"));
+  EXPECT_EQ(titles[1]->text(), QStringLiteral("1 items · ") + money(250));
+  EXPECT_EQ(subtitles[1]->text(), QStringLiteral("5 Mar 2025, 10:30"));
+
+  // Delete the first: the sheet stays, the row goes.
+  auto deletes = till.host->topLayer()->findChildren<QToolButton*>(QStringLiteral("deleteHeld"));
+  EXPECT_EQ(deletes[0]->toolTip(), QStringLiteral("Delete"));
+  till.click(deletes[0]);
+  ASSERT_EQ(till.host->layerCount(), 1);
+  ASSERT_EQ(till.state().data().held.size(), 1u);
+  EXPECT_EQ(till.state().data().held[0].lines.size(), 1u);
+  int shown = 0;
+  for (auto* t : till.host->topLayer()->findChildren<QLabel*>(QStringLiteral("heldTitle"))) shown += t->isVisible();
+  EXPECT_EQ(shown, 1);
+
+  // Resume the remaining one: the current cart (rice) goes to the end of the list.
+  const std::string heldId = till.state().data().held[0].id;
+  QPushButton* resume = nullptr;
+  for (auto* b : till.host->topLayer()->findChildren<QPushButton*>(QStringLiteral("resumeHeld"))) {
+    if (b->isVisible()) resume = b;
+  }
+  till.click(resume);
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_EQ(till.cart().id, heldId);
+  ASSERT_EQ(till.state().data().held.size(), 1u);
+  EXPECT_EQ(till.state().data().held[0].lines[0].product, rice);
+
+  // Deleting the last shows "No held sales." until the sheet is closed.
+  till.click(panel()->heldButton());
+  till.click(till.host->topLayer()->findChildren<QToolButton*>(QStringLiteral("deleteHeld"))[0]);
+  EXPECT_TRUE(till.inSheet<QLabel>("noHeldSales")->isVisible());
+  EXPECT_FALSE(panel()->heldButton()->isEnabled());
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,112 @@
+#include "till/payment_session.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "io/money_text.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view kEnterAmount = trKey("Enter an amount.");
+constexpr std::string_view kNeedCustomer = trKey("Add a customer to the sale first.");
+constexpr std::string_view kShort = trKey("Payment is short by {amount}.");
+
+}  // namespace
+
+std::vector<int64_t> quickCashAmounts(int64_t remaining, const Currency& currency) {
+  std::vector<int64_t> amounts;
+  if (remaining < 1) return amounts;
+  const int64_t factor = currencyFactor(currency);
+  std::vector<int64_t> candidates{remaining};
+  for (int64_t step : {5, 10, 20, 50, 100}) {
+    const int64_t unit = step * factor;
+    const double multiples = std::ceil(static_cast<double>(remaining) / static_cast<double>(unit));
+    candidates.push_back(static_cast<int64_t>(multiples) * unit);
+  }
+  for (int64_t amount : candidates) {
+    if (amount <= 0) continue;
+    if (std::find(amounts.begin(), amounts.end(), amount) != amounts.end()) continue;
+    amounts.push_back(amount);
+    if (amounts.size() == 4) break;
+  }
+  return amounts;
+}
+
+PaymentSession::PaymentSession(int64_t due, Currency currency)
+    : due_(due), currency_(std::move(currency)), amountText_(formatMoneyPlain(due, currency_)) {}
+
+int64_t PaymentSession::paid() const {
+  int64_t sum = 0;
+  for (const Payment& p : payments_) sum += p.amount;
+  return sum;
+}
+
+std::optional<int64_t> PaymentSession::parsedAmount() const {
+  return parseMoney(amountText_, currency_);
+}
+
+int64_t PaymentSession::typed() const {
+  const auto amount = parsedAmount();
+  return amount && *amount > 0 ? *amount : 0;
+}
+
+std::optional<int64_t> PaymentSession::changeToGive() const {
+  if (method_ != PayMethod::cash || settled()) return std::nullopt;
+  const int64_t over = typed() - remaining();
+  if (over <= 0) return std::nullopt;
+  return over;
+}
+
+std::vector<int64_t> PaymentSession::offeredQuickAmounts() const {
+  if (method_ != PayMethod::cash || settled()) return {};
+  return quickCashAmounts(remaining(), currency_);
+}
+
+void PaymentSession::pickQuickAmount(int64_t amount) { amountText_ = formatMoneyPlain(amount, currency_); }
+
+void PaymentSession::refillField() {
+  const int64_t left = remaining();
+  amountText_ = left < 1 ? std::string() : formatMoneyPlain(left, currency_);
+}
+
+std::optional<PaymentMessage> PaymentSession::add(bool cartHasCustomer) {
+  const auto amount = parsedAmount();
+  if (!amount || *amount < 1) return PaymentMessage{std::string(kEnterAmount), {}};
+  if (method_ == PayMethod::credit && !cartHasCustomer) {
+    return PaymentMessage{std::string(kNeedCustomer), {}};
+  }
+  payments_.push_back({method_, *amount});
+  refillField();
+  return std::nullopt;
+}
+
+void PaymentSession::remove(size_t index) {
+  if (index >= payments_.size()) return;
+  payments_.erase(payments_.begin() + static_cast<std::ptrdiff_t>(index));
+  // What is due again, also when that is nothing.
+  amountText_ = formatMoneyPlain(remaining(), currency_);
+}
+
+std::variant<std::vector<Payment>, PaymentMessage> PaymentSession::paymentsToComplete(
+    bool cartHasCustomer) const {
+  std::vector<Payment> payments = payments_;
+  const int64_t left = remaining();
+  if (left > 0) {
+    const auto amount = parsedAmount();
+    // A negative amount pays nothing: the whole remainder is short.
+    const int64_t given = amount && *amount > 0 ? *amount : 0;
+    if (given < left) {
+      return PaymentMessage{std::string(kShort),
+                            {{"amount", formatMoney(left - given, currency_)}}};
+    }
+    if (method_ == PayMethod::credit && !cartHasCustomer) {
+      return PaymentMessage{std::string(kNeedCustomer), {}};
+    }
+    payments.push_back({method_, given});
+  }
+  return payments;
+}
+
+}  // namespace varnel

@@ -1,0 +1,89 @@
+// What the payment sheet works out, without a window: the payments entered so far, the selected
+// method, the amount field's text and what follows from them (paid, still due, change, the quick
+// cash amounts), and the checks of "Add", Enter and "Complete sale".
+//
+// The session records nothing: its payments live only until the sheet closes. What "Complete
+// sale" hands to checkout is a copy, so a refused checkout leaves the session as it was.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "model/placeholders.h"
+#include "model/records.h"
+
+namespace varnel {
+
+// A refusal to show as an error message: the English text (its own translation key) and the
+// values of its placeholders.
+struct PaymentMessage {
+  std::string text;
+  Placeholders values;
+};
+
+// Up to four suggested cash amounts for what is still due (r, at least 1 minor unit): r itself,
+// then the smallest whole multiples of 5, 10, 20, 50 and 100 currency units that cover it, each
+// once. Empty when nothing is due.
+std::vector<int64_t> quickCashAmounts(int64_t remaining, const Currency& currency);
+
+class PaymentSession {
+ public:
+  // The due is fixed when the sheet opens; the amount field starts with it.
+  PaymentSession(int64_t due, Currency currency);
+
+  int64_t due() const { return due_; }
+  const Currency& currency() const { return currency_; }
+  const std::vector<Payment>& payments() const { return payments_; }
+  PayMethod method() const { return method_; }
+  // Choosing a method keeps the amount field's text.
+  void setMethod(PayMethod method) { method_ = method; }
+  const std::string& amountText() const { return amountText_; }
+  void setAmountText(std::string text) { amountText_ = std::move(text); }
+  // On while checkout runs: a second "Complete sale" does nothing meanwhile.
+  bool busy() const { return busy_; }
+  void setBusy(bool busy) { busy_ = busy; }
+
+  int64_t paid() const;
+  // Negative when more than the due has been entered.
+  int64_t remaining() const { return due_ - paid(); }
+  // Nothing is left to pay.
+  bool settled() const { return remaining() < 1; }
+  // What the field holds as money; 0 when it is not an amount (a negative amount counts as
+  // none: it never pays anything).
+  int64_t typed() const;
+  // The change to hand back for the typed cash, when cash is selected and more than what is due
+  // is typed.
+  std::optional<int64_t> changeToGive() const;
+  // The quick amounts to offer: only for cash while something is due.
+  std::vector<int64_t> offeredQuickAmounts() const;
+  // A quick amount fills the field; it does not add a payment.
+  void pickQuickAmount(int64_t amount);
+
+  // "Add": appends a payment of the typed amount in the selected method and refills the field
+  // with what is still due (empty when nothing is). A refusal changes nothing.
+  std::optional<PaymentMessage> add(bool cartHasCustomer);
+  // "Remove" on an entered payment; the field is refilled with what is due again.
+  void remove(size_t index);
+  // Enter in the amount field completes the sale when the typed amount covers what is due, and
+  // adds it as a payment otherwise.
+  bool enterCompletes() const { return typed() >= remaining(); }
+  // "Complete sale": the payments to hand to checkout (the entered ones, plus the typed amount in
+  // the selected method while something is due), or why not. Changes nothing.
+  std::variant<std::vector<Payment>, PaymentMessage> paymentsToComplete(bool cartHasCustomer) const;
+
+ private:
+  std::optional<int64_t> parsedAmount() const;
+  void refillField();
+
+  int64_t due_;
+  Currency currency_;
+  std::vector<Payment> payments_;
+  PayMethod method_ = PayMethod::cash;
+  std::string amountText_;
+  bool busy_ = false;
+};
+
+}  // namespace varnel

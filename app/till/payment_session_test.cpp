@@ -1,0 +1,182 @@
+#include "till/payment_session.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace varnel {
+namespace {
+
+Currency usd() { return Currency{"USD", "$", 2, false}; }
+Currency yen() { return Currency{"JPY", "\u00A5", 0, false}; }
+
+std::vector<Payment> completed(const PaymentSession& s, bool customer = false) {
+  auto result = s.paymentsToComplete(customer);
+  if (auto* message = std::get_if<PaymentMessage>(&result)) {
+    ADD_FAILURE() << "refused: " << message->text;
+    return {};
+  }
+  return std::get<std::vector<Payment>>(result);
+}
+
+std::string refusal(const PaymentSession& s, bool customer = false) {
+  auto result = s.paymentsToComplete(customer);
+  auto* message = std::get_if<PaymentMessage>(&result);
+  if (!message) return "(accepted)";
+  std::string text = message->text;
+  for (const auto& v : message->values) text += " [" + v.name + "=" + v.value + "]";
+  return text;
+}
+
+TEST(QuickCashAmounts, CoverWhatIsDueInRoundSteps) {
+  struct Case {
+    int64_t remaining;
+    Currency currency;
+    std::vector<int64_t> expected;
+  } cases[] = {
+      {1234, usd(), {1234, 1500, 2000, 5000}},  // 100.00 would be the fifth
+      {2000, usd(), {2000, 5000, 10000}},       // 5, 10 and 20 give 20.00 again
+      {1234, yen(), {1234, 1235, 1240, 1250}},
+      {1, usd(), {1, 500, 1000, 2000}},
+      {0, usd(), {}},
+      {-50, usd(), {}},
+      {10000, usd(), {10000}},  // every step lands on 100.00
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quickCashAmounts(c.remaining, c.currency), c.expected) << c.remaining;
+  }
+}
+
+TEST(PaymentSession, OpensWithTheDueInTheFieldAndCashSelected) {
+  PaymentSession s(1234, usd());
+  EXPECT_EQ(s.amountText(), "12.34");
+  EXPECT_EQ(s.method(), PayMethod::cash);
+  EXPECT_EQ(s.remaining(), 1234);
+  EXPECT_FALSE(s.settled());
+  EXPECT_EQ(s.offeredQuickAmounts(), (std::vector<int64_t>{1234, 1500, 2000, 5000}));
+  s.setMethod(PayMethod::card);
+  EXPECT_TRUE(s.offeredQuickAmounts().empty());
+  EXPECT_EQ(s.amountText(), "12.34");  // a chip keeps the text
+  s.setMethod(PayMethod::cash);
+  s.pickQuickAmount(2000);
+  EXPECT_EQ(s.amountText(), "20.00");
+  EXPECT_TRUE(s.payments().empty());
+}
+
+TEST(PaymentSession, CashAboveTheDueGoesInWholeAndShowsTheChange) {
+  PaymentSession s(750, usd());
+  s.setAmountText("10.00");
+  EXPECT_EQ(s.changeToGive(), 250);
+  EXPECT_EQ(s.remaining(), 750);  // the summary keeps what is still due
+  EXPECT_TRUE(s.enterCompletes());
+  EXPECT_EQ(completed(s), (std::vector<Payment>{{PayMethod::cash, 1000}}));
+  s.setMethod(PayMethod::card);
+  EXPECT_EQ(s.changeToGive(), std::nullopt);  // only cash gives change
+}
+
+TEST(PaymentSession, ShortPaymentsAreRefusedWithWhatIsMissing) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  } cases[] = {
+      {"5.00", "Payment is short by {amount}. [amount=$2.50]"},
+      {"", "Payment is short by {amount}. [amount=$7.50]"},
+      {"   ", "Payment is short by {amount}. [amount=$7.50]"},
+      {"abc", "Payment is short by {amount}. [amount=$7.50]"},
+      {"-5", "Payment is short by {amount}. [amount=$7.50]"},
+      {"12345678901234567890", "Payment is short by {amount}. [amount=$7.50]"},
+      {"7.49", "Payment is short by {amount}. [amount=$0.01]"},
+      {"7.50", "(accepted)"},
+  };
+  for (const Case& c : cases) {
+    PaymentSession s(750, usd());
+    s.setMethod(PayMethod::card);
+    s.setAmountText(c.text);
+    EXPECT_EQ(refusal(s), c.expected) << c.text;
+  }
+  PaymentSession pasted(750, usd());
+  pasted.setAmountText(std::string(10000, '9'));
+  EXPECT_EQ(refusal(pasted), "Payment is short by {amount}. [amount=$7.50]");
+  EXPECT_EQ(pasted.typed(), 0);
+}
+
+TEST(PaymentSession, AddTakesOnlyAnAmountOfAtLeastOneUnit) {
+  for (const char* bad : {"", "  ", "abc", "0", "0.001", "-3", "12345678901234567890"}) {
+    PaymentSession s(750, usd());
+    s.setAmountText(bad);
+    const auto message = s.add(false);
+    ASSERT_TRUE(message) << bad;
+    EXPECT_EQ(message->text, "Enter an amount.");
+    EXPECT_TRUE(s.payments().empty());
+    EXPECT_EQ(s.amountText(), bad);  // left as typed
+  }
+  // More decimals than the currency has are rounded to its minor unit.
+  PaymentSession s(750, usd());
+  s.setAmountText("1.006");
+  EXPECT_FALSE(s.add(false));
+  EXPECT_EQ(s.payments().back().amount, 101);
+  // Money text reads an exponent as a number: checkout judges such an amount (only cash may
+  // exceed the total).
+  s.setAmountText("1e9");
+  EXPECT_EQ(s.typed(), int64_t{100000000000});
+}
+
+TEST(PaymentSession, SplitPaymentsRefillTheFieldWithWhatIsDue) {
+  PaymentSession s(750, usd());
+  s.setMethod(PayMethod::card);
+  s.setAmountText("5.00");
+  EXPECT_FALSE(s.add(false));
+  EXPECT_EQ(s.amountText(), "2.50");
+  s.setMethod(PayMethod::cash);
+  EXPECT_EQ(s.remaining(), 250);
+  EXPECT_EQ(completed(s), (std::vector<Payment>{{PayMethod::card, 500}, {PayMethod::cash, 250}}));
+  EXPECT_EQ(s.payments().size(), 1u);  // completing hands over a copy
+
+  // Up to the due: settled, the field empties and the entered payments go alone.
+  s.setAmountText("2.50");
+  EXPECT_FALSE(s.add(false));
+  EXPECT_TRUE(s.settled());
+  EXPECT_EQ(s.amountText(), "");
+  s.setAmountText("99");  // ignored once settled
+  EXPECT_EQ(completed(s), (std::vector<Payment>{{PayMethod::card, 500}, {PayMethod::cash, 250}}));
+
+  // Removing brings what is due back into the field.
+  s.remove(0);
+  EXPECT_EQ(s.amountText(), "5.00");
+  EXPECT_FALSE(s.settled());
+  s.remove(7);  // a stale index is ignored
+  EXPECT_EQ(s.payments().size(), 1u);
+}
+
+TEST(PaymentSession, AddAcceptsMoreThanIsDue) {
+  PaymentSession s(40, usd());
+  s.setAmountText("0.50");
+  EXPECT_FALSE(s.add(false));
+  EXPECT_TRUE(s.settled());
+  EXPECT_EQ(-s.remaining(), 10);  // the summary's change
+  EXPECT_EQ(s.amountText(), "");
+}
+
+TEST(PaymentSession, CustomerAccountNeedsACustomerOnTheSale) {
+  PaymentSession s(750, usd());
+  s.setMethod(PayMethod::credit);
+  ASSERT_TRUE(s.add(false));
+  EXPECT_EQ(s.add(false)->text, "Add a customer to the sale first.");
+  EXPECT_EQ(refusal(s, false), "Add a customer to the sale first.");
+  EXPECT_TRUE(s.payments().empty());
+  EXPECT_EQ(completed(s, true), (std::vector<Payment>{{PayMethod::credit, 750}}));
+  EXPECT_FALSE(s.add(true));
+}
+
+TEST(PaymentSession, EnterAddsBelowTheDueAndCompletesAtOrAboveIt) {
+  PaymentSession s(750, usd());
+  s.setAmountText("7.49");
+  EXPECT_FALSE(s.enterCompletes());
+  s.setAmountText("7.50");
+  EXPECT_TRUE(s.enterCompletes());
+  s.setAmountText("garbage");
+  EXPECT_FALSE(s.enterCompletes());
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,137 @@
+// Pictures of the Sell tab and its sheets for looking at by hand, in light, dark and Arabic, wide
+// and narrow. Not part of the ordinary run:
+//   build/release/app/till/till_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+// writes them under /tmp/shots/till.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "frame/qt_services.h"
+#include "frame/theme.h"
+#include "till/till_sheets.h"
+#include "till/till_test_util.h"
+
+namespace varnel {
+namespace {
+
+using testing::TillFixture;
+
+std::string sourceFile(const std::string& path) {
+  QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/") + QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll().toStdString();
+}
+
+struct Look {
+  const char* name;
+  bool dark;
+  bool arabic;
+};
+
+class TillShots {
+ public:
+  TillShots(const Look& look, int width, int height) : look_(look), width_(width), height_(height) {
+    applyTheme(look.dark ? darkTheme() : lightTheme());
+    QGuiApplication::setLayoutDirection(look.arabic ? Qt::RightToLeft : Qt::LeftToRight);
+  }
+  ~TillShots() {
+    applyTheme(lightTheme());
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+  }
+
+  std::unique_ptr<TillFixture> make() {
+    testing::FakeServicesSetup setup;
+    for (const char* area : {"", "till/", "receipt/", "sales/", "products/", "customers/"}) {
+      const std::string path = std::string("assets/l10n/") + area + "ar.json";
+      setup.assets[path] = sourceFile(path);
+    }
+    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup),
+                                              look_.arabic ? "ar" : "");
+    till->state().addExampleProducts();
+    till->settle();
+    return till;
+  }
+
+  void shoot(TillFixture& till, const std::string& what) {
+    till.settle();
+    QTest::qWait(50);
+    QDir().mkpath(QStringLiteral("/tmp/shots/till"));
+    const QString file = QStringLiteral("/tmp/shots/till/%1_%2_%3x%4.png")
+                             .arg(QString::fromStdString(what), QLatin1String(look_.name))
+                             .arg(width_)
+                             .arg(height_);
+    till.window->grab().save(file);
+  }
+
+ private:
+  Look look_;
+  int width_, height_;
+};
+
+void fillLongCart(TillFixture& till) {
+  int i = 0;
+  for (const auto& product : till.state().data().products) {
+    till.state().addToCart(product);
+    if (i % 3 == 0) till.state().addToCart(product);
+    if (++i == 11) break;
+  }
+  till.state().setLineDiscount(till.cart().lines[1].key, Discount::ofPercent(10));
+  till.state().setCartDiscount(Discount::ofAmount(150));
+  Customer anna("Anna Lindqvist-Montgomery");
+  till.state().saveCustomer(anna);
+  till.state().setCartCustomer(till.state().data().customers.find(anna.id));
+  till.settle();
+}
+
+TEST(TillScreenshots, DISABLED_Screenshots) {
+  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+  const Look looks[] = {{"light", false, false}, {"dark", true, false}, {"arabic", false, true}};
+  for (const Look& look : looks) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{600, 800}, std::pair{360, 740}}) {
+      TillShots shots(look, w, h);
+      auto till = shots.make();
+      shots.shoot(*till, "01_empty_cart");
+      fillLongCart(*till);
+      shots.shoot(*till, "02_long_cart");
+      QTest::keyClicks(till->search(), QStringLiteral("zzz"));
+      till->search()->setText(QStringLiteral("zzz"));
+      till->settle();
+      shots.shoot(*till, "03_no_match");
+      till->search()->clear();
+      if (!till->screen->wide()) {
+        till->screen->openCartPage();
+        shots.shoot(*till, "04_cart_page");
+      }
+      CartPanel* panel = till->cartPanel();
+      openLineEditor(*till->app.context, panel, till->cart().lines[1].key);
+      shots.shoot(*till, "05_line_editor");
+      QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+      panel->openSaleDiscount();
+      shots.shoot(*till, "06_discount");
+      QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+      for (int i = 0; i < 35; ++i) {
+        Customer c(std::string(i % 2 ? "Maria " : "Omar ") + std::to_string(i));
+        c.phone = "0712 " + std::to_string(100 + i);
+        c.balance = i % 4 == 0 ? 1250 * i : 0;
+        till->state().saveCustomer(c);
+      }
+      panel->openCustomerPicker();
+      shots.shoot(*till, "07_customer_picker");
+      QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+      till->state().holdCart();
+      till->state().addToCart(*till->state().data().products.begin());
+      till->state().holdCart();
+      till->settle();
+      panel = till->cartPanel();
+      panel->openHeldSales();
+      shots.shoot(*till, "08_held_sales");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,258 @@
+// The Reports tab over the generated busy shop: the time from choosing a range to the page drawn
+// with its cards and chart (days of the range already in memory). A program of its own, since it
+// needs widgets.
+//
+//   build/release/bench/varnel_reports_bench             # the busy shop (generated once under /tmp)
+//   build/release/bench/varnel_reports_bench --smoke     # the small shop
+//   build/release/bench/varnel_reports_bench --shots DIR # screenshots of the tab into DIR
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/overlay.h"
+#include "frame/qt_services.h"
+#include "frame/theme.h"
+#include "frame/ui_context.h"
+#include "ops/app_state.h"
+#include "reports/drawer_card.h"
+#include "reports/reports_screen.h"
+#include "shop_generator.h"
+#include "testsupport/temp_dir.h"
+
+#ifndef VARNEL_SOURCE_DIR
+#error "VARNEL_SOURCE_DIR must name the source tree"
+#endif
+
+namespace varnel::bench {
+namespace {
+
+class Quiet : public DebugLog {
+ public:
+  void write(const std::string&) override {}
+};
+class NoHttp : public HttpClient {
+ public:
+  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
+    if (done) done(std::nullopt);
+  }
+};
+class NoUrls : public UrlOpener {
+ public:
+  bool open(const QUrl&) override { return false; }
+};
+class FixedMode : public DarkModeSource {
+ public:
+  bool isDark() const override { return false; }
+  void onChange(std::function<void(bool)>) override {}
+};
+class NoFiles : public FileDialogs {
+ public:
+  void pickFile(const std::string&, const std::vector<std::string>&,
+                std::function<void(std::optional<ChosenFile>)> done) override {
+    done(std::nullopt);
+  }
+  void pickSavePath(const std::string&, std::function<void(std::optional<std::string>)> done) override {
+    done(std::nullopt);
+  }
+  void saveFile(const std::string&, std::string, std::function<void(SaveFileOutcome)> done) override {
+    done(SaveFileOutcome{});
+  }
+};
+class NoPrinting : public PrintService {
+ public:
+  void printPdf(const std::string&, std::string, std::function<void(Outcome)> done) override {
+    done(Outcome{});
+  }
+};
+
+std::optional<std::string> readSourceAsset(std::string_view path) {
+  std::ifstream in(std::string(VARNEL_SOURCE_DIR) + "/" + std::string(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The app state over a shop's support folder at the generator's clock, and a window with an
+// overlay host holding the Reports page.
+struct Harness {
+  Quiet log;
+  NoHttp http;
+  NoUrls urls;
+  FixedMode mode;
+  NoFiles files;
+  NoPrinting printing;
+  std::unique_ptr<AppState> state;
+  std::unique_ptr<UiContext> context;
+  std::unique_ptr<QWidget> window;
+  ReportsPage* page = nullptr;
+
+  explicit Harness(const std::string& support, int width, int height) {
+    AppServices s;
+    s.appSupportFolder = [support] { return std::optional<std::string>(support); };
+    s.clock = [] { return generatedNow(); };
+    s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
+    s.readAsset = readSourceAsset;
+    s.debugLog = [](const std::string&) {};
+    state = std::make_unique<AppState>(std::move(s));
+    state->startLoad();
+    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, mode, files, printing});
+    window = std::make_unique<QWidget>();
+    auto* column = new QVBoxLayout(window.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    new OverlayHost(window.get(), &state->translator());
+    window->resize(width, height);
+  }
+
+  void showPage() {
+    page = new ReportsPage(*context, [] { return generatedNow(); });
+    window->layout()->addWidget(page);
+    window->show();
+    settle();
+  }
+
+  static void settle() {
+    for (int i = 0; i < 6; ++i) {
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      QCoreApplication::processEvents();
+    }
+  }
+};
+
+void BM_ReportsTabShownAfterRangeChosen(benchmark::State& st) {
+  const std::string support = ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop());
+  Harness h(support, 1280, 720);
+  h.showPage();
+  const ReportRange ranges[] = {static_cast<ReportRange>(st.range(0)), ReportRange::week};
+  size_t i = 0;
+  for (auto _ : st) {
+    // Alternate with another range so that every pass computes and rebuilds for real.
+    h.page->chooseRange(ranges[i++ % 2]);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QPixmap frame = h.window->grab();
+    benchmark::DoNotOptimize(frame);
+    st.PauseTiming();
+    Harness::settle();
+    st.ResumeTiming();
+  }
+  st.counters["documents"] =
+      h.page->report() ? static_cast<double>(h.page->report()->saleCount) : 0.0;
+}
+BENCHMARK(BM_ReportsTabShownAfterRangeChosen)
+    ->Arg(static_cast<int>(ReportRange::month))
+    ->Arg(static_cast<int>(ReportRange::today))
+    ->Unit(benchmark::kMillisecond);
+
+// ---- Screenshots -------------------------------------------------------------------------------
+
+void save(QWidget* w, const QString& dir, const QString& name) {
+  Harness::settle();
+  w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+}
+
+QAbstractButton* button(QWidget* root, const QString& text) {
+  for (auto* b : root->findChildren<QAbstractButton*>()) {
+    if (b->text() == text && b->isVisible()) return b;
+  }
+  return nullptr;
+}
+
+int writeShots(const QString& dir) {
+  QDir().mkpath(dir);
+  const std::string generated = ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop());
+  struct Look {
+    const char* name;
+    bool dark;
+    const char* language;
+  };
+  const Look looks[] = {{"light", false, "en"}, {"dark", true, "en"}, {"arabic", false, "ar"}};
+  for (const Look& look : looks) {
+    // A copy of the shop, so that opening a shift or a language change never touches the cache.
+    testing::TempDir copy;
+    std::filesystem::copy(generated, copy.path(), std::filesystem::copy_options::recursive);
+    applyTheme(look.dark ? darkTheme() : lightTheme());
+    for (auto [w, h, tag] : {std::tuple{1280, 720, "wide"}, std::tuple{600, 800, "narrow"},
+                             std::tuple{360, 740, "phone"}}) {
+      Harness harness(copy.path(), w, h);
+      harness.state->setLanguage(look.language);
+      const bool rtl = std::strcmp(look.language, "ar") == 0;
+      QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+      harness.window->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+      harness.showPage();
+      const QString base = QStringLiteral("%1-%2").arg(QString::fromLatin1(tag), QString::fromLatin1(look.name));
+      save(harness.window.get(), dir, base + QStringLiteral("-today"));
+      harness.page->chooseRange(ReportRange::month);
+      save(harness.window.get(), dir, base + QStringLiteral("-month"));
+      // The whole page at once, as if the window were tall enough.
+      harness.window->resize(w, 2200);
+      save(harness.window.get(), dir, base + QStringLiteral("-month-full"));
+      harness.page->chooseRange(ReportRange::today);
+      save(harness.window.get(), dir, base + QStringLiteral("-today-full"));
+      harness.window->resize(w, h);
+      if (std::strcmp(tag, "phone") == 0) continue;
+      // The drawer: open a shift, then its sheets.
+      if (!findOpenShift(harness.state->data())) (void)harness.state->openShiftAndSave(15000);
+      Harness::settle();
+      save(harness.window.get(), dir, base + QStringLiteral("-drawer-open"));
+      harness.page->drawerCard()->showPayInOutSheet();
+      save(harness.window.get(), dir, base + QStringLiteral("-sheet-payinout"));
+      OverlayHost* host = OverlayHost::of(harness.page);
+      QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      if (host && host->topLayer()) QCoreApplication::sendEvent(host->topLayer(), &esc);
+      Harness::settle();
+      harness.page->drawerCard()->showCloseShiftSheet();
+      save(harness.window.get(), dir, base + QStringLiteral("-sheet-close"));
+      if (host && host->topLayer()) QCoreApplication::sendEvent(host->topLayer(), &esc);
+      Harness::settle();
+      harness.page->exportReport();
+      save(harness.window.get(), dir, base + QStringLiteral("-sheet-export"));
+      if (host && host->topLayer()) QCoreApplication::sendEvent(host->topLayer(), &esc);
+      Harness::settle();
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace varnel::bench
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  varnel::loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+  varnel::applyTheme(varnel::lightTheme());
+  std::vector<char*> args;
+  QString shots;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      varnel::bench::setSmokeRun(true);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+      shots = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  if (!shots.isEmpty()) return varnel::bench::writeShots(shots);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,136 @@
+// The app side of the engine interface that the Linux and Windows programs drive, and the rule
+// that one copy of the app at a time has the data folder.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_entry.h"
+#include "storage/folder_lock.h"
+#include "testsupport/temp_dir.h"
+#include "windows/dpi_math.h"
+
+namespace varnel {
+namespace {
+
+TEST(EngineInterface, SpeaksOneVersion) {
+  const VarnelEngineApi* api = varnelEngineApi(VARNEL_ENGINE_API_VERSION);
+  ASSERT_NE(api, nullptr);
+  EXPECT_EQ(api->version, VARNEL_ENGINE_API_VERSION);
+  EXPECT_EQ(api->structSize, sizeof(VarnelEngineApi));
+  EXPECT_EQ(varnelEngineApi(VARNEL_ENGINE_API_VERSION + 1), nullptr);
+  EXPECT_EQ(varnelEngineApi(0), nullptr);
+}
+
+bool waitFor(const std::function<bool()>& done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 10000) QTest::qWait(10);
+  return done();
+}
+
+TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
+  testing::TempDir dir;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.path()));
+  const VarnelEngineApi* api = varnelEngineApi(VARNEL_ENGINE_API_VERSION);
+  const char* arguments[] = {"-platform", "offscreen"};
+  VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
+  ASSERT_NE(engine, nullptr);
+  EXPECT_NE(api->viewWindow(engine), 0u);
+
+  auto* registrar = static_cast<VarnelPluginRegistrar*>(api->registrarForPlugin(engine, "VarnelPrintPlugin"));
+  ASSERT_NE(registrar, nullptr);
+  registrar->registerService(registrar->engineData, "print");
+
+  bool drawn = false;
+  api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
+  api->forceRedraw(engine);
+  EXPECT_TRUE(waitFor([&] { return drawn; }));
+
+  intptr_t result = 7;
+  EXPECT_EQ(api->handleTopLevelMessage(engine, api->viewWindow(engine), 0x001D, 0, 0, &result), 0);
+  EXPECT_EQ(result, 7);
+  api->reloadSystemFonts(engine);
+  EXPECT_GT(api->monitorDpi(0), 0u);
+  api->resyncOutputStreams();
+
+  // The app took the data folder: its lock is held until the engine is released.
+  const std::string support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+  pid_t child = fork();
+  if (child == 0) {
+    FolderLock lock;
+    _exit(lock.acquire(dataFolderLockPath(support)) == FolderLock::Result::heldElsewhere ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the lock was not held";
+  api->release(engine);
+  FolderLock after;
+  EXPECT_EQ(after.acquire(dataFolderLockPath(support)), FolderLock::Result::acquired);
+}
+
+TEST(OneCopyAtATime, ASecondCopyTellsTheUserAndWritesNothing) {
+  testing::TempDir dir;
+  const std::string support = dir.path() + "/support";
+  int ready[2];
+  int go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t first = fork();
+  if (first == 0) {
+    // The first copy of the app, as far as the folder is concerned.
+    FolderLock lock;
+    const char answer = lock.acquire(dataFolderLockPath(support)) == FolderLock::Result::acquired ? 'y' : 'n';
+    (void)!write(ready[1], &answer, 1);
+    char ignored;
+    (void)!read(go[0], &ignored, 1);
+    _exit(0);
+  }
+  char answer = 0;
+  ASSERT_EQ(read(ready[0], &answer, 1), 1);
+  ASSERT_EQ(answer, 'y');
+  const auto before = std::filesystem::directory_entry(support).exists()
+                          ? std::distance(std::filesystem::directory_iterator(support), {})
+                          : 0;
+
+  std::vector<std::string> told;
+  AppRunOptions options;
+  options.appSupportFolder = [support]() -> std::optional<std::string> { return support; };
+  options.showAlreadyOpen = [&told](const std::string& text) { told.push_back(text); };
+  static char name[] = "varnel";
+  static char platform[] = "-platform";
+  static char offscreen[] = "offscreen";
+  char* argv[] = {name, platform, offscreen, nullptr};
+  EXPECT_EQ(varnelRunWith(3, argv, options), 1);
+  EXPECT_EQ(told, std::vector<std::string>{"Varnel is already open."});
+  // Nothing was read or written: the folder holds the lock file alone, no data folder.
+  EXPECT_FALSE(std::filesystem::exists(support + "/varnel"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(support), {}), before);
+
+  const char goOn = 'g';
+  (void)!write(go[1], &goOn, 1);
+  int status = 0;
+  waitpid(first, &status, 0);
+}
+
+TEST(WindowsProgram, DpiScalingCutsTowardZero) {
+  const struct {
+    int logical;
+    unsigned dpi;
+    int physical;
+  } table[] = {{10, 96, 10}, {1280, 96, 1280}, {10, 120, 12}, {1280, 120, 1600},
+               {720, 120, 900}, {10, 144, 15}, {1280, 144, 1920}, {720, 144, 1080}};
+  for (const auto& row : table) {
+    EXPECT_EQ(runner::scaleForDpi(row.logical, row.dpi), row.physical) << row.logical << " at " << row.dpi;
+  }
+}
+
+}  // namespace
+}  // namespace varnel
