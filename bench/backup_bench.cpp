@@ -4,11 +4,17 @@
 // The busy shop's three years of history make a backup of several hundred MB.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <simdjson.h>
+#include <unistd.h>
+
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "model/local_time.h"
 #include "shop_generator.h"
 #include "storage/backup.h"
 #include "testsupport/temp_dir.h"
@@ -114,6 +120,90 @@ void BM_RestoreBackupWholeShop(benchmark::State& state) {
   restoreBench(state, text);
 }
 BENCHMARK(BM_RestoreBackupWholeShop)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- To and from a file, beside the floors ------------------------------------------------------
+//
+// What the Back up and Restore rows do with the busy shop: the backup built and written to a
+// file atomically (temporary file, flushed, renamed), and a backup file read, checked, written into
+// an empty data folder and loaded again. Each is reported beside its floor measured in the same
+// run: writing and flushing the same bytes, and parsing every document once.
+
+// Writes the bytes to a temporary file beside `path`, flushes it and renames it into place.
+void writeAndFlush(const std::string& path, const std::string& bytes) {
+  const std::string temp = path + ".tmp";
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::runtime_error("cannot create " + temp);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) {
+      ::close(fd);
+      throw std::runtime_error("write failed");
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::fsync(fd);
+  ::close(fd);
+  fs::rename(temp, path);
+}
+
+void BM_BackupToFile(benchmark::State& state) {
+  const std::string support = ensureGeneratedShop(busyOrSmoke());
+  DataStore store = storeAt(support);
+  store.loadAllData(generatedNow());
+  varnel::testing::TempDir out;
+  const std::string file = out.path() + "/varnel-backup.json";
+  size_t bytes = 0;
+  double floorSeconds = 0;
+  for (auto _ : state) {
+    const std::string text = buildBackup(store, generatedNow, kMaxBackupBytes);
+    writeAndFlush(file, text);
+    bytes = text.size();
+    state.PauseTiming();
+    const auto start = std::chrono::steady_clock::now();
+    writeAndFlush(out.path() + "/floor.json", text);
+    floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["floor_write_flush_ms"] = 1000.0 * floorSeconds / double(state.iterations());
+}
+BENCHMARK(BM_BackupToFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_RestoreFromFile(benchmark::State& state) {
+  const std::string support = ensureGeneratedShop(busyOrSmoke());
+  varnel::testing::TempDir out;
+  const std::string file = out.path() + "/varnel-backup.json";
+  writeAndFlush(file, backupOf(support, kMaxBackupBytes));
+  double floorSeconds = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto target = std::make_unique<varnel::testing::TempDir>();
+    DataStore store = storeAt(target->path());
+    state.ResumeTiming();
+    std::ifstream in(file, std::ios::binary);
+    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = decodeBackupBytes(raw);
+    restoreBackup(store, text, generatedNow);
+    ShopData data = store.loadAllData(generatedNow());
+    benchmark::DoNotOptimize(data);
+    bytes = text.size();
+    state.PauseTiming();
+    // The floor: every document parsed once.
+    const auto start = std::chrono::steady_clock::now();
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
+    benchmark::DoNotOptimize(root);
+    floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    target.reset();
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["floor_parse_ms"] = 1000.0 * floorSeconds / double(state.iterations());
+}
+BENCHMARK(BM_RestoreFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace varnel::bench

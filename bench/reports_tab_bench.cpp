@@ -164,13 +164,6 @@ void save(QWidget* w, const QString& dir, const QString& name) {
   w->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
 }
 
-QAbstractButton* button(QWidget* root, const QString& text) {
-  for (auto* b : root->findChildren<QAbstractButton*>()) {
-    if (b->text() == text && b->isVisible()) return b;
-  }
-  return nullptr;
-}
-
 int writeShots(const QString& dir) {
   QDir().mkpath(dir);
   const std::string generated = ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop());

@@ -1,5 +1,6 @@
 // Start-up of the real app over the generated busy shop: the time from starting the process to the
-// first frame drawn with the loaded data (the home shell), and the process's memory at that moment.
+// first frame drawn with the loaded data (the home shell), the time to the loading screen's first
+// frame (loading_screen_ms), and the process's memory at that moment.
 //
 // Each iteration starts this program again as a child that runs the app library's entry with the
 // generated shop as its data folder, the generator's clock and no network (the update check finds
@@ -65,6 +66,10 @@ int runChild(char* program, const std::string& supportDir) {
   options.http = &noNetwork;
   options.appSupportFolder = [supportDir]() -> std::optional<std::string> { return supportDir; };
   options.clock = [] { return generatedNow(); };
+  options.onLoadingFrameDrawn = [](QWidget*) {
+    std::printf("loading\n");
+    std::fflush(stdout);
+  };
   options.onLoadedFrameDrawn = [](QWidget* window) {
     std::printf("drawn %ld %ld\n", statusKb("VmRSS"), statusKb("VmHWM"));
     std::fflush(stdout);
@@ -75,6 +80,7 @@ int runChild(char* program, const std::string& supportDir) {
 }
 
 struct ChildRun {
+  double loadingSeconds = 0;  // to the loading screen drawn
   double seconds = 0;
   long rssKb = 0;
   long peakKb = 0;
@@ -104,7 +110,13 @@ std::optional<ChildRun> spawnChild(const std::string& supportDir) {
 
   std::string line;
   char c;
-  while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+  auto loading = start;
+  for (;;) {
+    line.clear();
+    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    if (line != "loading") break;
+    loading = std::chrono::steady_clock::now();
+  }
   const auto drawn = std::chrono::steady_clock::now();
   close(pipeFds[0]);
   int status = 0;
@@ -112,6 +124,7 @@ std::optional<ChildRun> spawnChild(const std::string& supportDir) {
 
   ChildRun run;
   run.seconds = std::chrono::duration<double>(drawn - start).count();
+  run.loadingSeconds = std::chrono::duration<double>(loading - start).count();
   if (std::sscanf(line.c_str(), "drawn %ld %ld", &run.rssKb, &run.peakKb) != 2) return std::nullopt;
   return run;
 }
@@ -120,6 +133,7 @@ void BM_StartupToLoadedShell(benchmark::State& state) {
   const std::string dir = ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop());
   long maxRss = 0;
   long maxPeak = 0;
+  double loadingTotal = 0;
   for (auto _ : state) {
     const std::optional<ChildRun> run = spawnChild(dir);
     if (!run) {
@@ -127,9 +141,12 @@ void BM_StartupToLoadedShell(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(run->seconds);
+    loadingTotal += run->loadingSeconds;
     maxRss = std::max(maxRss, run->rssKb);
     maxPeak = std::max(maxPeak, run->peakKb);
   }
+  // Process start to the loading screen's first frame, averaged over the runs.
+  state.counters["loading_screen_ms"] = 1000.0 * loadingTotal / double(state.iterations());
   state.counters["rss_MB"] = double(maxRss) / 1024.0;
   state.counters["peak_MB"] = double(maxPeak) / 1024.0;
 }

@@ -20,6 +20,7 @@
 #include "storage/folder_lock.h"
 
 #include "frame/app_root.h"
+#include "frame/background_work.h"
 #include "frame/error_display.h"
 #include "frame/logo.h"
 #include "frame/qt_services.h"
@@ -66,6 +67,27 @@ ScreenFactories appScreens() {
   return screens;
 }
 
+// Calls back once, after the first paint of the watched window has been handled.
+class FirstPaintWatcher : public QObject {
+ public:
+  FirstPaintWatcher(QWidget* window, std::function<void()> callback)
+      : QObject(window), callback_(std::move(callback)) {
+    window->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && callback_) {
+      watched->removeEventFilter(this);
+      auto callback = std::move(callback_);
+      callback_ = nullptr;
+      QTimer::singleShot(0, this, [callback] { callback(); });
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> callback_;
+};
+
 // Puts the global translator back to plain placeholder filling before the app state that it
 // translates through is gone.
 struct TranslatorHookReset {
@@ -109,21 +131,32 @@ class AppSession {
 
   AppRoot& root() { return *root_; }
 
-  // The load starts once the first frame (the loading screen) is up.
-  void startLoad(std::function<void(QWidget*)> onLoadedFrameDrawn) {
-    QTimer::singleShot(0, root_.get(), [this, onLoadedFrameDrawn] {
-      try {
-        state_->startLoad();
-      } catch (const std::exception& e) {
-        log_.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
-      }
-      if (!onLoadedFrameDrawn) return;
-      QTimer::singleShot(0, root_.get(), [this, onLoadedFrameDrawn] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        root_->repaint();
-        onLoadedFrameDrawn(root_.get());
-      });
-    });
+  // The loading screen is drawn at once; the data folder is read on a worker thread meanwhile
+  // (nothing else touches the folder before the load is in: no screen that changes data is shown
+  // until then), and the result is put in place on this thread.
+  void startLoad(const AppRunOptions& options) {
+    if (options.onLoadingFrameDrawn) {
+      // The harness hears of the first frame once it has been painted.
+      new FirstPaintWatcher(root_.get(), [this, hear = options.onLoadingFrameDrawn] { hear(root_.get()); });
+    }
+    runInBackground<AppState::FolderLoad>(
+        [state = state_.get()] { return state->loadFolder(); },
+        [this, onLoaded = options.onLoadedFrameDrawn](WorkOutcome<AppState::FolderLoad> outcome) {
+          try {
+            AppState::FolderLoad load;
+            if (outcome.value) load = std::move(*outcome.value);
+            if (outcome.error) load.error = "the load stopped unexpectedly";
+            state_->finishLoad(std::move(load));
+          } catch (const std::exception& e) {
+            log_.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
+          }
+          if (!onLoaded) return;
+          QTimer::singleShot(0, root_.get(), [this, onLoaded] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            root_->repaint();
+            onLoaded(root_.get());
+          });
+        });
   }
 
  private:
@@ -191,7 +224,7 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   session->root().resize(1280, 720);
   session->root().move(10, 10);
   session->root().show();
-  session->startLoad(options.onLoadedFrameDrawn);
+  session->startLoad(options);
   return app.exec();
 }
 

@@ -28,6 +28,8 @@ struct AppRunOptions {
   AppSupportLocator appSupportFolder;  // where the data folder "varnel" lies
   Operations::Clock clock;             // the current local time
   HttpClient* http = nullptr;          // the update check's client; must outlive the run
+  // Called once, right after the window's first frame (the loading screen) has been drawn.
+  std::function<void(QWidget* window)> onLoadingFrameDrawn;
   // Called once, right after the window has been drawn with the loaded data (the shell or the
   // set-up screen). The window is given; the harness may close it to end the run.
   std::function<void(QWidget* window)> onLoadedFrameDrawn;

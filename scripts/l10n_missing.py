@@ -26,7 +26,7 @@ L10N = os.path.join(ROOT, "assets", "l10n")
 AREAS = ["", "till", "receipt", "sales", "products", "customers", "reports", "settings"]
 TRANSLATION_CPP = os.path.join(APP, "io", "translation.cpp")
 
-FUNCTIONS = {"translate", "translateWithValues", "translateViaHook", "tr", "trKey", "OpError"}
+FUNCTIONS = {"translate", "translateWithValues", "translateViaHook", "tr", "qtr", "trKey", "OpError"}
 PLACEHOLDER = re.compile(r"\{([A-Za-z0-9_]+)\}")
 IDENT_START = re.compile(r"[A-Za-z_]")
 IDENT_CHAR = re.compile(r"[A-Za-z0-9_]")

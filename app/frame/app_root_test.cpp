@@ -1,5 +1,10 @@
 #include "frame/app_root.h"
 
+#include <QThread>
+#include <atomic>
+
+#include "frame/background_work.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -133,6 +138,45 @@ TEST_F(AppRootTest, LoadingScreenUntilTheLoadThenTheShellForGood) {
   app.state->notify();
   TestWindow::settle();
   EXPECT_EQ(r.shell(), first);
+}
+
+// The load on a worker thread: the loading screen keeps painting (its ring turns) while the data
+// folder is read, and the result is put in place on this thread.
+TEST_F(AppRootTest, LoadOnAWorkerThreadWhileTheLoadingScreenPaints) {
+  TestApp& app = makeApp();
+  app.writeSetUpSettings();
+  AppRoot& r = show(app, 1280, 720, false);
+  std::atomic<bool> release{false};
+  std::atomic<bool> workerRan{false};
+  bool done = false;
+  AppState* state = app.state.get();
+  runInBackground<AppState::FolderLoad>(
+      [&] {
+        workerRan = true;
+        // Held until the window has painted frames meanwhile.
+        while (!release) QThread::msleep(5);
+        return state->loadFolder();
+      },
+      [&](WorkOutcome<AppState::FolderLoad> outcome) {
+        ASSERT_TRUE(outcome.value.has_value());
+        state->finishLoad(std::move(*outcome.value));
+        done = true;
+      });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return workerRan.load(); }, 5000));
+  // The event loop runs while the worker works: the ring repaints and the window stays loading.
+  auto* ring = r.loadingScreen()->findChild<ProgressRing*>();
+  const QImage first = ring->grab().toImage();
+  QTest::qWait(120);
+  const QImage later = ring->grab().toImage();
+  EXPECT_NE(first, later) << "the ring did not turn while loading";
+  EXPECT_EQ(r.shell(), nullptr);
+  EXPECT_FALSE(app.state->loaded());
+  release = true;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
+  TestWindow::settle();
+  EXPECT_TRUE(app.state->loaded());
+  ASSERT_NE(r.shell(), nullptr);
+  EXPECT_FALSE(r.shell()->showingSetup());
 }
 
 TEST_F(AppRootTest, OverlayHostStaysInFrontOfTheShellAndClearsTheBottomBar) {

@@ -75,12 +75,17 @@ QRect startRect(const QWidget* widget, const QRect& area, int offset, QSize size
   return QStyle::visualRect(widget->layoutDirection(), area, r);
 }
 
+// The hover layer over the control's shape and, with the keyboard focus, the focus ring: 2
+// logical pixels in the primary colour along the inside of the same shape.
 void paintHoverLayer(QPainter& p, const QWidget* widget, bool hovered, const QPainterPath& shape,
                      const QColor& ink) {
-  double opacity = 0;
-  if (widget->hasFocus()) opacity = 0.12;
-  if (hovered) opacity = std::max(opacity, 0.08);
-  if (opacity > 0) p.fillPath(shape, withAlpha(ink, opacity));
+  if (hovered) p.fillPath(shape, withAlpha(ink, 0.08));
+  if (widget->hasFocus()) {
+    p.save();
+    p.setClipPath(shape);
+    p.strokePath(shape, QPen(schemeOf(widget).primary, 4));
+    p.restore();
+  }
 }
 
 }  // namespace
@@ -92,12 +97,15 @@ QIcon formIcon(FormIcon kind, const QColor& color, int size) {
 }
 
 void setButtonHeight(QPushButton* button, int height) {
-  // The outlined look's border counts towards the height; the other looks have none.
+  // The border counts towards the height: 2 on each side (where the focus ring is drawn), but 1
+  // for the outlined look while it has no focus.
   const bool outlined =
       button->property("buttonStyle").toString() == QLatin1String("outlined");
-  const int border = outlined ? 2 : 0;
-  button->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }")
-                            .arg(height - border));
+  const int border = outlined ? 2 : 4;
+  button->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; max-height: %1px; }"
+                                       " QPushButton:focus { min-height: %2px; max-height: %2px; }")
+                            .arg(height - border)
+                            .arg(height - 4));
   button->setFixedHeight(height);
 }
 
@@ -298,6 +306,8 @@ RadioRow::RadioRow(const QString& title, const QString& subtitle, bool selected,
   column->addWidget(subtitle_);
   row->addLayout(column, 1);
   alignLabels();
+  // Rows keep their height in any list (a list's layout may measure rows by their minimum).
+  setMinimumHeight(subtitle.isEmpty() ? 56 : 72);
 }
 
 void RadioRow::alignLabels() {
@@ -316,6 +326,10 @@ void RadioRow::changeEvent(QEvent* event) {
 
 QString RadioRow::title() const { return title_->text(); }
 QString RadioRow::subtitle() const { return subtitle_->text(); }
+
+int RadioRow::heightForWidth(int width) const {
+  return std::max(layout()->heightForWidth(width), subtitle_->isHidden() ? 56 : 72);
+}
 
 QSize RadioRow::sizeHint() const {
   QSize s = layout()->sizeHint();
@@ -353,14 +367,19 @@ namespace {
 
 constexpr int kSegmentHeight = 40;
 
-// One segment: it paints its share of the control's pill-shaped outline.
+// The room a segment's label leaves: padding at both sides, and the check mark when selected.
+constexpr int kSegmentPadding = 12;
+constexpr int kSegmentIcon = 18;
+constexpr int kSegmentGap = 8;
+
+// One segment: it paints its share of the control's pill-shaped outline. A label too long for
+// its share wraps over more lines, and the whole control grows to the tallest segment.
 class Segment : public QAbstractButton {
  public:
   Segment(const QString& text, QWidget* parent) : QAbstractButton(parent) {
     setText(text);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(text);
   }
 
@@ -370,10 +389,22 @@ class Segment : public QAbstractButton {
     update();
   }
 
-  QSize sizeHint() const override {
+  // The label's width on one line, with its padding and the check mark.
+  int naturalWidth() const {
     const QFontMetrics fm(fontOf(this, &TypeScale::labelLarge));
-    return {12 + 18 + 8 + fm.horizontalAdvance(text()) + 12, kSegmentHeight};
+    return 2 * kSegmentPadding + kSegmentIcon + kSegmentGap + fm.horizontalAdvance(text());
   }
+
+  // The height the label needs at the width, wrapped.
+  int neededHeight(int width) const {
+    const QFontMetrics fm(fontOf(this, &TypeScale::labelLarge));
+    const int room = std::max(1, width - 2 * kSegmentPadding - kSegmentIcon - kSegmentGap);
+    const QRect text =
+        fm.boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap | Qt::AlignHCenter, this->text());
+    return std::max(kSegmentHeight, text.height() + 16);
+  }
+
+  QSize sizeHint() const override { return {naturalWidth(), kSegmentHeight}; }
   QSize minimumSizeHint() const override { return {48, kSegmentHeight}; }
 
  protected:
@@ -384,8 +415,9 @@ class Segment : public QAbstractButton {
     // The control's whole outline, in this segment's coordinates.
     const QWidget* control = parentWidget();
     const QRectF whole(-x() + 0.5, 0.5, control->width() - 1.0, height() - 1.0);
+    const qreal radius = std::min<qreal>(whole.height() / 2, kSegmentHeight / 2);
     QPainterPath outline;
-    outline.addRoundedRect(whole, whole.height() / 2, whole.height() / 2);
+    outline.addRoundedRect(whole, radius, radius);
     QPainterPath mine;
     mine.addRect(QRectF(rect()));
     const QPainterPath shape = outline.intersected(mine);
@@ -406,11 +438,15 @@ class Segment : public QAbstractButton {
 
     const QFont font = fontOf(this, &TypeScale::labelLarge);
     const QFontMetrics fm(font);
-    const int iconSize = selected_ ? 18 : 0;
-    const int gap = selected_ ? 8 : 0;
-    const int available = width() - 24;
-    const QString label = fm.elidedText(text(), Qt::ElideRight, available - iconSize - gap);
-    const int contentWidth = iconSize + gap + fm.horizontalAdvance(label);
+    const int iconSize = selected_ ? kSegmentIcon : 0;
+    const int gap = selected_ ? kSegmentGap : 0;
+    // The label wraps within the room left beside the check mark's place (kept free in both
+    // states, so the label does not move when selected).
+    const int room = std::max(1, width() - 2 * kSegmentPadding - kSegmentIcon - kSegmentGap);
+    const QRect block = fm.boundingRect(QRect(0, 0, room, 100000),
+                                        Qt::TextWordWrap | Qt::AlignHCenter, text());
+    const int textWidth = std::min(room, block.width());
+    const int contentWidth = iconSize + gap + textWidth;
     const int left = (width() - contentWidth) / 2;
     const QRect content(left, 0, contentWidth, height());
     if (selected_) {
@@ -419,9 +455,12 @@ class Segment : public QAbstractButton {
     }
     p.setPen(ink);
     p.setFont(font);
-    const QRect textArea(left + iconSize + gap, 0, fm.horizontalAdvance(label) + 1, height());
+    const QRect textArea(left + iconSize + gap, 0, textWidth + 1, height());
     p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
-               Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, label);
+               Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextWordWrap, text());
+    // For the layout checks: a label that does not fit its place.
+    const bool cut = block.height() > height() || block.width() > room + 1;
+    if (property("textCut").toBool() != cut) setProperty("textCut", cut);
   }
 
   void enterEvent(QEnterEvent* event) override {
@@ -441,17 +480,66 @@ class Segment : public QAbstractButton {
 
 SegmentedControl::SegmentedControl(const QStringList& labels, int selected, QWidget* parent)
     : QWidget(parent) {
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(0);
   for (int i = 0; i < labels.size(); ++i) {
     auto* segment = new Segment(labels[i], this);
-    row->addWidget(segment, 1);
     segments_.push_back(segment);
     connect(segment, &QAbstractButton::clicked, this, [this, i] { choose(i); });
   }
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
   setSelected(selected);
+}
+
+int SegmentedControl::heightForWidth(int width) const {
+  if (segments_.empty()) return kSegmentHeight;
+  const int share = width / count();
+  int h = kSegmentHeight;
+  for (QAbstractButton* segment : segments_) {
+    h = std::max(h, static_cast<Segment*>(segment)->neededHeight(share));
+  }
+  return h;
+}
+
+QSize SegmentedControl::sizeHint() const {
+  int w = 0;
+  for (QAbstractButton* segment : segments_) {
+    w = std::max(w, static_cast<Segment*>(segment)->naturalWidth());
+  }
+  w *= std::max(1, count());
+  return {w, heightForWidth(w)};
+}
+
+QSize SegmentedControl::minimumSizeHint() const {
+  return {48 * std::max(1, count()), kSegmentHeight};
+}
+
+void SegmentedControl::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The height follows the width (labels wrap): a minimum the parent layout always honours.
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
+  placeSegments();
+}
+
+void SegmentedControl::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange) {
+    placeSegments();
+  }
+}
+
+void SegmentedControl::placeSegments() {
+  const int n = count();
+  if (n == 0) return;
+  // Equal shares, the first segment at the start edge; the last takes what rounding left over.
+  int x = 0;
+  for (int i = 0; i < n; ++i) {
+    const int w = i == n - 1 ? width() - x : width() / n;
+    const QRect r(x, 0, w, height());
+    segments_[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), r));
+    x += w;
+  }
 }
 
 void SegmentedControl::setSelected(int index) {
@@ -464,8 +552,11 @@ void SegmentedControl::setLabels(const QStringList& labels) {
   for (int i = 0; i < count() && i < labels.size(); ++i) {
     segments_[i]->setText(labels[i]);
     segments_[i]->setAccessibleName(labels[i]);
-    segments_[i]->updateGeometry();
+    segments_[i]->update();
   }
+  const int needed = heightForWidth(width());
+  if (minimumHeight() != needed) setMinimumHeight(needed);
+  updateGeometry();
 }
 
 QAbstractButton* SegmentedControl::segment(int index) const {
@@ -510,9 +601,10 @@ void Switch::paintEvent(QPaintEvent*) {
   const double cx = atRight ? track.right() - 16 : track.left() + 16;
   const double radius = on ? 12 : 8;
   if (hasFocus()) {
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(on ? s.primary : s.onSurface, 0.12));
-    p.drawEllipse(QPointF(cx, track.center().y()), 20, 20);
+    // The focus ring follows the track's pill just outside it.
+    p.setPen(QPen(s.primary, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(track.adjusted(-3, -3, 3, 3), 19, 19);
   }
   p.setPen(Qt::NoPen);
   p.setBrush(on ? s.onPrimary : withAlpha(s.outline, opacity));

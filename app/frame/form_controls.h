@@ -78,6 +78,9 @@ class RadioRow : public QAbstractButton {
   bool selected() const { return selected_; }
   QString title() const;
   QString subtitle() const;
+  // At least 56 high (72 with a subtitle), more when a long title wraps.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -110,12 +113,23 @@ class SegmentedControl : public QWidget {
   QAbstractButton* segment(int index) const;
   int count() const { return static_cast<int>(segments_.size()); }
 
+  // Labels too long for their share wrap, and the control grows to the tallest.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
  Q_SIGNALS:
   // The user chose another segment.
   void selectedChanged(int index);
 
  private:
   void choose(int index);
+  void placeSegments();
 
   std::vector<QAbstractButton*> segments_;
   int selected_ = 0;
@@ -126,7 +140,8 @@ class Switch : public QAbstractButton {
   Q_OBJECT
  public:
   explicit Switch(bool on, QWidget* parent = nullptr);
-  QSize sizeHint() const override { return {52, 32}; }
+  // The track (52 x 32) with room around it for the focus ring.
+  QSize sizeHint() const override { return {60, 40}; }
   QSize minimumSizeHint() const override { return sizeHint(); }
 
  protected:

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "frame/brand_app_bar.h"
@@ -63,12 +64,12 @@ NavDestination::NavDestination(int index, IconKind icon, Placement placement, QW
 bool NavDestination::labelShown() const { return placement_ == Placement::rail || isChecked(); }
 
 QSize NavDestination::sizeHint() const {
-  if (placement_ == Placement::rail) return {HomeShell::kRailWidth, kRailItemHeight};
+  if (placement_ == Placement::rail) return size();
   return {int(kBarIndicator.width()) + 8, HomeShell::kBarHeight};
 }
 
 QSize NavDestination::minimumSizeHint() const {
-  if (placement_ == Placement::rail) return sizeHint();
+  if (placement_ == Placement::rail) return size();
   return {kIconSize + 8, HomeShell::kBarHeight};
 }
 
@@ -85,7 +86,35 @@ QRectF NavDestination::indicatorRect() const {
 
 QRectF NavDestination::labelRect() const {
   const QRectF indicator = indicatorRect();
-  return QRectF(2, indicator.bottom() + kLabelGap, width() - 4, kLabelHeight);
+  return QRectF(2, indicator.bottom() + kLabelGap, width() - 4,
+                std::max<qreal>(kLabelHeight, height() - indicator.bottom() - kLabelGap - 2));
+}
+
+QFont NavDestination::labelFont() const {
+  const Theme& theme = currentTheme(this);
+  return themeFont(theme, theme.type.labelMedium, isChecked() ? 600 : 500);
+}
+
+int NavDestination::labelWidth() const {
+  // Measured in the heavier weight, so that selecting the tab never makes its label longer
+  // than its place.
+  const Theme& theme = currentTheme(this);
+  return QFontMetrics(themeFont(theme, theme.type.labelMedium, 600)).horizontalAdvance(text()) + 2;
+}
+
+int NavDestination::labelHeightFor(int width) const {
+  const Theme& theme = currentTheme(this);
+  const QFontMetrics fm(themeFont(theme, theme.type.labelMedium, 600));
+  const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - 4), 1000),
+                                  Qt::AlignHCenter | Qt::TextWordWrap, text());
+  return std::max(kLabelHeight, r.height());
+}
+
+void NavDestination::setRailSize(int width) {
+  if (placement_ != Placement::rail) return;
+  // A label too long for the widest rail wraps, and the item grows to hold its lines.
+  const int extra = labelHeightFor(width) - kLabelHeight;
+  setFixedSize(width, kRailItemHeight + std::max(0, extra));
 }
 
 void NavDestination::paintEvent(QPaintEvent*) {
@@ -105,8 +134,6 @@ void NavDestination::paintEvent(QPaintEvent*) {
   double state = 0;
   if (isDown()) {
     state = 0.12;
-  } else if (keyboardFocus_ && hasFocus()) {
-    state = 0.12;
   } else if (hovered_) {
     state = 0.08;
   }
@@ -120,14 +147,21 @@ void NavDestination::paintEvent(QPaintEvent*) {
                         QSizeF(kIconSize, kIconSize));
   paintIcon(painter, icon_, isChecked(), iconColor, iconRect);
 
+  if (keyboardFocus_ && hasFocus()) paintFocusRing(painter, indicator.adjusted(-3, -3, 3, 3), radius + 3);
+
+  bool cut = false;
   if (labelShown()) {
-    const QFont font = themeFont(theme, theme.type.labelMedium, isChecked() ? 600 : 500);
+    const QFont font = labelFont();
     painter.setFont(font);
     painter.setPen(isChecked() ? s.onSurface : s.onSurfaceVariant);
     const QRectF area = labelRect();
-    const QString label = QFontMetrics(font).elidedText(text(), Qt::ElideRight, int(area.width()));
-    painter.drawText(area, Qt::AlignHCenter | Qt::AlignVCenter, label);
+    const QRect needed = QFontMetrics(font).boundingRect(
+        area.toRect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
+    cut = needed.width() > area.width() + 1 || needed.height() > area.height() + 1;
+    painter.drawText(area, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
   }
+  // For the layout checks: a label that does not fit its place.
+  if (property("textCut").toBool() != cut) setProperty("textCut", cut);
 }
 
 void NavDestination::changeEvent(QEvent* event) {
@@ -309,6 +343,23 @@ void HomeShell::retranslate() {
       if (item->placement() == NavDestination::Placement::bar) item->setToolTip(label);
     }
   }
+  fitLabels();
+}
+
+void HomeShell::fitLabels() {
+  // The rail grows to the widest label (up to a limit; a longer one wraps), so that no label is
+  // cut in any language.
+  int widest = 0;
+  for (NavDestination* item : railItems_) widest = std::max(widest, item->labelWidth() + 4);
+  const int railWidth = std::clamp(widest, kRailWidth, kMaxRailWidth);
+  if (rail_->width() != railWidth || rail_->minimumWidth() != railWidth) {
+    rail_->setFixedWidth(railWidth);
+  }
+  for (NavDestination* item : railItems_) item->setRailSize(railWidth);
+  // On the bar only the selected label shows: its destination takes the room the label needs.
+  for (NavDestination* item : barItems_) {
+    item->setMinimumWidth(item->isChecked() ? item->labelWidth() + 8 : 0);
+  }
 }
 
 void HomeShell::selectTab(int index) {
@@ -330,6 +381,7 @@ void HomeShell::syncDestinations() {
     barItems_[i]->setChecked(i == selectedTab_);
   }
   // The bar's labels appear and disappear with the selection.
+  fitLabels();
   bottomBar_->update();
 }
 

@@ -58,6 +58,12 @@ class NavDestination : public QAbstractButton {
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
+  // The label's width on one line, and the height it needs wrapped at a width.
+  int labelWidth() const;
+  int labelHeightFor(int width) const;
+  // On the rail: the item's width, and a height that holds its label's lines.
+  void setRailSize(int width);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -68,6 +74,7 @@ class NavDestination : public QAbstractButton {
  private:
   QRectF indicatorRect() const;
   QRectF labelRect() const;
+  QFont labelFont() const;
 
   int index_;
   IconKind icon_;
@@ -93,7 +100,8 @@ class ThemedSurface : public QWidget {
 class HomeShell : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kRailWidth = 80;
+  static constexpr int kRailWidth = 80;      // at least; it grows to its widest label
+  static constexpr int kMaxRailWidth = 128;  // beyond this a label wraps
   static constexpr int kBarHeight = 80;
 
   HomeShell(UiContext& context, ScreenFactories screens, QWidget* parent = nullptr);
@@ -130,6 +138,7 @@ class HomeShell : public QWidget {
   void buildPage();
   void dropPage();
   void syncDestinations();
+  void fitLabels();
   void updateBottomInset();
 
   UiContext& context_;

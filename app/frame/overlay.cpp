@@ -8,6 +8,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -212,6 +213,58 @@ class SheetScroll : public QScrollArea {
 
  private:
   QWidget* body_ = nullptr;
+};
+
+}  // namespace
+
+namespace {
+
+// A sheet's title: wrapped over as many lines as it needs in the dialog form; on one line, cut
+// with an ellipsis where the room ends, in the page form's app bar.
+class ElidingTitle : public QLabel {
+ public:
+  ElidingTitle(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+    setTextFormat(Qt::PlainText);
+    setToolTip(QString());
+    setEliding(false);
+  }
+
+  QString fullText() const { return full_; }
+
+  void setEliding(bool eliding) {
+    eliding_ = eliding;
+    setWordWrap(!eliding);
+    if (eliding) {
+      setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+      setMinimumWidth(0);
+    } else {
+      setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    refresh();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    if (eliding_) refresh();
+  }
+
+ private:
+  void refresh() {
+    if (!eliding_) {
+      setText(full_);
+      setToolTip(QString());
+      return;
+    }
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
+    setText(shown);
+    // The whole title stays readable where it had to be cut.
+    setToolTip(shown == full_ ? QString() : full_);
+    setProperty("elidedByDesign", shown != full_);
+  }
+
+  QString full_;
+  bool eliding_ = false;
 };
 
 }  // namespace
@@ -421,6 +474,83 @@ class ConfirmLayer : public OverlayLayer {
   bool done_ = false;
 };
 
+// A card with a line of text and an indeterminate progress bar, shown while long work runs. It
+// cannot be dismissed, and while it stands no click, key or shortcut reaches anything else of
+// the application, so nothing that changes data can start before the work has ended.
+class BusyLayer : public OverlayLayer {
+ public:
+  BusyLayer(OverlayHost* host, const QString& text) : OverlayLayer(host) {
+    setObjectName(QStringLiteral("busyLayer"));
+    const Theme& theme = currentTheme(host);
+    card_ = new QFrame(this);
+    card_->setProperty("dialogCard", true);
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    QLabel* label = makeLabel(text, themeFont(theme, theme.type.titleMedium), card_);
+    label->setObjectName(QStringLiteral("busyText"));
+    column->addWidget(label);
+    auto* bar = new QProgressBar(card_);
+    bar->setObjectName(QStringLiteral("busyProgress"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedHeight(6);
+    column->addWidget(bar);
+    qApp->installEventFilter(this);
+  }
+
+  ~BusyLayer() override { qApp->removeEventFilter(this); }
+
+  void dismiss() override {}
+
+  void finish() {
+    if (done_) return;
+    done_ = true;
+    qApp->removeEventFilter(this);
+    finishClose();
+  }
+
+ protected:
+  QRect cardGeometry() const override { return card_->geometry(); }
+
+  void relayout() override {
+    const int available = std::max(0, width() - 2 * kDialogInset);
+    const int w = std::min(std::clamp(card_->sizeHint().width(), kConfirmMinWidth, 400), available);
+    int h = card_->heightForWidth(w);
+    if (h < 0) h = card_->sizeHint().height();
+    card_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+  }
+
+  void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (done_) return OverlayLayer::eventFilter(watched, event);
+    switch (event->type()) {
+      case QEvent::Shortcut:
+      case QEvent::ShortcutOverride:
+        event->accept();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget != this && !isAncestorOf(widget)) return true;
+        break;
+      }
+      default:
+        break;
+    }
+    return OverlayLayer::eventFilter(watched, event);
+  }
+
+ private:
+  QFrame* card_ = nullptr;
+  bool done_ = false;
+};
+
 }  // namespace
 
 class SheetLayer : public OverlayLayer {
@@ -532,8 +662,8 @@ class SheetLayer : public OverlayLayer {
     auto* column = new QVBoxLayout(chrome_);
     QToolButton* close = new CloseButton(host(), chrome_);
     connect(close, &QToolButton::clicked, this, [this] { closeWith({}); });
-    auto* title = new QLabel(spec_.title, chrome_);
-    title->setTextFormat(Qt::PlainText);
+    auto* title = new ElidingTitle(spec_.title, chrome_);
+    title->setObjectName(QStringLiteral("sheetTitle"));
 
     if (dialog) {
       chrome_->setProperty("dialogCard", true);
@@ -541,7 +671,7 @@ class SheetLayer : public OverlayLayer {
       setMargins(column, direction, 24, 16, 16, 24);
       column->setSpacing(12);
       title->setFont(themeFont(theme, theme.type.titleLarge, 700));
-      title->setWordWrap(true);
+      title->setEliding(false);
       auto* titleRow = new QHBoxLayout();
       titleRow->setSpacing(8);
       titleRow->addWidget(title, 1);
@@ -570,8 +700,8 @@ class SheetLayer : public OverlayLayer {
       setMargins(barRow, direction, 4, 8, 12, 8);
       barRow->setSpacing(8);
       title->setFont(themeFont(theme, theme.type.titleLarge));
-      title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      title->setMinimumWidth(0);
+      // One line in the app bar: what does not fit ends with an ellipsis.
+      title->setEliding(true);
       close->setParent(appBar);
       title->setParent(appBar);
       barRow->addWidget(close);
@@ -770,6 +900,17 @@ void showAdaptiveSheet(QWidget* screen, SheetSpec spec, std::function<void(std::
   // A builder may already have closed the sheet.
   if (layer->closed()) return;
   layer->open();
+}
+
+std::function<void()> showBusy(QWidget* screen, const QString& text) {
+  OverlayHost* host = OverlayHost::of(screen);
+  if (!host) return [] {};
+  auto* layer = new BusyLayer(host, text);
+  layer->open();
+  QPointer<BusyLayer> guard(layer);
+  return [guard] {
+    if (guard) guard->finish();
+  };
 }
 
 }  // namespace varnel

@@ -143,4 +143,10 @@ void showAdaptiveSheet(QWidget* screen, SheetSpec spec,
   });
 }
 
+// Shows a card with the text and an indeterminate progress bar over the window of `screen` while
+// long work runs on another thread. Until the returned function is called, nothing else of the
+// application takes a click, a key or a shortcut, and the card cannot be dismissed; the window
+// keeps painting. Calling the function more than once does nothing more.
+std::function<void()> showBusy(QWidget* screen, const QString& text);
+
 }  // namespace varnel

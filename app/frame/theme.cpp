@@ -1,6 +1,7 @@
 #include "frame/theme.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
@@ -253,6 +254,12 @@ QPalette paletteFor(const Theme& theme) {
   return p;
 }
 
+namespace {
+// The focus ring around a filled control: the on-surface colour stands out against both the
+// control's fill and the page around it, in light and dark.
+QColor focusRingOn(const ColorScheme& s, const QColor&) { return s.onSurface; }
+}  // namespace
+
 QString styleSheetFor(const Theme& theme) {
   const ColorScheme& s = theme.scheme;
   const StatusColors status = theme.status.value_or(StatusColors::light());
@@ -283,13 +290,17 @@ QString styleSheetFor(const Theme& theme) {
   rule(QStringLiteral("QFrame[titleBar=\"true\"] QLabel { color: %1; }").arg(css(s.onSurface)));
 
   // Buttons: filled by default, at least 48 x 48 (the side padding alone makes the 48 across).
-  rule(QStringLiteral("QPushButton { min-height: 48px; min-width: 0px;"
-                      " padding: 0px 24px; border: none; border-radius: %1px; font-weight: 600;"
-                      " background: %2; color: %3; }")
+  // Every look keeps a border 2 wide (transparent unless focused), so that the keyboard focus
+  // ring follows the button's rounded shape without moving its label.
+  rule(QStringLiteral("QPushButton { min-height: 44px; min-width: 0px;"
+                      " padding: 0px 22px; border: 2px solid transparent; border-radius: %1px;"
+                      " font-weight: 600; background: %2; color: %3; }")
            .arg(r.button)
            .arg(css(s.primary), css(s.onPrimary)));
-  rule(QStringLiteral("QPushButton:hover, QPushButton:focus { background: %1; }")
+  rule(QStringLiteral("QPushButton:hover { background: %1; }")
            .arg(css(overlay(s.primary, s.onPrimary, 0.08))));
+  rule(QStringLiteral("QPushButton:focus { background: %1; border-color: %2; }")
+           .arg(css(overlay(s.primary, s.onPrimary, 0.08)), css(focusRingOn(s, s.primary))));
   rule(QStringLiteral("QPushButton:pressed { background: %1; }")
            .arg(css(overlay(s.primary, s.onPrimary, 0.12))));
   rule(QStringLiteral("QPushButton:disabled { background: %1; color: %2; }")
@@ -297,24 +308,32 @@ QString styleSheetFor(const Theme& theme) {
 
   rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"] { background: %1; color: %2; }")
            .arg(css(negative), css(onNegative)));
-  rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"]:hover,"
-                      " QPushButton[buttonStyle=\"destructive\"]:focus { background: %1; }")
+  rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"]:hover { background: %1; }")
            .arg(css(overlay(negative, onNegative, 0.08))));
+  rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"]:focus { background: %1;"
+                      " border-color: %2; }")
+           .arg(css(overlay(negative, onNegative, 0.08)), css(focusRingOn(s, negative))));
   rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"]:pressed { background: %1; }")
            .arg(css(overlay(negative, onNegative, 0.12))));
 
   // The outline's two pixels count towards the 48.
   rule(QStringLiteral("QPushButton[buttonStyle=\"outlined\"] { background: transparent;"
-                      " color: %1; border: 1px solid %2; font-weight: 500; min-height: 46px; }")
+                      " color: %1; border: 1px solid %2; font-weight: 500; min-height: 46px;"
+                      " padding: 0px 23px; }")
            .arg(css(s.primary), css(s.outline)));
   rule(QStringLiteral("QPushButton[buttonStyle=\"text\"] { background: transparent; color: %1;"
-                      " padding: 0px 12px; font-weight: 500; }")
+                      " padding: 0px 10px; font-weight: 500; }")
            .arg(css(s.primary)));
   rule(QStringLiteral("QPushButton[buttonStyle=\"outlined\"]:hover,"
-                      " QPushButton[buttonStyle=\"outlined\"]:focus,"
-                      " QPushButton[buttonStyle=\"text\"]:hover,"
-                      " QPushButton[buttonStyle=\"text\"]:focus { background: %1; }")
+                      " QPushButton[buttonStyle=\"text\"]:hover { background: %1; }")
            .arg(css(withAlpha(s.primary, 0.08))));
+  // Focused, the outline becomes the ring: 2 wide, so 1 less padding keeps the label in place.
+  rule(QStringLiteral("QPushButton[buttonStyle=\"outlined\"]:focus { background: %1;"
+                      " border: 2px solid %2; min-height: 44px; padding: 0px 22px; }")
+           .arg(css(withAlpha(s.primary, 0.08)), css(s.primary)));
+  rule(QStringLiteral("QPushButton[buttonStyle=\"text\"]:focus { background: %1;"
+                      " border-color: %2; }")
+           .arg(css(withAlpha(s.primary, 0.08)), css(s.primary)));
   rule(QStringLiteral("QPushButton[buttonStyle=\"outlined\"]:pressed,"
                       " QPushButton[buttonStyle=\"text\"]:pressed { background: %1; }")
            .arg(css(withAlpha(s.primary, 0.12))));
@@ -328,9 +347,13 @@ QString styleSheetFor(const Theme& theme) {
                       " max-width: 48px; max-height: 48px; border: none; border-radius: 24px;"
                       " background: transparent; color: %1; }")
            .arg(css(s.onSurfaceVariant)));
-  rule(QStringLiteral("QToolButton[iconButton=\"true\"]:hover,"
-                      " QToolButton[iconButton=\"true\"]:focus { background: %1; }")
+  rule(QStringLiteral("QToolButton[iconButton=\"true\"]:hover { background: %1; }")
            .arg(css(withAlpha(s.onSurfaceVariant, 0.08))));
+  rule(QStringLiteral("QToolButton[iconButton=\"true\"]:focus { background: %1;"
+                      " border: 2px solid %2; }")
+           .arg(css(withAlpha(s.onSurfaceVariant, 0.08)), css(s.primary)));
+  // Drop-downs: outlined like the text fields, the outline turning into the focus ring.
+  rule(QStringLiteral("QComboBox:focus { border: 2px solid %1; }").arg(css(s.primary)));
   rule(QStringLiteral("QToolButton[iconButton=\"true\"]:pressed { background: %1; }")
            .arg(css(withAlpha(s.onSurfaceVariant, 0.12))));
 
@@ -455,6 +478,18 @@ void setStyleProperty(QWidget* widget, const char* name, bool value) {
   widget->style()->unpolish(widget);
   widget->style()->polish(widget);
   widget->update();
+}
+
+void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius) {
+  const ColorScheme& s = currentTheme().scheme;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(s.primary, 2));
+  // The pen is centred on the path: inset by half its width so the whole ring stays inside.
+  painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), std::max<qreal>(0, radius - 1),
+                          std::max<qreal>(0, radius - 1));
+  painter.restore();
 }
 
 }  // namespace varnel

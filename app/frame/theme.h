@@ -15,7 +15,9 @@
 #include <QStringList>
 #include <optional>
 
+class QPainter;
 class QPushButton;
+class QRectF;
 class QWidget;
 
 namespace varnel {
@@ -145,5 +147,9 @@ QPushButton* makeButton(const QString& text, ButtonStyle style, QWidget* parent 
 // Sets a flag property that the style sheet selects on (such as "focused") and restyles the
 // widget, since selectors on dynamic properties are matched only when a widget is polished.
 void setStyleProperty(QWidget* widget, const char* name, bool value);
+
+// The keyboard focus ring of a drawn control: 2 logical pixels in the primary colour, following
+// the rounded rectangle `box` with corner `radius`, drawn inside it.
+void paintFocusRing(QPainter& painter, const QRectF& box, qreal radius);
 
 }  // namespace varnel

@@ -183,7 +183,7 @@ std::vector<Token> tokenize(std::string_view s) {
 
 bool isKeyFunction(std::string_view name) {
   return name == "translate" || name == "translateWithValues" || name == "translateViaHook" ||
-         name == "tr" || name == "trKey" || name == "OpError";
+         name == "tr" || name == "qtr" || name == "trKey" || name == "OpError";
 }
 
 // The keys of one source text, in order of appearance. Only a first argument made of nothing but
@@ -477,7 +477,7 @@ TEST(LanguageFileCheck, ReportsEachFaultWithLanguageAndKey) {
   const std::map<std::string, std::string> keys = {
       {"Cancel", "frame/overlay.cpp"},
       {"Payment is short by {amount}.", "ops/operations.cpp"},
-      {"Currency: {code}  ({n})", "backoffice/setup.cpp"},
+      {"Currency: {code}  ({n})", "settings/setup_screen.cpp"},
   };
   const std::string good = R"j({
     "Cancel": "Abbrechen",

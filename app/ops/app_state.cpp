@@ -158,15 +158,30 @@ std::string AppState::deviceLanguage() const {
 
 // ---- Start-up, settings and language --------------------------------------------------------
 
-void AppState::startLoad() {
+void AppState::startLoad() { finishLoad(loadFolder()); }
+
+AppState::FolderLoad AppState::loadFolder() {
+  FolderLoad load;
   try {
-    data_ = store_.loadAllData(clock_());
+    load.data = store_.loadAllData(clock_());
+    // An action a crash interrupted is finished before anything reads the data.
     takePendingIntent();
   } catch (const std::exception& e) {
+    load.error = e.what();
+  } catch (...) {
+    load.error = "unknown error";
+  }
+  return load;
+}
+
+void AppState::finishLoad(FolderLoad load) {
+  if (load.data) {
+    data_ = std::move(*load.data);
+  } else {
     loadError_ = std::string(kLoadErrorText);
     savesBlocked_ = true;
     data_ = ShopData{};
-    logDebug(std::string("Varnel error: loading the saved data failed: ") + e.what());
+    logDebug(std::string("Varnel error: loading the saved data failed: ") + load.error);
   }
   operations_ = std::make_unique<Operations>(data_, clock_);
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
@@ -559,6 +574,39 @@ bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
   const std::string text = decodeBackupBytes(bytes);
   restoreBackupAndReload(text);
   return true;
+}
+
+AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
+  RestoreWork work;
+  try {
+    const std::string text = decodeBackupBytes(bytes);
+    try {
+      restoreBackup(store_, text, clock_);
+    } catch (const CommitIncomplete&) {
+      work.folderChanged = true;
+      throw;
+    }
+    work.folderChanged = true;
+    work.data = store_.loadAllData(clock_());
+  } catch (...) {
+    work.error = std::current_exception();
+    work.data.reset();
+  }
+  return work;
+}
+
+void AppState::finishRestore(RestoreWork work) {
+  if (work.error) {
+    // The folder no longer holds what memory holds: saving memory would mix the two.
+    if (work.folderChanged) savesBlocked_ = true;
+    std::rethrow_exception(work.error);
+  }
+  data_ = std::move(*work.data);
+  operations_ = std::make_unique<Operations>(data_, clock_);
+  cart_ = Cart::create(clock_());
+  translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
+  savesBlocked_ = false;
+  notify();
 }
 
 // ---- Product import ---------------------------------------------------------------------------

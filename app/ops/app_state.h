@@ -15,6 +15,7 @@
 // replaced by the empty data of that run.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -93,7 +94,21 @@ class AppState {
   void logDebug(const std::string& entry) const;
 
   // ---- Start-up, settings and language ------------------------------------------------------
+  // The whole start-up load at once: loadFolder, then finishLoad.
   void startLoad();
+
+  // The start-up load in two parts, so that reading the folder can run on a worker thread while
+  // the window paints its loading screen. `loadFolder` reads the data folder and touches nothing
+  // else of the app state (the caller keeps every other use of the folder away meanwhile); it
+  // never throws. `finishLoad`, on the thread that owns the app state, puts the result in place:
+  // the data or, after a failure, empty defaults with the load error and saves blocked; then the
+  // operations, the language, `loaded` and the first notification.
+  struct FolderLoad {
+    std::optional<ShopData> data;  // none when the load failed
+    std::string error;             // why it failed, for the debug log
+  };
+  FolderLoad loadFolder();
+  void finishLoad(FolderLoad load);
   SaveOutcome saveSettingsChange();
   SaveOutcome setLanguage(const std::string& code);
   // The language of the device among ours ("en" when none matches): what an empty language
@@ -149,6 +164,20 @@ class AppState {
   SaveOutcome openShiftAndSave(int64_t openingFloat);
   SaveOutcome payInOutAndSave(int64_t amount, const std::string& reason);
   ActionResult<ShiftSummary> closeShiftAndSave(int64_t counted);
+
+  // ---- Restore in two parts ------------------------------------------------------------------
+  // `restoreInFolder` decodes the picked bytes, checks and writes the backup and loads the folder
+  // again; it touches only the data folder, so it may run on a worker thread while nothing else
+  // uses the folder, and it never throws. `finishRestore`, on the thread that owns the app state,
+  // puts the loaded data in place and notifies (as reloadAfterRestore), or, when the restore
+  // failed, blocks saves if the folder no longer matches memory and rethrows the failure.
+  struct RestoreWork {
+    std::exception_ptr error;
+    bool folderChanged = false;  // some documents were replaced before the failure
+    std::optional<ShopData> data;
+  };
+  RestoreWork restoreInFolder(std::string_view bytes);
+  void finishRestore(RestoreWork work);
 
   // ---- Restore support ----------------------------------------------------------------------
   // Replaces everything in memory with a fresh load of the folder (after its documents were

@@ -5,7 +5,7 @@
 
 #include "model/rounding.h"
 #include "ops/app_state.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 
 namespace varnel {
 

@@ -2,7 +2,7 @@
 
 #include "io/csv_writer.h"
 #include "io/money_text.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 
 namespace varnel {
 
@@ -19,7 +19,7 @@ std::string dateText(LocalTime t) { return formatIsoTime(t).substr(0, 10); }
 
 }  // namespace
 
-std::string_view payMethodLabel(PayMethod method) {
+std::string_view reportMethodLabel(PayMethod method) {
   switch (method) {
     case PayMethod::cash: return "Cash";
     case PayMethod::card: return "Card";
@@ -54,7 +54,7 @@ std::string buildSummaryCsv(const ReportData& report, const Currency& currency) 
   rows.push_back({"Gross profit", plain(subMoney(report.net, report.cost), currency)});
   for (const auto& [method, total] : report.methodTotals) {
     if (total == 0) continue;
-    rows.push_back({"Paid by " + std::string(payMethodLabel(method)), plain(total, currency)});
+    rows.push_back({"Paid by " + std::string(reportMethodLabel(method)), plain(total, currency)});
   }
   rows.push_back({});
   rows.push_back({"Product", "Qty sold", "Net sales", "Profit"});
@@ -75,7 +75,7 @@ std::string buildSalesCsv(const std::vector<const Sale*>& sales, const Currency&
     std::string payments;
     for (const Payment& p : sale->payments) {
       if (!payments.empty()) payments += "; ";
-      payments += payMethodLabel(p.method);
+      payments += reportMethodLabel(p.method);
       payments += ' ';
       payments += plain(p.amount, currency);
     }

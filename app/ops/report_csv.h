@@ -14,7 +14,7 @@
 namespace varnel {
 
 // "Cash", "Card", "Mobile wallet", "Customer account", "Other": the English labels of the files.
-std::string_view payMethodLabel(PayMethod method);
+std::string_view reportMethodLabel(PayMethod method);
 
 // "report-2025-02-27.csv" / "sales-2025-02-27.csv": the kind and the date of the range's start.
 std::string reportFileName(std::string_view kind, LocalTime start);

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "frame/theme.h"
 #include "io/money_text.h"
@@ -12,6 +14,46 @@
 #include "receipt/receipt_view.h"
 
 namespace varnel {
+
+namespace {
+
+// A secondary action that shows only its icon (its label as tooltip) when the row it stands in
+// has no room for the label, as in the narrow sheet's app bar with long labels.
+class CompactButton : public QPushButton {
+ public:
+  CompactButton(const QString& label, const QIcon& icon) : label_(label) {
+    setText(label);
+    setIcon(icon);
+    setToolTip(label);
+    setAccessibleName(label);
+    setButtonStyle(this, ButtonStyle::outlined);
+  }
+  QSize sizeHint() const override { return full(); }
+  QSize minimumSizeHint() const override { return {std::min(full().width(), 56), full().height()}; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QPushButton::resizeEvent(event);
+    const QString wanted = width() < full().width() ? QString() : label_;
+    if (text() != wanted) setText(wanted);
+  }
+
+ private:
+  QSize full() const {
+    if (!fullHint_.isValid()) {
+      auto* self = const_cast<CompactButton*>(this);
+      const QString shown = text();
+      self->setText(label_);
+      self->fullHint_ = QPushButton::sizeHint();
+      self->setText(shown);
+    }
+    return fullHint_;
+  }
+  QString label_;
+  QSize fullHint_;
+};
+
+}  // namespace
 
 QWidget* makeSaleCompleteBody(UiContext& context, const ReceiptData& receipt, QWidget* parent) {
   auto* body = new QWidget(parent);
@@ -52,20 +94,20 @@ void showSaleCompleteDialog(UiContext& context, QWidget* screen, const Sale& sal
   spec.body = [ctx, receipt](const SheetContext&) { return makeSaleCompleteBody(*ctx, *receipt); };
   spec.actions = [ctx, receipt, refund](const SheetContext& sheet) {
     const QColor ink = currentTheme().scheme.primary;
-    auto* save = makeButton(ctx->qtr("Save PDF"), ButtonStyle::outlined);
+    auto* save = new CompactButton(ctx->qtr("Save PDF"), receiptIcon(ReceiptIcon::pdfFile, ink));
     save->setObjectName(QStringLiteral("savePdf"));
-    save->setIcon(receiptIcon(ReceiptIcon::pdfFile, ink));
     QObject::connect(save, &QPushButton::clicked, save, [ctx, receipt, sheet] {
       saveReceiptPdf(*ctx, sheet.widget(), *receipt);
     });
-    auto* print = makeButton(ctx->qtr("Print"), ButtonStyle::outlined);
+    auto* print = new CompactButton(ctx->qtr("Print"), receiptIcon(ReceiptIcon::printer, ink));
     print->setObjectName(QStringLiteral("printReceipt"));
-    print->setIcon(receiptIcon(ReceiptIcon::printer, ink));
     QObject::connect(print, &QPushButton::clicked, print, [ctx, receipt, sheet] {
       printReceipt(*ctx, sheet.widget(), *receipt);
     });
     auto* done = makeButton(refund ? ctx->qtr("Done") : ctx->qtr("New sale"), ButtonStyle::filled);
     done->setObjectName(QStringLiteral("closeSaleComplete"));
+    // Where room is short the secondary actions give way to icons; this one keeps its label.
+    done->setSizePolicy(QSizePolicy::Minimum, done->sizePolicy().verticalPolicy());
     done->setIcon(receiptIcon(ReceiptIcon::cart, currentTheme().scheme.onPrimary));
     QObject::connect(done, &QPushButton::clicked, done, [sheet] { sheet.close(); });
     return std::vector<QWidget*>{save, print, done};

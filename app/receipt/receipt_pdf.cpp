@@ -93,29 +93,34 @@ class PictureMemory {
 
   unsigned char* take(size_t bytes) {
     for (auto it = free_.begin(); it != free_.end(); ++it) {
-      if (it->size() >= bytes) {
+      if (it->size >= bytes) {
         inUse_.push_back(std::move(*it));
         free_.erase(it);
-        return inUse_.back().data();
+        return inUse_.back().data.get();
       }
     }
-    inUse_.emplace_back(bytes);
-    return inUse_.back().data();
+    // Not zeroed: the picture is filled white before anything reads it.
+    inUse_.push_back({std::unique_ptr<unsigned char[]>(new unsigned char[bytes]), bytes});
+    return inUse_.back().data.get();
   }
   // Called once the document is written and no surface refers to the memory any more.
   void releaseAll() {
     for (auto& buffer : inUse_) free_.push_back(std::move(buffer));
     inUse_.clear();
-    std::sort(free_.begin(), free_.end(), [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    std::sort(free_.begin(), free_.end(), [](const auto& a, const auto& b) { return a.size < b.size; });
     size_t kept = 0;
     auto it = free_.begin();
-    for (; it != free_.end() && kept + it->size() <= kKeptBytes; ++it) kept += it->size();
+    for (; it != free_.end() && kept + it->size <= kKeptBytes; ++it) kept += it->size;
     free_.erase(it, free_.end());
   }
 
  private:
-  std::vector<std::vector<unsigned char>> free_;
-  std::vector<std::vector<unsigned char>> inUse_;
+  struct Buffer {
+    std::unique_ptr<unsigned char[]> data;
+    size_t size = 0;
+  };
+  std::vector<Buffer> free_;
+  std::vector<Buffer> inUse_;
 };
 
 PictureMemory& pictureMemory() {
@@ -184,8 +189,8 @@ std::string buildReceiptPdf(const ReceiptData& receipt, const Translator& transl
   for (size_t p = 0; p < pages.size(); ++p) {
     if (p > 0) cairo_pdf_surface_set_size(pdf.get(), pageWidth, pageHeight(pages[p]));
     double y = kReceiptPdfMarginPt;
-    // The pictures stay alive until the page is written: cairo records the page first and would
-    // copy a picture that went away before then.
+    // Each page's pictures are released once the page is written. (cairo keeps its own copy of
+    // a picture it still needs; the pixel memory itself stays ours until the document is done.)
     std::vector<SurfacePtr> pictures;
     for (const Slice& slice : pages[p]) {
       const int height = slice.bottom - slice.top;
@@ -221,7 +226,6 @@ std::string buildReceiptPdf(const ReceiptData& receipt, const Translator& transl
     check(cairo_status(cr.get()), "PDF drawing");
     pictures.clear();
   }
-  check(cairo_status(cr.get()), "PDF drawing");
   cr.reset();
   cairo_surface_finish(pdf.get());
   check(cairo_surface_status(pdf.get()), "PDF writing");

@@ -21,7 +21,7 @@
 #include "frame/ui_context.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 #include "ops/operations.h"
 #include "reports/report_view.h"
 

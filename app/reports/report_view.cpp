@@ -5,7 +5,7 @@
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "model/rounding.h"
-#include "ops/money_math.h"
+#include "model/money_math.h"
 #include "ops/product_search.h"
 
 namespace varnel {

@@ -50,6 +50,7 @@ class DropDownBox : public QComboBox {
     initStyleOption(&option);
     const QString text = option.currentText;
     option.currentText.clear();
+    option.currentIcon = QIcon();
     p.drawComplexControl(QStyle::CC_ComboBox, option);
     // The value ("2 dp") reads left to right in every layout.
     const QRect field =
@@ -78,6 +79,20 @@ QComboBox* makeDecimalsBox(int decimals, QWidget* parent) {
   box->addItem(QStringLiteral("2 dp"), 2);
   box->addItem(QStringLiteral("3 dp"), 3);
   box->setCurrentIndex(std::max(0, box->findData(decimals)));
+  // The open list marks the current value: a check mark and bold text on its row.
+  auto markCurrent = [box] {
+    const ColorScheme& s = currentTheme(box).scheme;
+    for (int i = 0; i < box->count(); ++i) {
+      const bool current = i == box->currentIndex();
+      QFont font = box->font();
+      font.setBold(current);
+      box->setItemData(i, font, Qt::FontRole);
+      box->setItemData(i, current ? formIcon(FormIcon::check, s.primary, 18) : QIcon(),
+                       Qt::DecorationRole);
+    }
+  };
+  markCurrent();
+  QObject::connect(box, &QComboBox::currentIndexChanged, box, markCurrent);
   const Theme& theme = currentTheme(parent);
   const ColorScheme& s = theme.scheme;
   box->setStyleSheet(
@@ -177,6 +192,8 @@ void pickCurrency(QWidget* screen, UiContext& ctx, const Currency& current,
     decimals->setObjectName(QStringLiteral("customDecimals"));
     row->addWidget(code, 1);
     row->addWidget(symbol, 1);
+    // Exactly as tall as the fields beside it, its bottom on theirs.
+    decimals->setFixedHeight(code->edit()->sizeHint().height());
     row->addWidget(decimals, 0, Qt::AlignBottom);
     column->addLayout(row);
 

@@ -283,3 +283,67 @@ TEST_F(LanguageSheetTest, ClosingWithoutAChoiceGivesNone) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// The language sheet is as tall as its rows (up to the sheet's limit), and each row is 56 high
+// (72 with a subtitle).
+TEST(LanguageSheet, RowsKeepTheirHeightAndTheSheetFitsThem) {
+  testing::AppFixture app;
+  app.state.startLoad();
+  testing::TestWindow w(1280, 720);
+  pickLanguage(w.screen(), app.ctx, "en", [](std::optional<std::string>) {});
+  testing::TestWindow::settle();
+  QWidget* top = w.host()->topLayer();
+  ASSERT_NE(top, nullptr);
+  auto* english = top->findChild<RadioRow*>(QStringLiteral("language-en"));
+  auto* device = top->findChild<RadioRow*>(QStringLiteral("language-device"));
+  ASSERT_NE(english, nullptr);
+  EXPECT_EQ(english->height(), 56);
+  EXPECT_EQ(device->height(), 72);
+  // 18 rows do not fit in 720: the sheet stands at its limit of 90 % and scrolls.
+  QWidget* card = nullptr;
+  for (QFrame* frame : top->findChildren<QFrame*>()) {
+    if (frame->property("dialogCard").toBool()) card = frame;
+  }
+  ASSERT_NE(card, nullptr);
+  EXPECT_LE(card->height(), 648);
+  EXPECT_GE(card->height(), 600);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// The decimals drop-down lines up with the fields beside it, and its list marks the current value.
+TEST(CurrencySheetLayout, DecimalsLineUpAndTheListMarksTheCurrentValue) {
+  testing::AppFixture app;
+  app.state.startLoad();
+  testing::TestWindow w(1280, 720);
+  pickCurrency(w.screen(), app.ctx, Currency{}, [](std::optional<Currency>) {});
+  testing::TestWindow::settle();
+  QWidget* top = w.host()->topLayer();
+  auto* decimals = top->findChild<QComboBox*>(QStringLiteral("customDecimals"));
+  auto* code = top->findChild<LabeledField*>(QStringLiteral("customCode"));
+  ASSERT_NE(decimals, nullptr);
+  ASSERT_NE(code, nullptr);
+  const QRect box(decimals->mapTo(top, QPoint(0, 0)), decimals->size());
+  const QRect field(code->edit()->mapTo(top, QPoint(0, 0)), code->edit()->size());
+  EXPECT_EQ(box.top(), field.top());
+  EXPECT_EQ(box.bottom(), field.bottom());
+  for (int index : {0, 2}) {
+    decimals->setCurrentIndex(index);
+    for (int i = 0; i < decimals->count(); ++i) {
+      EXPECT_EQ(decimals->itemData(i, Qt::FontRole).value<QFont>().bold(), i == index);
+      EXPECT_EQ(decimals->itemData(i, Qt::DecorationRole).isValid() &&
+                    !decimals->itemData(i, Qt::DecorationRole).value<QIcon>().isNull(),
+                i == index);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnel

@@ -18,6 +18,7 @@
 #include "settings/pickers.h"
 #include "settings/setup_values.h"
 #include "frame/error_display.h"
+#include "frame/load_error_banner.h"
 #include "frame/logo.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
@@ -117,6 +118,14 @@ SetupScreen::SetupScreen(UiContext& ctx, QWidget* parent)
   column->addWidget(subtitle_);
   column->addSpacing(8);
 
+  // After a failed start-up load the page says why at once, with the banner's words, before
+  // any save is refused.
+  loadError_ = new LoadErrorBanner(QString(), page);
+  loadError_->setObjectName(QStringLiteral("setupLoadError"));
+  loadError_->hide();
+  column->addWidget(loadError_);
+  column->addSpacing(8);
+
   languageButton_ = makeButton(QString(), ButtonStyle::text, page);
   languageButton_->setObjectName(QStringLiteral("setupLanguage"));
   languageButton_->setIconSize(QSize(20, 20));
@@ -200,6 +209,9 @@ void SetupScreen::buildSetupPage() {
   title_->setText(qs(ctx_.tr("Set up your store")));
   subtitle_->setText(qs(ctx_.tr("Three quick choices. You can change them any time in Settings.")));
   languageButton_->setText(qs(ctx_.state.translator().currentLanguage().nativeName));
+  const auto& loadError = ctx_.state.loadError();
+  if (loadError) loadError_->setMessage(qs(ctx_.tr(*loadError)));
+  loadError_->setVisible(loadError.has_value());
 
   storeName_->setLabel(qs(ctx_.tr("Store name")));
   storeName_->setPlaceholder(qs(ctx_.tr("Shown on receipts")));
@@ -233,7 +245,9 @@ void SetupScreen::setupPickLanguage() {
                  // notifies, and the page follows in the new language.
                  QPointer<OverlayHost> host = OverlayHost::of(this);
                  const SaveOutcome saved = ctx_.state.setLanguage(*code);
-                 reportUnsaved(host, ctx_, saved);
+                 // A refusal after a failed start-up load is what the page's banner already
+                 // explains: the language applies for this run without a second message.
+                 if (!saved.blocked) reportUnsaved(host, ctx_, saved);
                });
 }
 

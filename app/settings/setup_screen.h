@@ -23,6 +23,7 @@ class QScrollArea;
 namespace varnel {
 
 class LabeledField;
+class LoadErrorBanner;
 class MutedLabel;
 class SegmentedControl;
 class StartAlignedButton;
@@ -71,6 +72,7 @@ class SetupScreen : public QWidget {
   SegmentedControl* taxModeControl() const { return taxMode_; }
   SwitchRow* exampleProductsRow() const { return examples_; }
   QPushButton* startButton() const { return startButton_; }
+  LoadErrorBanner* loadErrorBanner() const { return loadError_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -96,6 +98,7 @@ class SetupScreen : public QWidget {
   SwitchRow* examples_ = nullptr;
   QPushButton* startButton_ = nullptr;
   MutedLabel* footer_ = nullptr;
+  LoadErrorBanner* loadError_ = nullptr;
 };
 
 // What the home shell shows until the store is set up.

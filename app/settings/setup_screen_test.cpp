@@ -17,6 +17,7 @@
 #include "settings/settings_test_util.h"
 #include "frame/form_controls.h"
 #include "settings/pickers.h"
+#include "frame/load_error_banner.h"
 #include "model/json.h"
 
 namespace varnel {
@@ -304,6 +305,39 @@ TEST(SetupAfterFailedLoad, SetsUpForThisRunOnlyAndSaysSo) {
             QStringLiteral("Changes cannot be saved until a backup is restored."));
   EXPECT_TRUE(w.host()->messageIsError());
   EXPECT_TRUE(app.log.entries.empty());
+}
+
+// The page says why before anything is refused: the banner's words where set-up starts, and no
+// second message when a language is chosen.
+TEST(SetupAfterFailedLoad, ExplainsOnceWithTheBannersText) {
+  AppFixture app;
+  app.writeDocument("days.json", R"({"broken": true})");
+  app.state.startLoad();
+  ASSERT_TRUE(app.state.savesBlocked());
+  TestWindow w;
+  auto* page = new SetupScreen(app.ctx, w.window());
+  w.window()->layout()->addWidget(page);
+  TestWindow::settle();
+  ASSERT_TRUE(page->loadErrorBanner()->isVisible());
+  EXPECT_EQ(page->loadErrorBanner()->message(),
+            QStringLiteral("Your saved data could not be read. Restore a backup in Settings."));
+  page->setupPickLanguage();
+  TestWindow::settle();
+  auto* german = inSheet<QAbstractButton>(w, QStringLiteral("language-de"));
+  ASSERT_NE(german, nullptr);
+  german->click();
+  TestWindow::settle();
+  EXPECT_EQ(app.state.translator().currentLanguageCode(), "de");
+  EXPECT_EQ(w.host()->messageBar(), nullptr);
+  EXPECT_FALSE(app.hasDocument("settings.json"));
+
+  // A page over data that loaded well has no banner.
+  AppFixture fine;
+  fine.state.startLoad();
+  auto* other = new SetupScreen(fine.ctx, w.window());
+  w.window()->layout()->addWidget(other);
+  TestWindow::settle();
+  EXPECT_FALSE(other->loadErrorBanner()->isVisible());
 }
 
 // A page replaced by the shell as soon as the settings announce the set-up: the message about

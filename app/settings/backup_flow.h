@@ -1,0 +1,44 @@
+// The two flows of the "Your data" section: saving all data to one backup file and replacing all
+// data with a picked backup file. The heavy part of each (building and writing the backup, or
+// reading, checking and writing a restore and loading the data again) runs on a worker thread
+// under a busy card: the window keeps painting and nothing that changes data can start until the
+// flow ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "frame/ui_context.h"
+#include "io/translation.h"
+#include "storage/backup.h"
+
+class QWidget;
+
+namespace varnel {
+
+// Refusal of a picked backup file above kMaxBackupBytes, the largest backup the app builds.
+static_assert(kMaxBackupBytes == 1'073'741'824, "the message below names the limit");
+inline constexpr std::string_view kBackupFileTooLargeText =
+    trKey("The file is larger than 1 GB.");
+
+// "Back up": proposes varnel-backup-YYYY-MM-DD.json in the save dialog, then builds the backup
+// and writes it atomically under the chosen name. "Backup saved." is shown once the file is
+// complete on disk; a failure is shown and leaves no file under that name.
+void saveBackupAction(QWidget* screen, UiContext& ctx);
+
+// "Restore": picks a .json file (refused unread above the limit), asks for confirmation, then
+// reads it, restores it and reloads all data. "Backup restored." only when all of that succeeded;
+// a refusal or failure is shown, and a refused backup leaves the data folder as it was.
+void restoreBackupAction(QWidget* screen, UiContext& ctx);
+
+// Writes the bytes under `path` atomically: a temporary file beside it, flushed to disk, then
+// renamed over the name. Throws std::runtime_error naming the failure; nothing is left under
+// `path` (or what was there stays) when it fails.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+// All bytes of a picked file, refusing (OpError kBackupFileTooLargeText) one that has grown past
+// `maxBytes` since it was picked. Throws std::runtime_error when it cannot be read.
+std::string readPickedFile(const std::string& path, uint64_t maxBytes);
+
+}  // namespace varnel

@@ -1,0 +1,137 @@
+// The whole window (the first-run set-up, and the shell with the Settings tab) laid out in every
+// language at the narrowest width and at the narrowest wide layout: no fixed text may be cut.
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QTest>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frame/app_root.h"
+#include "frame/home_shell.h"
+#include "frame/overlay.h"
+#include "frame/qt_services.h"
+#include "frame/text_fit_test_util.h"
+#include "frame/theme.h"
+#include "io/translation.h"
+#include "settings/settings_screen.h"
+#include "settings/settings_test_util.h"
+#include "settings/setup_screen.h"
+
+namespace varnel {
+namespace {
+
+using testing::AppFixture;
+using testing::TestWindow;
+
+ScreenFactories settingsScreens() {
+  ScreenFactories screens;
+  screens.setup = createSetupScreen;
+  screens.tabs[5] = createSettingsScreen;
+  return screens;
+}
+
+void loadFontsOnce() {
+  static const int loaded = loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+  (void)loaded;
+}
+
+// The app's root over a loaded state in the language, at the size.
+struct Window {
+  Window(AppFixture& app, const std::string& code, int width, int height) {
+    loadFontsOnce();
+    app.state.startLoad();
+    app.state.setLanguage(code);
+    root = std::make_unique<AppRoot>(app.ctx, settingsScreens());
+    root->resize(width, height);
+    root->show();
+    (void)QTest::qWaitForWindowExposed(root.get());
+    TestWindow::settle();
+  }
+  ~Window() { applyTheme(lightTheme()); }
+  std::unique_ptr<AppRoot> root;
+};
+
+std::vector<std::string> languageCodes() {
+  std::vector<std::string> codes;
+  for (const LanguageOption& option : languageOptions()) codes.emplace_back(option.code);
+  return codes;
+}
+
+TEST(TextFit, SetupAndSettingsShowEveryFixedTextWholeInEveryLanguage) {
+  for (const std::string& code : languageCodes()) {
+    for (int width : {360, 720}) {
+      SCOPED_TRACE(code + " at " + std::to_string(width));
+      AppFixture app;
+      Window w(app, code, width, 740);
+      for (const std::string& problem : testing::textFitProblems(w.root.get())) {
+        ADD_FAILURE() << "set-up: " << problem;
+      }
+      app.state.data().settings.setupDone = true;
+      app.state.notify();
+      TestWindow::settle();
+      w.root->shell()->selectTab(5);
+      TestWindow::settle();
+      for (const std::string& problem : testing::textFitProblems(w.root.get())) {
+        ADD_FAILURE() << "shell: " << problem;
+      }
+    }
+  }
+}
+
+// Pictures of every screen for a person to look at (not run by default):
+//   settings_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+TEST(TextFit, DISABLED_Screenshots) {
+  const std::string out = "/tmp/shots/settings";
+  std::filesystem::create_directories(out);
+  for (const char* code : {"en", "de", "es", "ru", "ar", "bn", "ja"}) {
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{360, 740}}) {
+      for (bool dark : {false, true}) {
+        AppFixture app;
+        app.writeDocument("settings.json",
+                          R"({"storeName":"Corner Shop","address":"1 Main St\nSpringfield"})");
+        Window w(app, code, width, height);
+        applyTheme(dark ? darkTheme() : lightTheme());
+        TestWindow::settle();
+        const std::string base = out + "/" + code + "-" + std::to_string(width) +
+                                 (dark ? "-dark" : "-light");
+        auto shot = [&](const std::string& name) {
+          TestWindow::settle();
+          w.root->grab().save(QString::fromStdString(base + "-" + name + ".png"));
+        };
+        shot("setup");
+        app.state.data().settings.setupDone = true;
+        app.state.notify();
+        TestWindow::settle();
+        shot("shell");
+        w.root->shell()->selectTab(5);
+        shot("settings");
+        auto* screen = w.root->findChild<SettingsScreen*>();
+        screen->chooseLanguage();
+        shot("language-sheet");
+        while (w.root->overlay()->topLayer()) {
+          QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
+          TestWindow::settle();
+        }
+        screen->tile(QStringLiteral("settingsTaxRate"))->click();
+        shot("tax-sheet");
+        QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
+        screen->changeCurrency();
+        shot("currency-sheet");
+        QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
+        app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{"/x/b.json", "b.json", 10});
+        screen->tile(QStringLiteral("settingsRestore"))->click();
+        shot("restore-confirm");
+        QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
+        TestWindow::settle();
+        std::function<void()> end = showBusy(screen, QString::fromStdString(app.state.translate("Saving the backup…")));
+        shot("backup-busy");
+        end();
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnel
