@@ -273,6 +273,33 @@ int takeShots(const QString& folder) {
   const std::string supplier = shop.state->data().suppliers.empty() ? std::string()
                                                                       : shop.state->data().suppliers.at(0)->id;
 
+  // A name of 10,000 characters with no place to break, and one in a right-to-left script.
+  {
+    Customer longName(std::string(10000, 'W'));
+    longName.phone = std::string(10000, '9');
+    longName.balance = 99999999;
+    shop.state->data().customers.put(longName);
+    Customer arabic("\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A \xF0\x9F\x98\x80");
+    arabic.balance = -1500;
+    shop.state->data().customers.put(arabic);
+    for (int width : {1280, 360}) {
+      auto* screen = new PartiesScreen(*shop.context);
+      Window w(screen, width, width == 1280 ? 720 : 740);
+      screen->customers()->searchField()->setText(QStringLiteral("www"));
+      save(w.window, folder, QStringLiteral("long-name-list-%1").arg(width));
+      openCustomerPayment(*shop.context, screen, longName.id);
+      save(w.window, folder, QStringLiteral("long-name-payment-%1").arg(width));
+      closeSheet(w);
+      screen->customers()->handleCustomerMenu(kMenuDelete, longName.id);
+      save(w.window, folder, QStringLiteral("long-name-delete-%1").arg(width));
+      closeSheet(w);
+      screen->customers()->searchField()->setText(QString::fromUtf8("\xD9\x85\xD8\xAD"));
+      save(w.window, folder, QStringLiteral("arabic-name-%1").arg(width));
+    }
+    shop.state->data().customers.erase(longName.id);
+    shop.state->data().customers.erase(arabic.id);
+  }
+
   struct Size {
     const char* name;
     int width, height;

@@ -35,7 +35,8 @@ inline QPushButton* visibleButton(QWidget* root, const QString& text) {
 
 class CustomersFixture {
  public:
-  explicit CustomersFixture(int width = 1280, int height = 720) : window(width, height) {
+  explicit CustomersFixture(FakeServicesSetup setup = {}, int width = 1280, int height = 720)
+      : app(std::move(setup)), window(width, height) {
     app.state->startLoad();
   }
 

@@ -15,6 +15,7 @@
 #include "customers/customers_test_util.h"
 #include "customers/party_list_view.h"
 #include "customers/party_sheets.h"
+#include "frame/theme.h"
 
 namespace varnel {
 namespace {
@@ -340,6 +341,34 @@ TEST(PartiesScreen, CustomersFirstThenSuppliers) {
   EXPECT_TRUE(screen->suppliers()->isVisible());
   EXPECT_TRUE(screen->tab(1)->isChecked());
   EXPECT_FALSE(screen->tab(0)->isChecked());
+}
+
+TEST(PartiesScreen, FollowsTheLanguageAndTheThemeInPlace) {
+  testing::FakeServicesSetup setup;
+  for (const char* path : {"assets/l10n/de.json", "assets/l10n/customers/de.json"}) {
+    setup.assets[path] = testing::readFileBytes(std::string(VARNEL_SOURCE_DIR) + "/" + path);
+  }
+  CustomersFixture f(setup);
+  f.addCustomer("Ann", "", 1250);
+  auto* screen = f.place(new PartiesScreen(f.ctx()));
+  CustomersList* list = screen->customers();
+  typeInto(list->searchField(), QStringLiteral("an"));
+
+  ASSERT_TRUE(f.state().setLanguage("de").ok());
+  TestWindow::settle();
+  EXPECT_EQ(screen->tab(1)->text(), "Lieferanten");
+  EXPECT_EQ(list->addButton()->text(), QString::fromUtf8("Hinzuf\u00FCgen"));
+  EXPECT_EQ(list->searchField()->placeholderText(), "Kunden suchen");
+  EXPECT_EQ(badgeOf(list->model(), "Ann"), "Schuldet $12.50");
+  EXPECT_EQ(list->searchField()->text(), "an");
+
+  const QColor lightWarning = list->owedLine()->palette().color(QPalette::WindowText);
+  applyTheme(darkTheme());
+  TestWindow::settle();
+  EXPECT_EQ(list->owedLine()->palette().color(QPalette::WindowText), StatusColors::dark().warning);
+  applyTheme(lightTheme());
+  TestWindow::settle();
+  EXPECT_EQ(list->owedLine()->palette().color(QPalette::WindowText), lightWarning);
 }
 
 }  // namespace

@@ -49,6 +49,18 @@ std::string contactLine(std::string_view phone, std::string_view email) {
   return line;
 }
 
+std::string shortName(std::string_view name, size_t maxCodePoints) {
+  size_t count = 0;
+  for (size_t i = 0; i < name.size();) {
+    char32_t cp = 0;
+    const size_t length = readCodePoint(name, i, cp);
+    if (count == maxCodePoints) return std::string(name.substr(0, i)) + "\u2026";
+    ++count;
+    i += length;
+  }
+  return std::string(name);
+}
+
 int64_t positiveBalanceTotal(const RecordMap<Customer>& customers) { return sumPositive(customers); }
 int64_t positiveBalanceTotal(const RecordMap<Supplier>& suppliers) { return sumPositive(suppliers); }
 

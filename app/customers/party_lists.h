@@ -25,6 +25,10 @@ bool customerMatchesSearch(const Customer& customer, std::string_view query);
 // "phone · email", each part only when it is not empty.
 std::string contactLine(std::string_view phone, std::string_view email);
 
+// The name as a title or question shows it: at most `maxCodePoints` code points, cut at a whole
+// code point and ended with "…" when it was longer. The record keeps its whole name.
+std::string shortName(std::string_view name, size_t maxCodePoints = 60);
+
 // The sum of the balances above zero, whatever a search shows; it stops at the largest amount
 // rather than wrapping round.
 int64_t positiveBalanceTotal(const RecordMap<Customer>& customers);

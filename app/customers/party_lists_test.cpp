@@ -88,6 +88,17 @@ TEST(ContactLine, JoinsOnlyWhatIsThere) {
   EXPECT_EQ(contactLine("", ""), "");
 }
 
+TEST(ShortName, CutsLongNamesAtAWholeCodePoint) {
+  EXPECT_EQ(shortName("Ann", 3), "Ann");
+  EXPECT_EQ(shortName("Anna", 3), "Ann\u2026");
+  EXPECT_EQ(shortName(std::string(10000, 'W')).size(), 60u + 3u);
+  // Two-, three- and four-byte code points are never split.
+  EXPECT_EQ(shortName("\u00E9\u00E9\u00E9", 2), "\u00E9\u00E9\u2026");
+  EXPECT_EQ(shortName("\u0645\u062D\u0645\u062F", 3), "\u0645\u062D\u0645\u2026");
+  EXPECT_EQ(shortName("\U0001F600\U0001F600", 1), "\U0001F600\u2026");
+  EXPECT_EQ(shortName("", 5), "");
+}
+
 TEST(PositiveBalanceTotal, CountsOnlyWhatIsOwedAndNeverWraps) {
   RecordMap<Supplier> suppliers;
   for (int64_t b : {1000, -400, 0, 250}) {

@@ -360,7 +360,7 @@ void openCustomerPayment(UiContext& ctx, QWidget* anchor, const std::string& cus
   auto state = std::make_shared<PaymentSheetState>();
   const Currency currency = ctx.state.data().settings.currency;
   SheetSpec spec;
-  spec.title = qs(ctx.tr("Payment from {name}", {{"name", customer->name}}));
+  spec.title = qs(ctx.tr("Payment from {name}", {{"name", shortName(customer->name)}}));
   spec.maxWidth = kCustomerPaymentWidth;
   spec.body = [&ctx, state, customerId, currency,
                balance = customer->balance](const SheetContext& sheet) -> QWidget* {
@@ -418,7 +418,7 @@ void openSupplierPayment(UiContext& ctx, QWidget* anchor, const std::string& sup
   auto state = std::make_shared<PaymentSheetState>();
   const Currency currency = ctx.state.data().settings.currency;
   SheetSpec spec;
-  spec.title = qs(ctx.tr("Pay {name}", {{"name", supplier->name}}));
+  spec.title = qs(ctx.tr("Pay {name}", {{"name", shortName(supplier->name)}}));
   spec.maxWidth = kSupplierPaymentWidth;
   spec.body = [&ctx, state, supplierId, currency,
                balance = supplier->balance](const SheetContext& sheet) -> QWidget* {
