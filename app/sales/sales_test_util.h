@@ -88,7 +88,7 @@ class SalesApp {
     state->clearCart();
     for (const auto& [product, qty] : lines) {
       state->addToCart(product);
-      state->setLineQty(state->cart().lines.back(), qty);
+      state->setLineQty(state->cart().lines.back().key, qty);
     }
     if (customer) state->setCartCustomer(customer);
     const int64_t total = computeCartTotals(state->cart(), state->data().settings).total;
