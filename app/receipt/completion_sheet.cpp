@@ -21,12 +21,13 @@ namespace {
 // has no room for the label, as in the narrow sheet's app bar with long labels.
 class CompactButton : public QPushButton {
  public:
-  CompactButton(const QString& label, const QIcon& icon) : label_(label) {
+  CompactButton(const QString& label, const QIcon& icon, ButtonStyle style = ButtonStyle::outlined)
+      : label_(label) {
     setText(label);
     setIcon(icon);
     setToolTip(label);
     setAccessibleName(label);
-    setButtonStyle(this, ButtonStyle::outlined);
+    setButtonStyle(this, style);
   }
   QSize sizeHint() const override { return full(); }
   QSize minimumSizeHint() const override { return {std::min(full().width(), 56), full().height()}; }
@@ -104,11 +105,12 @@ void showSaleCompleteDialog(UiContext& context, QWidget* screen, const Sale& sal
     QObject::connect(print, &QPushButton::clicked, print, [ctx, receipt, sheet] {
       printReceipt(*ctx, sheet.widget(), *receipt);
     });
-    auto* done = makeButton(refund ? ctx->qtr("Done") : ctx->qtr("New sale"), ButtonStyle::filled);
+    // In a narrow bar a label never shows cut: each action gives way to its icon, its label
+    // kept as tooltip and accessible name.
+    const QString doneLabel = refund ? ctx->qtr("Done") : ctx->qtr("New sale");
+    auto* done = new CompactButton(doneLabel, receiptIcon(ReceiptIcon::cart, currentTheme().scheme.onPrimary),
+                                   ButtonStyle::filled);
     done->setObjectName(QStringLiteral("closeSaleComplete"));
-    // Where room is short the secondary actions give way to icons; this one keeps its label.
-    done->setSizePolicy(QSizePolicy::Minimum, done->sizePolicy().verticalPolicy());
-    done->setIcon(receiptIcon(ReceiptIcon::cart, currentTheme().scheme.onPrimary));
     QObject::connect(done, &QPushButton::clicked, done, [sheet] { sheet.close(); });
     return std::vector<QWidget*>{save, print, done};
   };

@@ -63,6 +63,23 @@ TEST_F(CompletionSheet, SaleShowsTheChangeAndCloses) {
   EXPECT_EQ(closed, 1);
 }
 
+// German has the longest labels; in a phone-wide window no action may show a label cut short.
+TEST_F(CompletionSheet, NarrowGermanBarShowsWholeLabelsOrIconsOnly) {
+  ASSERT_TRUE(app.state->setLanguage("de").ok());
+  window = std::make_unique<TestWindow>(360, 740, &app.state->translator());
+  open(cashSale());
+  for (const char* name : {"savePdf", "printReceipt", "closeSaleComplete"}) {
+    auto* button = find<QPushButton>(name);
+    ASSERT_NE(button, nullptr) << name;
+    EXPECT_FALSE(button->toolTip().isEmpty()) << name;
+    if (button->text().isEmpty()) continue;  // shrunk to its icon
+    const QFontMetrics metrics(button->font());
+    const int needed = metrics.horizontalAdvance(button->text()) + button->iconSize().width();
+    EXPECT_LE(needed, button->width()) << name << ": " << button->text().toStdString();
+    EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+  }
+}
+
 TEST_F(CompletionSheet, RefundHasNoChangeLineAndSaysDone) {
   Sale refund = cashSale();
   refund.kind = SaleKind::refund;

@@ -194,15 +194,17 @@ std::string buildReceiptPdf(const ReceiptData& receipt, const Translator& transl
     std::vector<SurfacePtr> pictures;
     for (const Slice& slice : pages[p]) {
       const int height = slice.bottom - slice.top;
-      // The picture is painted straight into cairo's own pixels: no copy, no PNG round trip.
-      const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, pixelWidth);
+      // The receipt is dark on white, so one byte a pixel carries it: the picture is painted in
+      // grey straight into cairo's pixels, turned into ink coverage and laid on the page as a
+      // mask of black ink. cairo then keeps and compresses a third of the data a colour picture
+      // needs, with no conversion of its own.
+      const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, pixelWidth);
       unsigned char* pixels = pictureMemory().take(static_cast<size_t>(stride) * height);
-      SurfacePtr image(cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, pixelWidth,
+      SurfacePtr image(cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_A8, pixelWidth,
                                                            height, stride));
       check(cairo_surface_status(image.get()), "receipt picture");
       {
-        QImage target(cairo_image_surface_get_data(image.get()), pixelWidth, height,
-                      cairo_image_surface_get_stride(image.get()), QImage::Format_RGB32);
+        QImage target(pixels, pixelWidth, height, stride, QImage::Format_Grayscale8);
         target.setDevicePixelRatio(ratio);
         target.fill(Qt::white);
         QPainter painter(&target);
@@ -212,12 +214,15 @@ std::string buildReceiptPdf(const ReceiptData& receipt, const Translator& transl
         painter.setClipRect(QRectF(0, 0, renderWidth, static_cast<qreal>(height) / ratio));
         layout.paint(painter, QPointF(kReceiptRenderPadding, kReceiptRenderPadding - top));
       }
+      // White paper is no ink, black text full ink.
+      const size_t count = static_cast<size_t>(stride) * height;
+      for (size_t i = 0; i < count; ++i) pixels[i] = static_cast<unsigned char>(255 - pixels[i]);
       cairo_surface_mark_dirty(image.get());
       cairo_save(cr.get());
       cairo_translate(cr.get(), kReceiptPdfMarginPt, y);
       cairo_scale(cr.get(), pointsPerPixel, pointsPerPixel);
-      cairo_set_source_surface(cr.get(), image.get(), 0, 0);
-      cairo_paint(cr.get());
+      cairo_set_source_rgb(cr.get(), 0, 0, 0);
+      cairo_mask_surface(cr.get(), image.get(), 0, 0);
       cairo_restore(cr.get());
       y += height * pointsPerPixel;
       pictures.push_back(std::move(image));

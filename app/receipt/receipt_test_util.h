@@ -148,6 +148,8 @@ inline std::vector<std::pair<int, int>> pdfImageSizes(const std::string& path) {
       if (j > i) words.push_back(line.substr(i, j - i));
       i = j;
     }
+    // A picture laid on as a mask of ink shows as a picture and its soft mask: count it once.
+    if (words.size() > 4 && words[2] == "smask") continue;
     if (words.size() > 4) sizes.emplace_back(std::stoi(words[3]), std::stoi(words[4]));
   }
   return sizes;
