@@ -190,8 +190,8 @@ TEST_F(CurrencySheetTest, TheRefusalIsShownTranslated) {
   typeCustom(QStringLiteral("CHF"), QStringLiteral("1"));
   use();
   EXPECT_EQ(w.host()->messageText(),
-            QStringLiteral("Ein Währungscode oder -symbol darf keine Ziffern und keines der "
-                           "Zeichen . , + - enthalten"));
+            QStringLiteral("Ein Währungscode oder -symbol darf keine Ziffern enthalten und nicht "
+                           "nur aus den Zeichen . , + - e bestehen"));
 }
 
 TEST_F(CurrencySheetTest, ClosingWithoutAChoiceGivesNone) {

@@ -311,6 +311,8 @@ TEST(SetupAfterFailedLoad, SetsUpForThisRunOnlyAndSaysSo) {
 // second message when a language is chosen.
 TEST(SetupAfterFailedLoad, ExplainsOnceWithTheBannersText) {
   AppFixture app;
+  // Made before the window, so it outlives the pages the window owns.
+  AppFixture fine;
   app.writeDocument("days.json", R"({"broken": true})");
   app.state.startLoad();
   ASSERT_TRUE(app.state.savesBlocked());
@@ -332,7 +334,6 @@ TEST(SetupAfterFailedLoad, ExplainsOnceWithTheBannersText) {
   EXPECT_FALSE(app.hasDocument("settings.json"));
 
   // A page over data that loaded well has no banner.
-  AppFixture fine;
   fine.state.startLoad();
   auto* other = new SetupScreen(fine.ctx, w.window());
   w.window()->layout()->addWidget(other);
