@@ -21,6 +21,7 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 APP = os.path.join(ROOT, "app")
+RUNNER = os.path.join(ROOT, "runner")
 L10N = os.path.join(ROOT, "assets", "l10n")
 # Keep in step with translationAreas() in app/io/translation.cpp.
 AREAS = ["", "till", "receipt", "sales", "products", "customers", "reports", "settings"]
@@ -40,12 +41,12 @@ def is_test_file(rel_path):
 
 
 def source_files():
-    for folder, _dirs, files in os.walk(APP):
+    for folder, _dirs, files in [w for top in (APP, RUNNER) for w in os.walk(top)]:
         for name in sorted(files):
             if not name.endswith((".h", ".cpp")):
                 continue
             path = os.path.join(folder, name)
-            if not is_test_file(os.path.relpath(path, APP)):
+            if not is_test_file(os.path.relpath(path, ROOT)):
                 yield path
 
 

@@ -365,7 +365,9 @@ const fs::path kSourceDir{VARNEL_SOURCE_DIR};
 
 TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
   ASSERT_TRUE(fs::is_directory(kSourceDir / "app")) << kSourceDir;
-  const std::map<std::string, std::string> keys = keysOfTheCode(kSourceDir / "app");
+  // The app's folders and the program's start-up, which speaks before the data is loaded.
+  std::map<std::string, std::string> keys = keysOfTheCode(kSourceDir / "app");
+  keys.merge(keysOfTheCode(kSourceDir / "runner"));
   // A scan that finds these found the tables and the validation messages as well.
   for (std::string_view known : {"Add at least one product.", "Payment is short by {amount}.", "Jan",
                                  "Dec", "Croissant", "Household"}) {
