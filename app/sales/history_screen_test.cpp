@@ -66,7 +66,7 @@ class SalesScreenTest : public ::testing::Test {
   QString topTitle() {
     QWidget* layer = top();
     if (!layer) return {};
-    // The sheet's title is its first label with the title font; the spec's title is unique.
+    // The sheet's title is its first label with the title font; a SheetSpec's title is unique.
     for (QLabel* label : layer->findChildren<QLabel*>()) {
       if (label->font().pixelSize() >= 22) return label->text();
     }
