@@ -26,7 +26,9 @@ SaleLine makeLine(const std::string& productId, const std::string& name, double 
   l.productId = productId;
   l.name = name;
   l.qty = qty;
-  l.unitPrice = qty != 0 ? static_cast<int64_t>(static_cast<double>(total + discount) / qty) : 0;
+  // A whole unit keeps the exact price: amounts near the integer limit do not survive a double.
+  l.unitPrice = qty == 1 ? total + discount
+                         : (qty != 0 ? static_cast<int64_t>(static_cast<double>(total + discount) / qty) : 0);
   l.unitCost = unitCost;
   l.gross = total + discount;
   l.discount = discount;
