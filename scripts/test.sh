@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian machine and runs every test:
 #   1. the Debian packages the build needs (scripts/setup-deps.sh; skips what is installed),
-#   2. the release build and its unit tests,
-#   3. the core once more with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and its tests,
-#   4. each fuzz target for a short while,
-#   5. one quick pass of every benchmark (a smoke test: timings are read by hand, never checked).
+#   2. the release build and its unit and widget tests (printing through a local CUPS server),
+#   3. the Windows program, cross-built with MinGW-w64, and its tests under Wine,
+#   4. the core once more with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and its tests,
+#   5. each fuzz target for a short while,
+#   6. one quick pass of the core benchmarks and of the Windows program's start-up (a smoke test:
+#      timings are read by hand, never checked).
 # Safe to run again; builds are incremental in build/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
