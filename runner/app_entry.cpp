@@ -247,33 +247,6 @@ namespace {
 
 using varnel::AppSession;
 
-// Runs a callback once, after the next paint of the watched window.
-class NextFrame : public QObject {
- public:
-  NextFrame(QWidget* window, void (*callback)(void*), void* data)
-      : QObject(window), callback_(callback), data_(data) {
-    window->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && callback_ != nullptr) {
-      auto callback = callback_;
-      callback_ = nullptr;
-      // After the paint has finished, so the frame is on screen when the host acts.
-      QTimer::singleShot(0, this, [this, callback] {
-        callback(data_);
-        deleteLater();
-      });
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  void (*callback_)(void*);
-  void* data_;
-};
-
 void registerService(void* engineData, const char* name) {
   static_cast<VarnelEngine*>(engineData)->services.emplace_back(name != nullptr ? name : "");
 }
@@ -311,7 +284,7 @@ void* engineRegistrarForPlugin(VarnelEngine* engine, const char* pluginName) {
 
 void engineOnNextFrame(VarnelEngine* engine, void (*callback)(void*), void* data) {
   if (engine == nullptr || !engine->session || callback == nullptr) return;
-  new NextFrame(&engine->session->root(), callback, data);
+  new varnel::FirstPaintWatcher(&engine->session->root(), [callback, data] { callback(data); });
   engine->session->root().update();
 }
 
