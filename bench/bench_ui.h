@@ -3,7 +3,11 @@
 // start-up at the generator's clock, with the context that screens are built on.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
 #include <QFile>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/qt_services.h"
+#include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "ops/app_state.h"
 #include "shop_generator.h"
@@ -98,5 +104,38 @@ class BenchApp {
   std::unique_ptr<AppState> state;
   std::unique_ptr<UiContext> context;
 };
+
+// The main of a widget benchmark: a light-themed application on the offscreen platform (unless
+// another is asked for) with the bundled fonts, then the benchmarks named on the command line.
+// "--smoke" picks the small shop; "--shots DIR" runs `shots` with DIR instead, for the programs
+// that also write screenshots of their screens.
+inline int runWidgetBenchmarks(int argc, char** argv, const std::function<int(const QString&)>& shots = {}) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::vector<char*> args;
+  QString shotsFolder;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      setSmokeRun(true);
+      continue;
+    }
+    if (shots && std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+      shotsFolder = QString::fromLocal8Bit(argv[++i]);
+      continue;
+    }
+    args.push_back(argv[i]);
+  }
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+#ifdef VARNEL_SOURCE_DIR
+  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+#endif
+  applyTheme(lightTheme());
+  if (!shotsFolder.isEmpty()) return shots(shotsFolder);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace varnel::bench

@@ -291,32 +291,5 @@ int takeShots(const QString& folder) {
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<char*> args;
-  QString shots;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
-      shots = QString::fromLocal8Bit(argv[++i]);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  const QString fonts = QStringLiteral(VARNEL_SOURCE_DIR "/assets/fonts");
-  for (const QString& name : QDir(fonts).entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-    QFontDatabase::addApplicationFont(QDir(fonts).filePath(name));
-  }
-  varnel::applyTheme(varnel::lightTheme());
-  if (!shots.isEmpty()) return varnel::bench::takeShots(shots);
-
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv, varnel::bench::takeShots);
 }

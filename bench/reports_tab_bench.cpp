@@ -159,28 +159,5 @@ int writeShots(const QString& dir) {
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  varnel::loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
-  varnel::applyTheme(varnel::lightTheme());
-  std::vector<char*> args;
-  QString shots;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
-      shots = QString::fromLocal8Bit(argv[++i]);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  if (!shots.isEmpty()) return varnel::bench::writeShots(shots);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv, varnel::bench::writeShots);
 }

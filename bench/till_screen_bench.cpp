@@ -197,11 +197,5 @@ BENCHMARK(BM_SearchProductsEmptyQuery)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  varnel::applyTheme(varnel::lightTheme());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv);
 }
