@@ -245,4 +245,20 @@ QPixmap iconPixmap(IconKind kind, bool filled, const QColor& color, int size,
   return pixmap;
 }
 
+QIcon iconAtRatios(int size, std::initializer_list<qreal> ratios,
+                   const std::function<void(QPainter&)>& paint) {
+  QIcon icon;
+  for (qreal ratio : ratios) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+      QPainter painter(&pixmap);
+      paint(painter);
+    }
+    icon.addPixmap(pixmap);
+  }
+  return icon;
+}
+
 }  // namespace varnel
