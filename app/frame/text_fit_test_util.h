@@ -5,6 +5,7 @@
 // What counts as cut:
 // - a label on one line wider than its room, or a wrapped label taller than its room;
 // - a push button whose label (with its padding) is wider than the button;
+// - the hint of an empty text field (its placeholder) wider than the field's room for text;
 // - a drawn control that says so itself by setting the dynamic property "textCut" while it paints;
 // - a text shown with an ellipsis that the text itself does not have.
 // Texts cut on purpose (a stored value clamped to two lines, a sheet title at narrow widths) set
@@ -14,9 +15,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <algorithm>
 #include <QWidget>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +34,7 @@
 #include <QTest>
 
 #include "frame/app_root.h"
+#include "frame/form_controls.h"
 #include "frame/frame_test_util.h"
 #include "frame/home_shell.h"
 #include "frame/overlay.h"
@@ -84,6 +89,17 @@ inline std::vector<std::string> textFitProblems(QWidget* root) {
         problems.push_back(describeWidget(w) + ": \"" + text.toStdString() + "\" needs " +
                            std::to_string(fm.horizontalAdvance(text)) + " px, has " +
                            std::to_string(room.width()));
+      }
+      continue;
+    }
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+      const QString hint = edit->placeholderText();
+      if (!edit->text().isEmpty() || hint.isEmpty()) continue;
+      const int room = placeholderRoom(edit);
+      const int needed = QFontMetrics(edit->font()).horizontalAdvance(hint);
+      if (needed > room + 1) {
+        problems.push_back(describeWidget(w) + ": hint \"" + hint.toStdString() + "\" needs " +
+                           std::to_string(needed) + " px, has " + std::to_string(room));
       }
       continue;
     }
