@@ -21,6 +21,7 @@
 #include "customers/party_sheets.h"
 #include "customers/state_listener.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
@@ -192,8 +193,9 @@ void setLabel(QPushButton* button, const QString& text) {
 
 void CustomersList::retranslate() {
   const QString hint = qs(ctx_.tr("Search customers"));
-  if (search_->placeholderText() != hint) {
-    search_->setPlaceholderText(hint);
+  if (search_->accessibleName() != hint) {
+    // Beside the "Add" button on narrow windows the field may be too short for the whole hint.
+    setFittingPlaceholder(search_, hint, qs(ctx_.tr("Search")));
     search_->setAccessibleName(hint);
   }
   setLabel(add_, qs(ctx_.tr("Add")));

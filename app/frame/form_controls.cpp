@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -759,6 +760,83 @@ void StartAlignedButton::paintEvent(QPaintEvent* event) {
   p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
              Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
              fm.elidedText(label_, Qt::ElideRight, textArea.width()));
+}
+
+// ---- Hints that fit ----------------------------------------------------------------------------
+
+int placeholderRoom(const QLineEdit* edit) {
+  // As the field itself measures the line it draws its hint on.
+  QStyleOptionFrame option;
+  option.initFrom(edit);
+  option.rect = edit->rect();
+  option.lineWidth =
+      edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken;
+  QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+  room = room.marginsRemoved(edit->textMargins()).adjusted(2, 0, -2, 0);
+  for (QWidget* side : edit->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (!side->isVisibleTo(edit)) continue;
+    const int taken = side->width() + std::max(0, side->width() - 6) / 4;
+    if (side->geometry().center().x() < edit->width() / 2) {
+      room.setLeft(room.left() + taken);
+    } else {
+      room.setRight(room.right() - taken);
+    }
+  }
+  return room.width();
+}
+
+namespace {
+
+class PlaceholderFitter : public QObject {
+ public:
+  explicit PlaceholderFitter(QLineEdit* edit) : QObject(edit), edit_(edit) {
+    setObjectName(QStringLiteral("placeholderFitter"));
+    edit->installEventFilter(this);
+  }
+  void setTexts(const QString& full, const QString& shorter) {
+    full_ = full;
+    shorter_ = shorter;
+    apply();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::FontChange:
+      case QEvent::StyleChange:
+      case QEvent::LayoutDirectionChange:
+      case QEvent::LayoutRequest:
+        apply();
+        break;
+      default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  void apply() {
+    const bool fits = QFontMetrics(edit_->font()).horizontalAdvance(full_) <= placeholderRoom(edit_);
+    const QString& shown = fits || shorter_.isEmpty() ? full_ : shorter_;
+    if (edit_->placeholderText() != shown) edit_->setPlaceholderText(shown);
+  }
+
+  QLineEdit* edit_;
+  QString full_;
+  QString shorter_;
+};
+
+}  // namespace
+
+void setFittingPlaceholder(QLineEdit* edit, const QString& full, const QString& shorter) {
+  auto* fitter = edit->findChild<PlaceholderFitter*>(QStringLiteral("placeholderFitter"),
+                                                     Qt::FindDirectChildrenOnly);
+  if (!fitter) fitter = new PlaceholderFitter(edit);
+  fitter->setTexts(full, shorter);
 }
 
 }  // namespace varnel

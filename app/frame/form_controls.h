@@ -188,6 +188,15 @@ class LabeledField : public QWidget {
   QLabel* note_ = nullptr;
 };
 
+// The width an empty field has for its hint (its placeholder) before the field cuts the hint
+// with an ellipsis: the contents less the text margins, 2 px on each side and, for each icon
+// shown at either end, the icon's button and a quarter of its icon size.
+int placeholderRoom(const QLineEdit* edit);
+
+// Shows `full` as the field's hint where it fits whole, and `shorter` where it does not (a narrow
+// window, a long language), following the field's width. Calling it again replaces both texts.
+void setFittingPlaceholder(QLineEdit* edit, const QString& full, const QString& shorter);
+
 // A label in the theme's muted text colour (on-surface-variant).
 class MutedLabel : public QLabel {
   Q_OBJECT

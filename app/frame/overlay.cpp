@@ -430,17 +430,19 @@ class ConfirmLayer : public OverlayLayer {
     body->setStyleSheet(QStringLiteral("color: %1;").arg(theme.scheme.onSurfaceVariant.name()));
     column->addWidget(body);
 
-    auto* buttons = new QHBoxLayout();
-    buttons->setSpacing(8);
-    buttons->addStretch(1);
+    // At the end edge; where a language's labels are too wide for one line, the action wraps
+    // under "Cancel" rather than either being cut.
+    auto* buttonsBox = new QWidget(card_);
+    auto* buttons = new WrapLayout(buttonsBox, 8);
+    buttons->setContentsMargins(0, 0, 0, 0);
     QPushButton* cancel = makeButton(
-        cancelLabel.isEmpty() ? host->translate("Cancel") : cancelLabel, ButtonStyle::text, card_);
+        cancelLabel.isEmpty() ? host->translate("Cancel") : cancelLabel, ButtonStyle::text, buttonsBox);
     QPushButton* action = makeButton(
-        actionLabel, destructive ? ButtonStyle::destructive : ButtonStyle::filled, card_);
+        actionLabel, destructive ? ButtonStyle::destructive : ButtonStyle::filled, buttonsBox);
     buttons->addWidget(cancel);
     buttons->addWidget(action);
     column->addSpacing(8);
-    column->addLayout(buttons);
+    column->addWidget(buttonsBox);
 
     connect(cancel, &QPushButton::clicked, this, [this] { finish(false); });
     connect(action, &QPushButton::clicked, this, [this] { finish(true); });

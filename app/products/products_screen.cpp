@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
@@ -174,7 +175,8 @@ void ProductsScreen::refreshNow() {
 }
 
 void ProductsScreen::retranslate() {
-  search_->setPlaceholderText(qs(context_.tr("Search name, SKU or barcode")));
+  setFittingPlaceholder(search_, qs(context_.tr("Search name, SKU or barcode")),
+                        qs(context_.tr("Search products")));
   addButton_->setText(qs(context_.tr("Add product")));
   receiveButton_->setText(qs(context_.tr("Receive stock")));
   importButton_->setText(qs(context_.tr("Import")));

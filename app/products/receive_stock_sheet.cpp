@@ -145,8 +145,8 @@ class ReceiveSheet : public QObject {
 
     search_ = new QLineEdit(body);
     search_->setObjectName(QStringLiteral("receiveSearch"));
-    search_->setPlaceholderText(qs(context_.tr("Scan or search a product to add")));
-    search_->setAccessibleName(search_->placeholderText());
+    search_->setAccessibleName(qs(context_.tr("Scan or search a product to add")));
+    setFittingPlaceholder(search_, search_->accessibleName(), qs(context_.tr("Scan or search")));
     search_->addAction(productIcon(ProductIcon::scanner, theme.scheme.onSurfaceVariant, 20),
                        QLineEdit::LeadingPosition);
     column->addWidget(search_);

@@ -130,11 +130,9 @@ DrawerCard::DrawerCard(UiContext& context, std::function<void()> sheetClosed, QW
   grid_->setColumnStretch(1, 1);
 
   buttons_ = new QWidget(this);
-  // A row, not a wrapping flow: the buttons keep their natural width, and on narrow cards the
-  // whole row moves under the texts.
-  auto* flow = new QHBoxLayout(buttons_);
-  flow->setContentsMargins(0, 0, 0, 0);
-  flow->setSpacing(8);
+  // The buttons keep their natural width: on narrow cards the row moves under the texts, and
+  // where a language's labels are too long for one line there, the row wraps.
+  auto* flow = new FlowLayout(buttons_, 8, 8);
   openButton_ = makeButton(qs(ctx_.tr("Open shift")), ButtonStyle::filled, buttons_);
   payButton_ = makeButton(qs(ctx_.tr("Pay in/out")), ButtonStyle::outlined, buttons_);
   closeButton_ = makeButton(qs(ctx_.tr("Close shift")), ButtonStyle::filled, buttons_);
@@ -172,6 +170,7 @@ void DrawerCard::refresh() {
   openButton_->setVisible(!open_);
   payButton_->setVisible(open_);
   closeButton_->setVisible(open_);
+  placeButtons();
   buttons_->updateGeometry();
 }
 
@@ -187,11 +186,19 @@ void DrawerCard::changeEvent(QEvent* event) {
 
 void DrawerCard::placeButtons() {
   const bool below = width() < kButtonsBesideWidth;
+  // Beside the texts the buttons stand on one line: the row asks for all of them.
+  int rowWidth = 0;
+  for (QPushButton* button : {openButton_, payButton_, closeButton_}) {
+    if (button->isHidden()) continue;
+    rowWidth += (rowWidth > 0 ? 8 : 0) + button->sizeHint().width();
+  }
+  buttons_->setMinimumWidth(below ? 0 : rowWidth);
   if (below == buttonsBelow_ && grid_->indexOf(buttons_) >= 0) return;
   buttonsBelow_ = below;
   grid_->removeWidget(buttons_);
   if (below) {
-    grid_->addWidget(buttons_, 1, 0, 1, 2, Qt::AlignLeading);
+    // The whole width of the card, so that the row wraps only where it must.
+    grid_->addWidget(buttons_, 1, 0, 1, 2);
   } else {
     grid_->addWidget(buttons_, 0, 2, Qt::AlignVCenter | Qt::AlignTrailing);
   }
@@ -303,7 +310,8 @@ void DrawerCard::showPayInOutSheet() {
     amount->setObjectName(QStringLiteral("amountField"));
     auto* reason = new LabeledField(qs(ctx.tr("Reason")), body);
     reason->setObjectName(QStringLiteral("reasonField"));
-    reason->setPlaceholder(qs(ctx.tr("e.g. bank deposit, change float, petty cash")));
+    // Under the field, on as many lines as the language needs.
+    reason->setNote(qs(ctx.tr("e.g. bank deposit, change float, petty cash")));
     QObject::connect(reason->edit(), &QLineEdit::returnPressed, reason,
                      [submit, sheet] { submit(sheet); });
     column->addWidget(direction);

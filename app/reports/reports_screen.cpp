@@ -100,6 +100,17 @@ class ExportEntry : public QPushButton {
 
 }  // namespace
 
+namespace {
+
+// What a card says when it has nothing to list: on as many lines as the language needs.
+QLabel* emptyNote(const QString& text) {
+  auto* label = new MutedLabel(text);
+  label->setWordWrap(true);
+  return label;
+}
+
+}  // namespace
+
 QWidget* createReportsScreen(UiContext& context, QWidget* parent) {
   return new ReportsPage(context, [] { return nowLocal(); }, parent);
 }
@@ -305,7 +316,7 @@ void ReportsPage::buildReportArea() {
                                             qs(formatMoney(total, currency))));
   }
   if (!anyPayment) {
-    paymentsColumn->addWidget(new MutedLabel(qs(ctx_.tr("No payments in this period."))));
+    paymentsColumn->addWidget(emptyNote(qs(ctx_.tr("No payments in this period."))));
   }
   auto* payments = new TitledCard(qs(ctx_.tr("Payments")), paymentsBody);
   payments->setObjectName(QStringLiteral("paymentsCard"));
@@ -332,7 +343,7 @@ void ReportsPage::buildReportArea() {
     bestColumn->addWidget(labelValueRow(qs(ps.name), qs(value)));
   }
   if (report.productSales.empty()) {
-    bestColumn->addWidget(new MutedLabel(qs(ctx_.tr("Nothing sold in this period."))));
+    bestColumn->addWidget(emptyNote(qs(ctx_.tr("Nothing sold in this period."))));
   }
   auto* bestCard = new TitledCard(qs(ctx_.tr("Best sellers")), bestBody, reportArea_);
   bestCard->setObjectName(QStringLiteral("bestSellersCard"));
@@ -356,7 +367,7 @@ void ReportsPage::buildLowStock() {
                                     p->stock > 0 ? status.warning : status.negative));
   }
   if (low.count == 0) {
-    column->addWidget(new MutedLabel(qs(ctx_.tr("All products are above their alert level."))));
+    column->addWidget(emptyNote(qs(ctx_.tr("All products are above their alert level."))));
   }
   lowStock_->setChild(body);
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "frame/form_controls.h"
 #include "frame/icons.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
@@ -358,7 +359,9 @@ bool SalesHistoryScreen::olderSearchRunning() const { return older_ != nullptr; 
 
 void SalesHistoryScreen::retranslate() {
   languageShown_ = context_.state.translator().currentLanguageCode();
-  search_->setPlaceholderText(context_.qtr("Receipt number, customer or product"));
+  // What can be looked for, or on narrow windows where that does not fit, just what it searches.
+  setFittingPlaceholder(search_, context_.qtr("Receipt number, customer or product"),
+                        context_.qtr("Search sales"));
 }
 
 void SalesHistoryScreen::scheduleRebuild(bool keepScroll) {

@@ -185,6 +185,12 @@ void pickCurrency(QWidget* screen, UiContext& ctx, const Currency& current,
     auto* code = new LabeledField(qs(ctx.tr("Code")), body);
     code->setObjectName(QStringLiteral("customCode"));
     code->setPlaceholder(qs(ctx.tr("e.g. CHF")));
+    // Wide enough for its example whole (measured with the field's style and font in place);
+    // the symbol field beside it gives way.
+    code->edit()->ensurePolished();
+    code->edit()->setMinimumWidth(code->edit()->fontMetrics().horizontalAdvance(
+                                      code->edit()->placeholderText()) +
+                                  code->edit()->width() - placeholderRoom(code->edit()) + 2);
     code->edit()->setInputMethodHints(Qt::ImhPreferUppercase | Qt::ImhNoPredictiveText);
     auto* symbol = new LabeledField(qs(ctx.tr("Symbol")), body);
     symbol->setObjectName(QStringLiteral("customSymbol"));

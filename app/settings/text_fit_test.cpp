@@ -80,6 +80,44 @@ TEST(TextFit, SetupAndSettingsShowEveryFixedTextWholeInEveryLanguage) {
   }
 }
 
+// Every sheet the Settings tab opens, and the backup's busy screen and message, over a small shop.
+TEST(TextFit, SettingsSheetsShowEveryFixedTextWhole) {
+  testing::TextFitShop shop;
+  testing::TempDir backups;
+  ScreenFactories screens;
+  screens.tabs[5] = createSettingsScreen;
+  const char* sheets[] = {"settingsLanguage", "settingsStoreName", "settingsAddress",
+                          "settingsPhone",    "settingsTaxId",     "settingsCashier",
+                          "settingsCurrency", "settingsPrices",    "settingsTaxRate",
+                          "settingsLowStock", "settingsPaperWidth", "settingsFooter"};
+  for (const std::string& code : testing::textFitLanguages()) {
+    for (const testing::TextFitSize size : testing::kTextFitSizes) {
+      SCOPED_TRACE(code + " at " + std::to_string(size.width));
+      testing::TextFitWindow w(*shop.context, screens, 5, code, size);
+      auto* screen = w.find<SettingsScreen>();
+      ASSERT_TRUE(screen);
+      for (const char* name : sheets) {
+        screen->tile(QString::fromLatin1(name))->click();
+        w.check(name);
+        w.closeSheets();
+      }
+      shop.files.pickAnswer =
+          std::optional<ChosenFile>(ChosenFile{backups.path() + "/b.json", "b.json", 10});
+      screen->tile(QStringLiteral("settingsRestore"))->click();
+      w.check("restore confirmation");
+      w.closeSheets();
+      std::function<void()> end =
+          showBusy(screen, QString::fromStdString(shop.state->translate("Saving the backup…")));
+      w.check("backup busy");
+      end();
+      shop.files.savePathAnswer = std::optional<std::string>(backups.path() + "/backup.json");
+      screen->tile(QStringLiteral("settingsBackup"))->click();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !w.overlay()->messageText().isEmpty(); }));
+      w.check("backup saved");
+    }
+  }
+}
+
 // Pictures of every screen for a person to look at (not run by default):
 //   settings_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
 TEST(TextFit, DISABLED_Screenshots) {

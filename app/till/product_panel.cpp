@@ -281,8 +281,8 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("tillSearch"));
-  search_->setPlaceholderText(qs(context_.tr("Scan a barcode or search products")));
-  search_->setAccessibleName(search_->placeholderText());
+  search_->setAccessibleName(qs(context_.tr("Scan a barcode or search products")));
+  setFittingPlaceholder(search_, search_->accessibleName(), qs(context_.tr("Scan or search")));
   search_->setClearButtonEnabled(false);
   search_->setMaxLength(1000);
   scanner_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
