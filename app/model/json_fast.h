@@ -42,6 +42,13 @@ class SjView {
     if (e_.get_array().get(arr) != simdjson::SUCCESS) return;
     for (auto e : arr) f(SjView(e));
   }
+  // The number of elements of an array (0 for anything else); a size hint only beyond 2^24 - 1,
+  // where the parser stops counting.
+  size_t arraySize() const {
+    simdjson::dom::array arr;
+    if (!present_ || e_.get_array().get(arr) != simdjson::SUCCESS) return 0;
+    return arr.size();
+  }
 
  private:
   simdjson::dom::element e_;

@@ -285,7 +285,9 @@ template <class V> Sale readSale(const V& v) {
   s.number = readJsonString(f[1]);
   s.kind = readJsonString(f[2]) == "refund" ? SaleKind::refund : SaleKind::sale;
   s.time = readTime(f[3]);
+  reserveForArray(s.lines, f[4], 1024);
   decodeMapList(f[4], [&](const V& e) { s.lines.push_back(readSaleLine(e)); });
+  reserveForArray(s.payments, f[5], 1024);
   decodeMapList(f[5], [&](const V& e) { s.payments.push_back(readPayment(e)); });
   s.change = readJsonInt(f[6]);
   s.customerId = readOptionalText(f[7]);

@@ -38,12 +38,17 @@ bool DataStore::hasShape(const std::string& name, const SjView& v, Shape shape) 
 template <class F> bool DataStore::withDocument(const std::string& name, F&& use) {
   auto size = folder_.readDocumentInto(name, buffer_);
   if (!size || *size == 0) return false;
+  return useDocument(name, *size, use);
+}
+
+template <class F> bool DataStore::useDocument(const std::string& name, size_t size, F&& use) {
+  const std::optional<size_t> read = size;
   simdjson::dom::element root;
-  auto error = parser_->dom.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root);
+  auto error = parser_->dom.parse(buffer_.data(), *read, /*realloc_if_needed=*/false).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // The fast parser refuses integers beyond 64 bits, which JSON allows and the general reader
     // takes as reals; such a document is read through that reader's text so that both agree.
-    std::string_view text(buffer_.data(), *size);
+    std::string_view text(buffer_.data(), *read);
     std::optional<Json> value;
     if (!text.starts_with("\xEF\xBB\xBF")) value = parseJson(text);
     if (value) error = parser_->dom.parse(simdjson::padded_string(dumpJson(*value))).get(root);
@@ -63,7 +68,116 @@ template <class F> bool DataStore::withDocument(const std::string& name, F&& use
   return true;
 }
 
+bool DataStore::isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+template <class Begin, class Each>
+bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
+  // The text is cut at commas between the root array's elements into pieces of about
+  // kPieceBytes; each piece, with its first and last character turned into "[" and "]" for the
+  // time of its parse, is an array of its own. The whole is valid JSON exactly when every piece
+  // is and none is empty (an empty piece stands for ",," or a trailing ","), and when nothing
+  // but blanks surrounds the root array. Anything else is left to the whole-document road.
+  char* text = buffer_.data();
+  size_t i = 0;
+  while (i < size && isJsonSpace(text[i])) ++i;
+  if (i == size || text[i] != '[') return false;
+  size_t pieceStart = i, pieces = 0;
+  bool begun = false;
+  auto readPiece = [&](size_t from, size_t close, bool last) {
+    const char open = text[from], end = text[close];
+    text[from] = '[';
+    text[close] = ']';
+    simdjson::dom::element root;
+    // The input is only read while parsing: strings are copied into the parser's own buffer.
+    auto error = parser_->dom.parse(text + from, close + 1 - from, /*realloc_if_needed=*/false).get(root);
+    text[from] = open;
+    text[close] = end;
+    simdjson::dom::array elements;
+    if (error != simdjson::SUCCESS || root.get_array().get(elements) != simdjson::SUCCESS) return false;
+    const size_t count = elements.size();
+    if (count == 0 && !(pieces == 0 && last)) return false;
+    for (auto e : elements)
+      if (!e.is_object()) return false;
+    if (!begun) {
+      begun = true;
+      begin(close + 1 - from == 0 ? 0 : count * (size / (close + 1 - from) + 1));
+    }
+    for (auto e : elements) each(SjView(e));
+    ++pieces;
+    return true;
+  };
+  int depth = 0;
+  bool inString = false;
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case '}':
+        if (--depth <= 0) return false;
+        break;
+      case ']':
+        if (--depth < 0) return false;
+        if (depth == 0) {
+          for (size_t k = i + 1; k < size; ++k)
+            if (!isJsonSpace(text[k])) return false;
+          return readPiece(pieceStart, i, /*last=*/true);
+        }
+        break;
+      case ',':
+        if (depth == 1 && i - pieceStart >= kPieceBytes) {
+          if (!readPiece(pieceStart, i, /*last=*/false)) return false;
+          pieceStart = i;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+template <class Begin, class Each, class Undo>
+void DataStore::withRecordArray(const std::string& name, Begin&& begin, Each&& each, Undo&& undo) {
+  auto size = folder_.readDocumentInto(name, buffer_);
+  if (!size || *size == 0) return;
+  if (*size >= kPieceBytes * 4) {
+    // A large document is parsed a piece at a time, so that the parser's memory stays the size
+    // of a piece rather than growing to the document's (fresh memory is what a load pays most
+    // for). Whatever that road cannot settle (a damaged document, a record of the wrong shape)
+    // is taken back and read again whole, so that the outcome is the whole document's.
+    try {
+      if (readInPieces(*size, begin, each)) return;
+    } catch (const ReadError&) {
+    }
+    undo();
+  }
+  useDocument(name, *size, [&](const SjView& v) {
+    if (!hasShape(name, v, Shape::array)) return;
+    begin(v.arraySize());
+    decodeMapList(v, each);
+  });
+}
+
 namespace {
+
+// Room for `extra` more items, growing the capacity at least twofold so that many small
+// additions (one document after another) do not each move the whole list. The count comes from a
+// document and is capped: it is a hint, not a promise.
+template <class T> void reserveMore(std::vector<T>& items, size_t extra) {
+  const size_t needed = items.size() + std::min<size_t>(extra, 1 << 16);
+  if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() * 2));
+}
 
 template <class T, class Key> bool hasKey(const std::set<Key>& s, const T& k) { return s.count(k) != 0; }
 
@@ -307,6 +421,10 @@ ShopData DataStore::loadAllData(LocalTime now) {
     }
   }
 
+  // The read buffer grew to the largest document of the load (a month of stock moves); later
+  // reads are of single days, so it is given back rather than kept for the whole run.
+  if (buffer_.capacity() > kPieceBytes * 4) std::vector<char>().swap(buffer_);
+
   if (intent) {
     pendingIntent_ = std::move(intent);
     applyStartupIntent(data, now);
@@ -401,23 +519,33 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
   if (hasKey(loadedDays_, key)) return;
   loadedDays_.insert(key);
   const std::string name = salesDocumentName(key);
-  withDocument(name, [&](const SjView& v) {
-    if (!hasShape(name, v, Shape::array)) return;
-    std::vector<Sale> read;
-    decodeMapList(v, [&](const SjView& e) { read.push_back(Sale::read(e)); });
-    // Only sales already in memory are skipped; two records of one document that share an id are
-    // both kept, so that rewriting the day loses neither.
-    const size_t before = data.sales.size();
-    const Range range = dayRange(*parseTimeOrNull(key));
-    for (auto& sale : read) {
-      if (knownIds.count(sale.id)) continue;
-      // A sale whose time is not of this day stays in this document when the day is written.
-      if (!range.contains(sale.time)) strayHome_[sale.id] = name;
-      data.sales.push_back(std::move(sale));
-    }
-    for (size_t i = before; i < data.sales.size(); ++i) knownIds.insert(data.sales[i].id);
-    raiseCountersFromSales(data.counters, data.sales, before);
-  });
+  // The sales are read straight into the list; a document that fails part way is taken out
+  // again, so that none of it is in memory, as when it fails before anything is read.
+  const size_t before = data.sales.size();
+  auto undo = [&] { data.sales.erase(data.sales.begin() + static_cast<std::ptrdiff_t>(before), data.sales.end()); };
+  try {
+    withRecordArray(
+        name, [&](size_t count) { reserveMore(data.sales, count); },
+        [&](const SjView& e) {
+          // Only sales already in memory are skipped; two records of one document that share an
+          // id are both kept, so that rewriting the day loses neither.
+          data.sales.push_back(Sale::read(e));
+          if (!knownIds.empty() && knownIds.count(data.sales.back().id)) data.sales.pop_back();
+        },
+        undo);
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (data.sales.size() == before) return;
+  const Range range = dayRange(*parseTimeOrNull(key));
+  for (size_t i = before; i < data.sales.size(); ++i) {
+    const Sale& sale = data.sales[i];
+    // A sale whose time is not of this day stays in this document when the day is written.
+    if (!range.contains(sale.time)) strayHome_[sale.id] = name;
+    knownIds.insert(sale.id);
+  }
+  raiseCountersFromSales(data.counters, data.sales, before);
 }
 
 void DataStore::loadSalesDay(ShopData& data, const std::string& key) {
@@ -470,38 +598,55 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
   if (hasKey(loadedMonths_, key)) return;
   loadedMonths_.insert(key);
   const std::string name = movesDocumentName(key);
-  withDocument(name, [&](const SjView& v) {
-    if (!hasShape(name, v, Shape::array)) return;
-    std::vector<StockMove> read;
-    decodeMapList(v, [&](const SjView& e) { read.push_back(StockMove::read(e)); });
-    const Range range = monthRange(*parseTimeOrNull(key + "-01"));
-    for (const auto& move : read)
-      if (!range.contains(move.time)) strayMoves_[key].push_back(move);
-    const size_t readCount = read.size();
-    read.insert(read.end(), std::make_move_iterator(data.moves.begin()),
-                std::make_move_iterator(data.moves.end()));
-    data.moves = std::move(read);
-    sortRunsByTime(data.moves, {0, readCount});
-  });
+  std::vector<StockMove> read;
+  bool found = false;
+  withRecordArray(
+      name,
+      [&](size_t count) {
+        found = true;
+        read.reserve(std::min<size_t>(count, 1 << 18) + data.moves.size());
+      },
+      [&](const SjView& e) { read.push_back(StockMove::read(e)); },
+      [&] {
+        found = false;
+        read.clear();
+      });
+  if (!found) return;
+  const Range range = monthRange(*parseTimeOrNull(key + "-01"));
+  for (const auto& move : read)
+    if (!range.contains(move.time)) strayMoves_[key].push_back(move);
+  const size_t readCount = read.size();
+  read.insert(read.end(), std::make_move_iterator(data.moves.begin()), std::make_move_iterator(data.moves.end()));
+  data.moves = std::move(read);
+  sortRunsByTime(data.moves, {0, readCount});
 }
 
 void DataStore::loadEntriesYear(ShopData& data, int year) {
   if (hasKey(loadedYears_, year)) return;
   loadedYears_.insert(year);
   const std::string name = entriesDocumentName(year);
-  withDocument(name, [&](const SjView& v) {
-    if (!hasShape(name, v, Shape::array)) return;
-    std::vector<LedgerEntry> read;
-    decodeMapList(v, [&](const SjView& e) { read.push_back(LedgerEntry::read(e)); });
-    const Range range = yearRange(year);
-    for (const auto& entry : read)
-      if (!range.contains(entry.time)) strayHome_[entry.id] = name;
-    const size_t readCount = read.size();
-    read.insert(read.end(), std::make_move_iterator(data.entries.begin()),
-                std::make_move_iterator(data.entries.end()));
-    data.entries = std::move(read);
-    sortRunsByTime(data.entries, {0, readCount});
-  });
+  std::vector<LedgerEntry> read;
+  bool found = false;
+  withRecordArray(
+      name,
+      [&](size_t count) {
+        found = true;
+        read.reserve(std::min<size_t>(count, 1 << 18) + data.entries.size());
+      },
+      [&](const SjView& e) { read.push_back(LedgerEntry::read(e)); },
+      [&] {
+        found = false;
+        read.clear();
+      });
+  if (!found) return;
+  const Range range = yearRange(year);
+  for (const auto& entry : read)
+    if (!range.contains(entry.time)) strayHome_[entry.id] = name;
+  const size_t readCount = read.size();
+  read.insert(read.end(), std::make_move_iterator(data.entries.begin()),
+              std::make_move_iterator(data.entries.end()));
+  data.entries = std::move(read);
+  sortRunsByTime(data.entries, {0, readCount});
 }
 
 void DataStore::writeRecords(const std::string& name, std::string& text) {
