@@ -169,6 +169,56 @@ void DataStore::withRecordArray(const std::string& name, Begin&& begin, Each&& e
   });
 }
 
+// The ids of the sales in a list, for the loads' test "is this sale in memory already". It holds
+// positions in the list (the list only grows while the index is in use, and is put in time order
+// after), so that the ids are not copied: a load of tens of thousands of sales would otherwise
+// allocate a node and a string for each.
+class SaleIdIndex {
+ public:
+  explicit SaleIdIndex(const std::vector<Sale>& sales) : sales_(sales) { add(0, sales.size()); }
+
+  bool contains(std::string_view id) const {
+    if (count_ == 0) return false;
+    for (size_t slot = hashOf(id) & mask_;; slot = (slot + 1) & mask_) {
+      const uint32_t at = slots_[slot];
+      if (at == 0) return false;
+      if (sales_[at - 1].id == id) return true;
+    }
+  }
+  // Adds the sales at positions [from, to) of the list.
+  void add(size_t from, size_t to) {
+    reserve(count_ + (to - from));
+    for (size_t i = from; i < to; ++i) {
+      size_t slot = hashOf(sales_[i].id) & mask_;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+      slots_[slot] = static_cast<uint32_t>(i + 1);
+      ++count_;
+    }
+  }
+  // Room for `n` ids in all without rebuilding.
+  void reserve(size_t n) {
+    if (n * 2 <= slots_.size()) return;
+    size_t size = 64;
+    while (size < n * 2) size *= 2;
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    for (uint32_t at : old) {
+      if (at == 0) continue;
+      size_t slot = hashOf(sales_[at - 1].id) & mask_;
+      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+      slots_[slot] = at;
+    }
+  }
+
+ private:
+  static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+  const std::vector<Sale>& sales_;
+  std::vector<uint32_t> slots_;  // position + 1 in the list; 0 is a free slot
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 namespace {
 
 // Room for `extra` more items, growing the capacity at least twofold so that many small
@@ -399,7 +449,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
   std::vector<std::string> recent;
   for (const auto& key : days_)
     if (key >= startKey) recent.push_back(key);
-  std::unordered_set<std::string> knownIds;
+  SaleIdIndex knownIds(data.sales);
   loadDays(data, recent, knownIds);
 
   TimeParts p = timeParts(now);
@@ -515,7 +565,7 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
 }
 
 void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
-                                 std::unordered_set<std::string>& knownIds) {
+                                 SaleIdIndex& knownIds) {
   if (hasKey(loadedDays_, key)) return;
   loadedDays_.insert(key);
   const std::string name = salesDocumentName(key);
@@ -530,7 +580,7 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
           // Only sales already in memory are skipped; two records of one document that share an
           // id are both kept, so that rewriting the day loses neither.
           data.sales.push_back(Sale::read(e));
-          if (!knownIds.empty() && knownIds.count(data.sales.back().id)) data.sales.pop_back();
+          if (knownIds.contains(data.sales.back().id)) data.sales.pop_back();
         },
         undo);
   } catch (...) {
@@ -543,16 +593,14 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
     const Sale& sale = data.sales[i];
     // A sale whose time is not of this day stays in this document when the day is written.
     if (!range.contains(sale.time)) strayHome_[sale.id] = name;
-    knownIds.insert(sale.id);
   }
+  knownIds.add(before, data.sales.size());
   raiseCountersFromSales(data.counters, data.sales, before);
 }
 
 void DataStore::loadSalesDay(ShopData& data, const std::string& key) {
   if (hasKey(loadedDays_, key)) return;
-  std::unordered_set<std::string> knownIds;
-  knownIds.reserve(data.sales.size());
-  for (const auto& sale : data.sales) knownIds.insert(sale.id);
+  SaleIdIndex knownIds(data.sales);
   const size_t before = data.sales.size();
   appendSalesOfDay(data, key, knownIds);
   sortRunsByTime(data.sales, {0, before});
@@ -564,14 +612,12 @@ void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last
   for (const auto& key : days_)
     if (key >= from && key <= to && !hasKey(loadedDays_, key)) keys.push_back(key);
   if (keys.empty()) return;
-  std::unordered_set<std::string> knownIds;
-  knownIds.reserve(data.sales.size());
-  for (const auto& sale : data.sales) knownIds.insert(sale.id);
+  SaleIdIndex knownIds(data.sales);
   loadDays(data, keys, knownIds);
 }
 
 void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
-                         std::unordered_set<std::string>& knownIds) {
+                         SaleIdIndex& knownIds) {
   std::vector<size_t> starts{0};
   try {
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -583,7 +629,7 @@ void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
         // start-up load fills tens of thousands of sales, and every doubling touches fresh memory.
         size_t perDay = data.sales.size() - before;
         data.sales.reserve(data.sales.size() + perDay * (keys.size() - 1) * 5 / 4 + 16);
-        knownIds.reserve(knownIds.size() + perDay * keys.size() * 5 / 4 + 16);
+        knownIds.reserve(data.sales.size() + perDay * keys.size() * 5 / 4 + 16);
       }
     }
   } catch (...) {
@@ -598,26 +644,35 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
   if (hasKey(loadedMonths_, key)) return;
   loadedMonths_.insert(key);
   const std::string name = movesDocumentName(key);
-  std::vector<StockMove> read;
+  // The month's moves are read onto the end of the list and then turned to its front: the list
+  // keeps its memory, where a new list for old and new moves would touch all of it afresh.
+  // The first month read makes room for a second of its size (the start-up reads two).
+  const size_t before = data.moves.size();
   bool found = false;
-  withRecordArray(
-      name,
-      [&](size_t count) {
-        found = true;
-        read.reserve(std::min<size_t>(count, 1 << 18) + data.moves.size());
-      },
-      [&](const SjView& e) { read.push_back(StockMove::read(e)); },
-      [&] {
-        found = false;
-        read.clear();
-      });
+  auto undo = [&] {
+    found = false;
+    data.moves.erase(data.moves.begin() + static_cast<std::ptrdiff_t>(before), data.moves.end());
+  };
+  try {
+    withRecordArray(
+        name,
+        [&](size_t count) {
+          found = true;
+          count = std::min<size_t>(count, 1 << 18);
+          if (before + count > data.moves.capacity())
+            data.moves.reserve(before == 0 ? 2 * count : std::max(before + count, 2 * data.moves.capacity()));
+        },
+        [&](const SjView& e) { data.moves.push_back(StockMove::read(e)); }, undo);
+  } catch (...) {
+    undo();
+    throw;
+  }
   if (!found) return;
   const Range range = monthRange(*parseTimeOrNull(key + "-01"));
-  for (const auto& move : read)
-    if (!range.contains(move.time)) strayMoves_[key].push_back(move);
-  const size_t readCount = read.size();
-  read.insert(read.end(), std::make_move_iterator(data.moves.begin()), std::make_move_iterator(data.moves.end()));
-  data.moves = std::move(read);
+  for (size_t i = before; i < data.moves.size(); ++i)
+    if (!range.contains(data.moves[i].time)) strayMoves_[key].push_back(data.moves[i]);
+  const size_t readCount = data.moves.size() - before;
+  std::rotate(data.moves.begin(), data.moves.begin() + static_cast<std::ptrdiff_t>(before), data.moves.end());
   sortRunsByTime(data.moves, {0, readCount});
 }
 

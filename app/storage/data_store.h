@@ -21,6 +21,8 @@
 
 namespace varnel {
 
+class SaleIdIndex;
+
 // The documents without a period in their name, in the order backups list them.
 inline constexpr const char* kFixedDocuments[] = {
     "settings.json", "products.json", "customers.json", "suppliers.json",
@@ -125,8 +127,8 @@ class DataStore {
   static constexpr size_t kPieceBytes = 256 * 1024;
   // Reads the listed days (not yet loaded) and leaves the sales list in time order.
   void loadDays(ShopData& data, const std::vector<std::string>& keys,
-                std::unordered_set<std::string>& knownIds);
-  void appendSalesOfDay(ShopData& data, const std::string& dayKey, std::unordered_set<std::string>& knownIds);
+                SaleIdIndex& knownIds);
+  void appendSalesOfDay(ShopData& data, const std::string& dayKey, SaleIdIndex& knownIds);
   void writeRecords(const std::string& name, std::string& text);
   // The day list at load: "days.json" joined with the sales documents in the folder.
   void joinListedDays();
