@@ -5,6 +5,7 @@
 
 #include <malloc.h>
 #include <simdjson.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +44,13 @@ double statusKb(const char* field) {
   return kb;
 }
 
+// Page faults of the process so far (each first touch of fresh memory is one).
+double minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
 // Resets the process's peak resident size to what is resident now, so that the next reading of
 // VmHWM is the peak of what runs in between.
 void resetPeakResident() {
@@ -58,14 +66,16 @@ void BM_LoadAllData(benchmark::State& state) {
   int64_t bytes = startupBytes(support, now);
   // The memory that one load adds to the process, measured once, untimed, from a heap that has
   // given back what earlier benchmarks freed: at its peak, and what stays with the data.
-  double peak = 0, kept = 0;
+  double peak = 0, kept = 0, faults = 0;
   {
     malloc_trim(0);
     const double base = statusKb("VmRSS");
     resetPeakResident();
+    faults = minorFaults();
     DataStore store = storeAt(support);
     ShopData data = store.loadAllData(now);
     benchmark::DoNotOptimize(data);
+    faults = minorFaults() - faults;
     peak = statusKb("VmHWM") - base;
     kept = statusKb("VmRSS") - base;
   }
@@ -81,6 +91,7 @@ void BM_LoadAllData(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
   state.counters["peak MB"] = peak / 1024;
   state.counters["kept MB"] = kept / 1024;
+  state.counters["page faults"] = faults;
 }
 BENCHMARK(BM_LoadAllData)->Unit(benchmark::kMillisecond);
 
@@ -186,8 +197,12 @@ void BM_LoadSalesInRangeOneYear(benchmark::State& state) {
     DataStore store = storeAt(support);
     ShopData data = store.loadAllData(now);
     size_t before = data.sales.size();
+    const double faults = minorFaults();
     state.ResumeTiming();
     store.loadSalesInRange(data, subtractRealTime(now, std::chrono::hours(24 * 365)), now);
+    state.PauseTiming();
+    state.counters["page faults"] = minorFaults() - faults;
+    state.ResumeTiming();
     state.counters["sales loaded"] = static_cast<double>(data.sales.size() - before);
   }
 }

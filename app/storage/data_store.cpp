@@ -169,31 +169,30 @@ void DataStore::withRecordArray(const std::string& name, Begin&& begin, Each&& e
   });
 }
 
-// The ids of the sales in a list, for the loads' test "is this sale in memory already". It holds
-// positions in the list (the list only grows while the index is in use, and is put in time order
-// after), so that the ids are not copied: a load of tens of thousands of sales would otherwise
-// allocate a node and a string for each.
+// The ids of the sales in memory and of those a load adds, for the test "is this sale known
+// already". It holds positions in the two lists (which only grow while the index is in use), so
+// that no id is copied: a load of tens of thousands of sales would otherwise allocate a node and
+// a string for each. The two lists may be the same one.
 class SaleIdIndex {
  public:
-  explicit SaleIdIndex(const std::vector<Sale>& sales) : sales_(sales) { add(0, sales.size()); }
+  SaleIdIndex(const std::vector<Sale>& inMemory, const std::vector<Sale>& incoming)
+      : first_(inMemory), second_(incoming), firstCount_(inMemory.size()) {
+    reserve(firstCount_);
+    for (size_t i = 0; i < firstCount_; ++i) insert(static_cast<uint32_t>(i + 1));
+  }
 
   bool contains(std::string_view id) const {
     if (count_ == 0) return false;
     for (size_t slot = hashOf(id) & mask_;; slot = (slot + 1) & mask_) {
-      const uint32_t at = slots_[slot];
-      if (at == 0) return false;
-      if (sales_[at - 1].id == id) return true;
+      const uint32_t code = slots_[slot];
+      if (code == 0) return false;
+      if (saleOf(code).id == id) return true;
     }
   }
-  // Adds the sales at positions [from, to) of the list.
+  // Adds the sales at positions [from, to) of the incoming list.
   void add(size_t from, size_t to) {
     reserve(count_ + (to - from));
-    for (size_t i = from; i < to; ++i) {
-      size_t slot = hashOf(sales_[i].id) & mask_;
-      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-      slots_[slot] = static_cast<uint32_t>(i + 1);
-      ++count_;
-    }
+    for (size_t i = from; i < to; ++i) insert(static_cast<uint32_t>(firstCount_ + i + 1));
   }
   // Room for `n` ids in all without rebuilding.
   void reserve(size_t n) {
@@ -203,18 +202,27 @@ class SaleIdIndex {
     std::vector<uint32_t> old = std::move(slots_);
     slots_.assign(size, 0);
     mask_ = size - 1;
-    for (uint32_t at : old) {
-      if (at == 0) continue;
-      size_t slot = hashOf(sales_[at - 1].id) & mask_;
-      while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-      slots_[slot] = at;
-    }
+    count_ = 0;
+    for (uint32_t code : old)
+      if (code != 0) insert(code);
   }
 
  private:
   static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
-  const std::vector<Sale>& sales_;
-  std::vector<uint32_t> slots_;  // position + 1 in the list; 0 is a free slot
+  // Codes are positions + 1: first the in-memory list, then the incoming one; 0 is a free slot.
+  const Sale& saleOf(uint32_t code) const {
+    return code <= firstCount_ ? first_[code - 1] : second_[code - 1 - firstCount_];
+  }
+  void insert(uint32_t code) {
+    size_t slot = hashOf(saleOf(code).id) & mask_;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = code;
+    ++count_;
+  }
+  const std::vector<Sale>& first_;
+  const std::vector<Sale>& second_;
+  const size_t firstCount_;
+  std::vector<uint32_t> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
@@ -231,29 +239,39 @@ template <class T> void reserveMore(std::vector<T>& items, size_t extra) {
 
 template <class T, class Key> bool hasKey(const std::set<Key>& s, const T& k) { return s.count(k) != 0; }
 
-// Stable, so records of equal time keep the order they had. For a list made of runs appended one after another (what was in memory, then one run
-// per document read), each run already nearly in order: a run out of order is sorted on its own,
-// and neighbouring runs are merged only where they overlap, so one pair of records out of order
-// costs the run it is in, not the whole list. `starts` holds the first index of each run.
+// Stable, so records of equal time keep the order they had. For a list made of runs appended one
+// after another (what was in memory, then one run per document read), each run already nearly in
+// order: a run out of order is sorted on its own, runs that follow each other in order are taken
+// as one, and the rest are merged pairwise. A run that lies wholly before its neighbour (older days
+// read behind the recent ones) is turned in front of it, which needs no buffer of the list's
+// size. `starts` holds the first index of each run.
 template <class T> void sortRunsByTime(std::vector<T>& items, std::vector<size_t> starts) {
   auto earlier = [](const T& a, const T& b) { return a.time < b.time; };
   starts.push_back(items.size());
   auto at = [&](size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
   for (size_t r = 0; r + 1 < starts.size(); ++r)
-    if (!std::is_sorted(at(starts[r]), at(starts[r + 1]), earlier)) std::stable_sort(at(starts[r]), at(starts[r + 1]), earlier);
-  // Merge neighbours pairwise, in rounds, while any boundary is out of order.
-  while (starts.size() > 2) {
-    std::vector<size_t> next{starts[0]};
-    for (size_t r = 0; r + 1 < starts.size(); r += 2) {
-      if (r + 2 < starts.size()) {
-        const size_t a = starts[r], m = starts[r + 1], b = starts[r + 2];
-        if (a < m && m < b && earlier(items[m], items[m - 1])) std::inplace_merge(at(a), at(m), at(b), earlier);
+    if (starts[r] < starts[r + 1] && !std::is_sorted(at(starts[r]), at(starts[r + 1]), earlier))
+      std::stable_sort(at(starts[r]), at(starts[r + 1]), earlier);
+  // Only the boundaries where the order breaks are left.
+  std::vector<size_t> breaks{0};
+  for (size_t r = 1; r + 1 < starts.size(); ++r) {
+    const size_t m = starts[r];
+    if (m > breaks.back() && m < items.size() && earlier(items[m], items[m - 1])) breaks.push_back(m);
+  }
+  breaks.push_back(items.size());
+  while (breaks.size() > 2) {
+    std::vector<size_t> next{breaks[0]};
+    for (size_t r = 0; r + 1 < breaks.size(); r += 2) {
+      if (r + 2 < breaks.size()) {
+        const size_t a = breaks[r], m = breaks[r + 1], b = breaks[r + 2];
+        if (earlier(items[b - 1], items[a])) std::rotate(at(a), at(m), at(b));
+        else if (earlier(items[m], items[m - 1])) std::inplace_merge(at(a), at(m), at(b), earlier);
         next.push_back(b);
       } else {
-        next.push_back(starts[r + 1]);
+        next.push_back(breaks[r + 1]);
       }
     }
-    starts = std::move(next);
+    breaks = std::move(next);
   }
 }
 
@@ -449,8 +467,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
   std::vector<std::string> recent;
   for (const auto& key : days_)
     if (key >= startKey) recent.push_back(key);
-  SaleIdIndex knownIds(data.sales);
-  loadDays(data, recent, knownIds);
+  loadDays(data, recent);
 
   TimeParts p = timeParts(now);
   LocalTime previousMonth = makeLocalTime(p.year, p.month - 1, 1);
@@ -564,45 +581,45 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
   return false;
 }
 
-void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
-                                 SaleIdIndex& knownIds) {
+void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdIndex& knownIds,
+                                 std::vector<Sale>& into) {
   if (hasKey(loadedDays_, key)) return;
   loadedDays_.insert(key);
   const std::string name = salesDocumentName(key);
   // The sales are read straight into the list; a document that fails part way is taken out
   // again, so that none of it is in memory, as when it fails before anything is read.
-  const size_t before = data.sales.size();
-  auto undo = [&] { data.sales.erase(data.sales.begin() + static_cast<std::ptrdiff_t>(before), data.sales.end()); };
+  const size_t before = into.size();
+  auto undo = [&] { into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end()); };
   try {
     withRecordArray(
-        name, [&](size_t count) { reserveMore(data.sales, count); },
+        name, [&](size_t count) { reserveMore(into, count); },
         [&](const SjView& e) {
           // Only sales already in memory are skipped; two records of one document that share an
           // id are both kept, so that rewriting the day loses neither.
-          data.sales.push_back(Sale::read(e));
-          if (knownIds.contains(data.sales.back().id)) data.sales.pop_back();
+          into.push_back(Sale::read(e));
+          if (knownIds.contains(into.back().id)) into.pop_back();
         },
         undo);
   } catch (...) {
     undo();
     throw;
   }
-  if (data.sales.size() == before) return;
+  if (into.size() == before) return;
   const Range range = dayRange(*parseTimeOrNull(key));
-  for (size_t i = before; i < data.sales.size(); ++i) {
-    const Sale& sale = data.sales[i];
+  for (size_t i = before; i < into.size(); ++i) {
+    const Sale& sale = into[i];
     // A sale whose time is not of this day stays in this document when the day is written.
     if (!range.contains(sale.time)) strayHome_[sale.id] = name;
   }
-  knownIds.add(before, data.sales.size());
-  raiseCountersFromSales(data.counters, data.sales, before);
+  knownIds.add(before, into.size());
+  raiseCountersFromSales(data.counters, into, before);
 }
 
 void DataStore::loadSalesDay(ShopData& data, const std::string& key) {
   if (hasKey(loadedDays_, key)) return;
-  SaleIdIndex knownIds(data.sales);
+  SaleIdIndex knownIds(data.sales, data.sales);
   const size_t before = data.sales.size();
-  appendSalesOfDay(data, key, knownIds);
+  appendSalesOfDay(data, key, knownIds, data.sales);
   sortRunsByTime(data.sales, {0, before});
 }
 
@@ -612,32 +629,58 @@ void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last
   for (const auto& key : days_)
     if (key >= from && key <= to && !hasKey(loadedDays_, key)) keys.push_back(key);
   if (keys.empty()) return;
-  SaleIdIndex knownIds(data.sales);
-  loadDays(data, keys, knownIds);
+  loadDays(data, keys);
 }
 
-void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
-                         SaleIdIndex& knownIds) {
+void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys) {
+  // The days are read into a list of their own and joined with the sales in memory at the end.
+  // Days read for a report are usually older than every sale in memory: they then go in front
+  // of them as they are, where sorting one list of both would move every sale.
+  std::vector<Sale> incoming;
+  SaleIdIndex knownIds(data.sales, incoming);
   std::vector<size_t> starts{0};
+  auto join = [&] {
+    sortRunsByTime(incoming, starts);
+    if (incoming.empty()) return;
+    const auto earlier = [](const Sale& a, const Sale& b) { return a.time < b.time; };
+    if (!data.sales.empty() &&
+        incoming.back().time < std::min_element(data.sales.begin(), data.sales.end(), earlier)->time) {
+      if (!std::is_sorted(data.sales.begin(), data.sales.end(), earlier))
+        std::stable_sort(data.sales.begin(), data.sales.end(), earlier);
+      incoming.insert(incoming.end(), std::make_move_iterator(data.sales.begin()),
+                      std::make_move_iterator(data.sales.end()));
+      data.sales = std::move(incoming);
+      return;
+    }
+    if (data.sales.empty()) {
+      data.sales = std::move(incoming);
+      return;
+    }
+    const size_t inMemory = data.sales.size();
+    data.sales.insert(data.sales.end(), std::make_move_iterator(incoming.begin()),
+                      std::make_move_iterator(incoming.end()));
+    sortRunsByTime(data.sales, {0, inMemory});
+  };
   try {
     for (size_t i = 0; i < keys.size(); ++i) {
-      size_t before = data.sales.size();
+      size_t before = incoming.size();
       starts.push_back(before);
-      appendSalesOfDay(data, keys[i], knownIds);
+      appendSalesOfDay(data, keys[i], knownIds, incoming);
       if (i == 0) {
         // Size the list once from the first day instead of letting it double its way up: a
-        // start-up load fills tens of thousands of sales, and every doubling touches fresh memory.
-        size_t perDay = data.sales.size() - before;
-        data.sales.reserve(data.sales.size() + perDay * (keys.size() - 1) * 5 / 4 + 16);
+        // load fills tens of thousands of sales, and every doubling touches fresh memory. The
+        // sales in memory may be joined behind them.
+        size_t perDay = incoming.size() - before;
+        incoming.reserve(incoming.size() + perDay * (keys.size() - 1) * 5 / 4 + 16 + data.sales.size());
         knownIds.reserve(data.sales.size() + perDay * keys.size() * 5 / 4 + 16);
       }
     }
   } catch (...) {
     // The days read before the failing one stay in memory, in time order like the rest.
-    sortRunsByTime(data.sales, std::move(starts));
+    join();
     throw;
   }
-  sortRunsByTime(data.sales, std::move(starts));
+  join();
 }
 
 void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
@@ -660,7 +703,7 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
           found = true;
           count = std::min<size_t>(count, 1 << 18);
           if (before + count > data.moves.capacity())
-            data.moves.reserve(before == 0 ? 2 * count : std::max(before + count, 2 * data.moves.capacity()));
+            data.moves.reserve(before == 0 ? count * 9 / 4 : std::max(before + count, 2 * data.moves.capacity()));
         },
         [&](const SjView& e) { data.moves.push_back(StockMove::read(e)); }, undo);
   } catch (...) {

@@ -126,9 +126,10 @@ class DataStore {
   // The size of the pieces that a large document is parsed in.
   static constexpr size_t kPieceBytes = 256 * 1024;
   // Reads the listed days (not yet loaded) and leaves the sales list in time order.
-  void loadDays(ShopData& data, const std::vector<std::string>& keys,
-                SaleIdIndex& knownIds);
-  void appendSalesOfDay(ShopData& data, const std::string& dayKey, SaleIdIndex& knownIds);
+  void loadDays(ShopData& data, const std::vector<std::string>& keys);
+  // Appends the sales of one day (not yet loaded) that are not known yet to `into`.
+  void appendSalesOfDay(ShopData& data, const std::string& dayKey, SaleIdIndex& knownIds,
+                        std::vector<Sale>& into);
   void writeRecords(const std::string& name, std::string& text);
   // The day list at load: "days.json" joined with the sales documents in the folder.
   void joinListedDays();
