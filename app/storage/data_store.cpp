@@ -596,7 +596,7 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdI
         [&](const SjView& e) {
           // Only sales already in memory are skipped; two records of one document that share an
           // id are both kept, so that rewriting the day loses neither.
-          into.push_back(Sale::read(e));
+          Sale::readInto(e, into.emplace_back());
           if (knownIds.contains(into.back().id)) into.pop_back();
         },
         undo);
@@ -705,7 +705,7 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
           if (before + count > data.moves.capacity())
             data.moves.reserve(before == 0 ? count * 9 / 4 : std::max(before + count, 2 * data.moves.capacity()));
         },
-        [&](const SjView& e) { data.moves.push_back(StockMove::read(e)); }, undo);
+        [&](const SjView& e) { StockMove::readInto(e, data.moves.emplace_back()); }, undo);
   } catch (...) {
     undo();
     throw;
