@@ -3,8 +3,13 @@
 // beside each time so the cost of our own mapping over the JSON parse shows.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <simdjson.h>
+#include <sys/resource.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "ops/app_state.h"
@@ -21,10 +26,59 @@ DataStore storeAt(const std::string& support) {
   return DataStore(DataFolder::createDataFolder([support] { return std::optional<std::string>(support); }));
 }
 
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), 0 when it cannot be read.
+double statusKb(const char* field) {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  double kb = 0;
+  const size_t n = std::strlen(field);
+  while (std::fgets(line, sizeof line, f)) {
+    if (std::strncmp(line, field, n) == 0 && line[n] == ':') {
+      unsigned long v = 0;
+      if (std::sscanf(line + n + 1, "%lu", &v) == 1) kb = static_cast<double>(v);
+      break;
+    }
+  }
+  std::fclose(f);
+  return kb;
+}
+
+// Page faults of the process so far (each first touch of fresh memory is one).
+double minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_minflt);
+}
+
+// Resets the process's peak resident size to what is resident now, so that the next reading of
+// VmHWM is the peak of what runs in between.
+void resetPeakResident() {
+  if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", f);
+    std::fclose(f);
+  }
+}
+
 void BM_LoadAllData(benchmark::State& state) {
   const std::string support = ensureGeneratedShop(busyOrSmoke());
   const LocalTime now = generatedNow();
   int64_t bytes = startupBytes(support, now);
+  // The memory that one load adds to the process, measured once, untimed, from a heap that has
+  // given back what earlier benchmarks freed: at its peak, and what stays with the data.
+  double peak = 0, kept = 0, faults = 0;
+  {
+    malloc_trim(0);
+    const double base = statusKb("VmRSS");
+    resetPeakResident();
+    faults = minorFaults();
+    DataStore store = storeAt(support);
+    ShopData data = store.loadAllData(now);
+    benchmark::DoNotOptimize(data);
+    faults = minorFaults() - faults;
+    peak = statusKb("VmHWM") - base;
+    kept = statusKb("VmRSS") - base;
+  }
   size_t sales = 0;
   for (auto _ : state) {
     DataStore store = storeAt(support);
@@ -35,6 +89,9 @@ void BM_LoadAllData(benchmark::State& state) {
   state.SetBytesProcessed(bytes * state.iterations());
   state.counters["sales"] = static_cast<double>(sales);
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["peak MB"] = peak / 1024;
+  state.counters["kept MB"] = kept / 1024;
+  state.counters["page faults"] = faults;
 }
 BENCHMARK(BM_LoadAllData)->Unit(benchmark::kMillisecond);
 
@@ -140,8 +197,12 @@ void BM_LoadSalesInRangeOneYear(benchmark::State& state) {
     DataStore store = storeAt(support);
     ShopData data = store.loadAllData(now);
     size_t before = data.sales.size();
+    const double faults = minorFaults();
     state.ResumeTiming();
     store.loadSalesInRange(data, subtractRealTime(now, std::chrono::hours(24 * 365)), now);
+    state.PauseTiming();
+    state.counters["page faults"] = minorFaults() - faults;
+    state.ResumeTiming();
     state.counters["sales loaded"] = static_cast<double>(data.sales.size() - before);
   }
 }

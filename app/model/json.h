@@ -79,6 +79,8 @@ class NjView {
   template <class F> void forEachElement(F&& f) const {
     for (const auto& e : *v_) f(NjView(&e));
   }
+  // The number of elements of an array (0 for anything else).
+  size_t arraySize() const { return isArray() ? v_->size() : 0; }
 
  private:
   const Json* v_ = nullptr;
@@ -139,16 +141,29 @@ template <class V, class F> void decodeMapList(const V& v, F&& each) {
   });
 }
 
+// Room for the elements of an array about to be read into `items`. The count is a hint only: it
+// is capped, so that a damaged document (a long array of numbers, say) cannot reserve more memory
+// than reading it would take.
+template <class V, class T> void reserveForArray(std::vector<T>& items, const V& array, size_t cap = 1 << 16) {
+  const size_t n = array.arraySize();
+  items.reserve(items.size() + (n < cap ? n : cap));
+}
+
 // Looks the named keys up in one pass over an object's fields; a key not present stays absent.
 // When a key appears twice the later value wins, as it does when the text is parsed into a map.
 template <class V, size_t N>
 std::array<V, N> objectFields(const V& obj, const std::array<std::string_view, N>& keys) {
   std::array<V, N> slots{};
   if (!obj.isObject()) return slots;
+  // The search starts after the key found last: records written by the app list their keys in
+  // the order of `keys`, so each field is found at the first comparison.
+  size_t next = 0;
   obj.forEachField([&](std::string_view key, const V& value) {
-    for (size_t i = 0; i < N; ++i) {
+    for (size_t k = 0; k < N; ++k) {
+      size_t i = next + k < N ? next + k : next + k - N;
       if (keys[i] == key) {
         slots[i] = value;
+        next = i + 1 < N ? i + 1 : 0;
         return;
       }
     }

@@ -8,27 +8,35 @@
 
 namespace varnel {
 
-// A view of a simdjson DOM element; `absent` stands for a missing key.
+// A view of a simdjson DOM element; `absent` stands for a missing key. The element's type is
+// read once, when the view is made: record readers ask it several questions per field.
 class SjView {
  public:
+  using Type = simdjson::dom::element_type;
   SjView() = default;
-  explicit SjView(simdjson::dom::element e) : e_(e), present_(true) {}
+  explicit SjView(simdjson::dom::element e) : e_(e), type_(e.type()), present_(true) {}
   bool present() const { return present_; }
-  bool isNull() const { return !present_ || e_.is_null(); }
-  bool isString() const { return present_ && e_.is_string(); }
-  bool isBool() const { return present_ && e_.is_bool(); }
-  bool isNumber() const { return present_ && e_.is_number(); }
-  bool isInteger() const { return present_ && (e_.is_int64() || e_.is_uint64()); }
-  bool isObject() const { return present_ && e_.is_object(); }
-  bool isArray() const { return present_ && e_.is_array(); }
+  bool isNull() const { return !present_ || type_ == Type::NULL_VALUE; }
+  bool isString() const { return present_ && type_ == Type::STRING; }
+  bool isBool() const { return present_ && type_ == Type::BOOL; }
+  bool isNumber() const { return present_ && (type_ == Type::INT64 || type_ == Type::UINT64 || type_ == Type::DOUBLE); }
+  bool isInteger() const { return present_ && (type_ == Type::INT64 || type_ == Type::UINT64); }
+  bool isObject() const { return present_ && type_ == Type::OBJECT; }
+  bool isArray() const { return present_ && type_ == Type::ARRAY; }
   std::string_view str() const { return e_.get_string().value_unsafe(); }
   bool boolean() const { return e_.get_bool().value_unsafe(); }
-  bool isBigUnsigned() const { return !e_.is_int64() && e_.is_uint64(); }
-  int64_t i64() const { return e_.get_int64().value_unsafe(); }
+  // The parser keeps an integer as unsigned only when it is beyond int64's range.
+  bool isBigUnsigned() const {
+    return type_ == Type::UINT64 && e_.get_uint64().value_unsafe() > static_cast<uint64_t>(INT64_MAX);
+  }
+  int64_t i64() const {
+    return type_ == Type::UINT64 ? static_cast<int64_t>(e_.get_uint64().value_unsafe())
+                                 : e_.get_int64().value_unsafe();
+  }
   uint64_t u64() const { return e_.get_uint64().value_unsafe(); }
   double dbl() const {
-    if (e_.is_int64()) return static_cast<double>(e_.get_int64().value_unsafe());
-    if (e_.is_uint64()) return static_cast<double>(e_.get_uint64().value_unsafe());
+    if (type_ == Type::INT64) return static_cast<double>(e_.get_int64().value_unsafe());
+    if (type_ == Type::UINT64) return static_cast<double>(e_.get_uint64().value_unsafe());
     return e_.get_double().value_unsafe();
   }
   std::string dump() const { return simdjson::minify(e_); }
@@ -42,9 +50,17 @@ class SjView {
     if (e_.get_array().get(arr) != simdjson::SUCCESS) return;
     for (auto e : arr) f(SjView(e));
   }
+  // The number of elements of an array (0 for anything else); a size hint only beyond 2^24 - 1,
+  // where the parser stops counting.
+  size_t arraySize() const {
+    simdjson::dom::array arr;
+    if (!present_ || e_.get_array().get(arr) != simdjson::SUCCESS) return 0;
+    return arr.size();
+  }
 
  private:
   simdjson::dom::element e_;
+  Type type_ = Type::NULL_VALUE;
   bool present_ = false;
 };
 

@@ -244,12 +244,13 @@ template <class V> Supplier readSupplier(const V& v) {
   return s;
 }
 
-template <class V> SaleLine readSaleLine(const V& v) {
+// Readers that fill a default record in place, so that records read into a list are made where
+// they stay instead of being moved there.
+template <class V> void readSaleLineInto(const V& v, SaleLine& l) {
   static constexpr std::array<std::string_view, 12> keys{
       "productId", "name", "sku", "unit", "qty", "unitPrice",
       "unitCost", "taxRate", "gross", "discount", "tax", "total"};
   auto f = objectFields(v, keys);
-  SaleLine l;
   l.productId = readJsonString(f[0]);
   l.name = readJsonString(f[1]);
   l.sku = readJsonString(f[2]);
@@ -263,6 +264,11 @@ template <class V> SaleLine readSaleLine(const V& v) {
   l.discount = readJsonInt(f[9]);
   l.tax = readJsonInt(f[10]);
   l.total = readJsonInt(f[11]);
+}
+
+template <class V> SaleLine readSaleLine(const V& v) {
+  SaleLine l;
+  readSaleLineInto(v, l);
   return l;
 }
 
@@ -275,17 +281,18 @@ template <class V> Payment readPayment(const V& v) {
   return p;
 }
 
-template <class V> Sale readSale(const V& v) {
+template <class V> void readSaleInto(const V& v, Sale& s) {
   static constexpr std::array<std::string_view, 13> keys{
       "id", "number", "kind", "time", "lines", "payments", "change",
       "customerId", "customerName", "cashier", "refundOf", "note", "taxMode"};
   auto f = objectFields(v, keys);
-  Sale s;
   s.id = readJsonString(f[0]);
   s.number = readJsonString(f[1]);
   s.kind = readJsonString(f[2]) == "refund" ? SaleKind::refund : SaleKind::sale;
   s.time = readTime(f[3]);
-  decodeMapList(f[4], [&](const V& e) { s.lines.push_back(readSaleLine(e)); });
+  reserveForArray(s.lines, f[4], 1024);
+  decodeMapList(f[4], [&](const V& e) { readSaleLineInto(e, s.lines.emplace_back()); });
+  reserveForArray(s.payments, f[5], 1024);
   decodeMapList(f[5], [&](const V& e) { s.payments.push_back(readPayment(e)); });
   s.change = readJsonInt(f[6]);
   s.customerId = readOptionalText(f[7]);
@@ -294,6 +301,11 @@ template <class V> Sale readSale(const V& v) {
   s.refundOf = readOptionalText(f[10]);
   s.note = readJsonString(f[11]);
   s.taxMode = readTaxMode(f[12]);
+}
+
+template <class V> Sale readSale(const V& v) {
+  Sale s;
+  readSaleInto(v, s);
   return s;
 }
 
@@ -395,11 +407,10 @@ template <class V> Shift readShift(const V& v) {
   return s;
 }
 
-template <class V> StockMove readStockMove(const V& v) {
+template <class V> void readStockMoveInto(const V& v, StockMove& m) {
   static constexpr std::array<std::string_view, 8> keys{"productId", "productName", "delta", "reason",
                                                          "time", "ref", "note", "unitCost"};
   auto f = objectFields(v, keys);
-  StockMove m;
   m.productId = readJsonString(f[0]);
   m.productName = readJsonString(f[1]);
   m.delta = readJsonDouble(f[2]);
@@ -409,6 +420,11 @@ template <class V> StockMove readStockMove(const V& v) {
   m.ref = readJsonString(f[5]);
   m.note = readJsonString(f[6]);
   m.unitCost = readJsonInt(f[7]);
+}
+
+template <class V> StockMove readStockMove(const V& v) {
+  StockMove m;
+  readStockMoveInto(v, m);
   return m;
 }
 
@@ -576,6 +592,7 @@ void Sale::appendJson(std::string& out) const {
 Json Sale::toJson() const { return toJsonViaText(*this); }
 Sale Sale::read(const NjView& v) { return readSale(v); }
 Sale Sale::read(const SjView& v) { return readSale(v); }
+void Sale::readInto(const SjView& v, Sale& into) { readSaleInto(v, into); }
 
 int64_t Sale::gross() const {
   int64_t sum = 0;
@@ -734,6 +751,7 @@ void StockMove::appendJson(std::string& out) const {
 Json StockMove::toJson() const { return toJsonViaText(*this); }
 StockMove StockMove::read(const NjView& v) { return readStockMove(v); }
 StockMove StockMove::read(const SjView& v) { return readStockMove(v); }
+void StockMove::readInto(const SjView& v, StockMove& into) { readStockMoveInto(v, into); }
 
 void LedgerEntry::appendJson(std::string& out) const {
   ObjectWriter w(out);

@@ -213,6 +213,8 @@ struct Sale {
   void appendJson(std::string& out) const;
   static Sale read(const NjView& v);
   static Sale read(const SjView& v);
+  // The same into a sale as default-constructed (the load reads sales where they are kept).
+  static void readInto(const SjView& v, Sale& into);
   static Sale fromJson(const Json& j) { return read(NjView(&j)); }
   bool operator==(const Sale&) const = default;
 
@@ -337,6 +339,8 @@ struct StockMove {
   void appendJson(std::string& out) const;
   static StockMove read(const NjView& v);
   static StockMove read(const SjView& v);
+  // The same into a move as default-constructed.
+  static void readInto(const SjView& v, StockMove& into);
   static StockMove fromJson(const Json& j) { return read(NjView(&j)); }
   bool operator==(const StockMove&) const = default;
 };

@@ -38,12 +38,17 @@ bool DataStore::hasShape(const std::string& name, const SjView& v, Shape shape) 
 template <class F> bool DataStore::withDocument(const std::string& name, F&& use) {
   auto size = folder_.readDocumentInto(name, buffer_);
   if (!size || *size == 0) return false;
+  return useDocument(name, *size, use);
+}
+
+template <class F> bool DataStore::useDocument(const std::string& name, size_t size, F&& use) {
+  const std::optional<size_t> read = size;
   simdjson::dom::element root;
-  auto error = parser_->dom.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root);
+  auto error = parser_->dom.parse(buffer_.data(), *read, /*realloc_if_needed=*/false).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // The fast parser refuses integers beyond 64 bits, which JSON allows and the general reader
     // takes as reals; such a document is read through that reader's text so that both agree.
-    std::string_view text(buffer_.data(), *size);
+    std::string_view text(buffer_.data(), *read);
     std::optional<Json> value;
     if (!text.starts_with("\xEF\xBB\xBF")) value = parseJson(text);
     if (value) error = parser_->dom.parse(simdjson::padded_string(dumpJson(*value))).get(root);
@@ -63,33 +68,210 @@ template <class F> bool DataStore::withDocument(const std::string& name, F&& use
   return true;
 }
 
+bool DataStore::isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+template <class Begin, class Each>
+bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
+  // The text is cut at commas between the root array's elements into pieces of about
+  // kPieceBytes; each piece, with its first and last character turned into "[" and "]" for the
+  // time of its parse, is an array of its own. The whole is valid JSON exactly when every piece
+  // is and none is empty (an empty piece stands for ",," or a trailing ","), and when nothing
+  // but blanks surrounds the root array. Anything else is left to the whole-document road.
+  char* text = buffer_.data();
+  size_t i = 0;
+  while (i < size && isJsonSpace(text[i])) ++i;
+  if (i == size || text[i] != '[') return false;
+  size_t pieceStart = i, pieces = 0;
+  bool begun = false;
+  auto readPiece = [&](size_t from, size_t close, bool last) {
+    const char open = text[from], end = text[close];
+    text[from] = '[';
+    text[close] = ']';
+    simdjson::dom::element root;
+    // The input is only read while parsing: strings are copied into the parser's own buffer.
+    auto error = parser_->dom.parse(text + from, close + 1 - from, /*realloc_if_needed=*/false).get(root);
+    text[from] = open;
+    text[close] = end;
+    simdjson::dom::array elements;
+    if (error != simdjson::SUCCESS || root.get_array().get(elements) != simdjson::SUCCESS) return false;
+    const size_t count = elements.size();
+    if (count == 0 && !(pieces == 0 && last)) return false;
+    for (auto e : elements)
+      if (!e.is_object()) return false;
+    if (!begun) {
+      begun = true;
+      begin(close + 1 - from == 0 ? 0 : count * (size / (close + 1 - from) + 1));
+    }
+    for (auto e : elements) each(SjView(e));
+    ++pieces;
+    return true;
+  };
+  int depth = 0;
+  bool inString = false;
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case '}':
+        if (--depth <= 0) return false;
+        break;
+      case ']':
+        if (--depth < 0) return false;
+        if (depth == 0) {
+          for (size_t k = i + 1; k < size; ++k)
+            if (!isJsonSpace(text[k])) return false;
+          return readPiece(pieceStart, i, /*last=*/true);
+        }
+        break;
+      case ',':
+        if (depth == 1 && i - pieceStart >= kPieceBytes) {
+          if (!readPiece(pieceStart, i, /*last=*/false)) return false;
+          pieceStart = i;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+template <class Begin, class Each, class Undo>
+void DataStore::withRecordArray(const std::string& name, Begin&& begin, Each&& each, Undo&& undo) {
+  auto size = folder_.readDocumentInto(name, buffer_);
+  if (!size || *size == 0) return;
+  if (*size >= kPieceBytes * 4) {
+    // A large document is parsed a piece at a time, so that the parser's memory stays the size
+    // of a piece rather than growing to the document's (fresh memory is what a load pays most
+    // for). Whatever that road cannot settle (a damaged document, a record of the wrong shape)
+    // is taken back and read again whole, so that the outcome is the whole document's.
+    try {
+      if (readInPieces(*size, begin, each)) return;
+    } catch (const ReadError&) {
+    }
+    undo();
+  }
+  useDocument(name, *size, [&](const SjView& v) {
+    if (!hasShape(name, v, Shape::array)) return;
+    begin(v.arraySize());
+    decodeMapList(v, each);
+  });
+}
+
+// The ids of the sales in memory and of those a load adds, for the test "is this sale known
+// already". It holds positions in the two lists (which only grow while the index is in use), so
+// that no id is copied: a load of tens of thousands of sales would otherwise allocate a node and
+// a string for each. The two lists may be the same one.
+class SaleIdIndex {
+ public:
+  SaleIdIndex(const std::vector<Sale>& inMemory, const std::vector<Sale>& incoming)
+      : first_(inMemory), second_(incoming), firstCount_(inMemory.size()) {
+    reserve(firstCount_);
+    for (size_t i = 0; i < firstCount_; ++i) insert(static_cast<uint32_t>(i + 1));
+  }
+
+  bool contains(std::string_view id) const {
+    if (count_ == 0) return false;
+    for (size_t slot = hashOf(id) & mask_;; slot = (slot + 1) & mask_) {
+      const uint32_t code = slots_[slot];
+      if (code == 0) return false;
+      if (saleOf(code).id == id) return true;
+    }
+  }
+  // Adds the sales at positions [from, to) of the incoming list.
+  void add(size_t from, size_t to) {
+    reserve(count_ + (to - from));
+    for (size_t i = from; i < to; ++i) insert(static_cast<uint32_t>(firstCount_ + i + 1));
+  }
+  // Room for `n` ids in all without rebuilding.
+  void reserve(size_t n) {
+    if (n * 2 <= slots_.size()) return;
+    size_t size = 64;
+    while (size < n * 2) size *= 2;
+    std::vector<uint32_t> old = std::move(slots_);
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+    count_ = 0;
+    for (uint32_t code : old)
+      if (code != 0) insert(code);
+  }
+
+ private:
+  static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+  // Codes are positions + 1: first the in-memory list, then the incoming one; 0 is a free slot.
+  const Sale& saleOf(uint32_t code) const {
+    return code <= firstCount_ ? first_[code - 1] : second_[code - 1 - firstCount_];
+  }
+  void insert(uint32_t code) {
+    size_t slot = hashOf(saleOf(code).id) & mask_;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
+    slots_[slot] = code;
+    ++count_;
+  }
+  const std::vector<Sale>& first_;
+  const std::vector<Sale>& second_;
+  const size_t firstCount_;
+  std::vector<uint32_t> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+};
+
 namespace {
+
+// Room for `extra` more items, growing the capacity at least twofold so that many small
+// additions (one document after another) do not each move the whole list. The count comes from a
+// document and is capped: it is a hint, not a promise.
+template <class T> void reserveMore(std::vector<T>& items, size_t extra) {
+  const size_t needed = items.size() + std::min<size_t>(extra, 1 << 16);
+  if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() * 2));
+}
 
 template <class T, class Key> bool hasKey(const std::set<Key>& s, const T& k) { return s.count(k) != 0; }
 
-// Stable, so records of equal time keep the order they had. For a list made of runs appended one after another (what was in memory, then one run
-// per document read), each run already nearly in order: a run out of order is sorted on its own,
-// and neighbouring runs are merged only where they overlap, so one pair of records out of order
-// costs the run it is in, not the whole list. `starts` holds the first index of each run.
+// Stable, so records of equal time keep the order they had. For a list made of runs appended one
+// after another (what was in memory, then one run per document read), each run already nearly in
+// order: a run out of order is sorted on its own, runs that follow each other in order are taken
+// as one, and the rest are merged pairwise. A run that lies wholly before its neighbour (older days
+// read behind the recent ones) is turned in front of it, which needs no buffer of the list's
+// size. `starts` holds the first index of each run.
 template <class T> void sortRunsByTime(std::vector<T>& items, std::vector<size_t> starts) {
   auto earlier = [](const T& a, const T& b) { return a.time < b.time; };
   starts.push_back(items.size());
   auto at = [&](size_t i) { return items.begin() + static_cast<std::ptrdiff_t>(i); };
   for (size_t r = 0; r + 1 < starts.size(); ++r)
-    if (!std::is_sorted(at(starts[r]), at(starts[r + 1]), earlier)) std::stable_sort(at(starts[r]), at(starts[r + 1]), earlier);
-  // Merge neighbours pairwise, in rounds, while any boundary is out of order.
-  while (starts.size() > 2) {
-    std::vector<size_t> next{starts[0]};
-    for (size_t r = 0; r + 1 < starts.size(); r += 2) {
-      if (r + 2 < starts.size()) {
-        const size_t a = starts[r], m = starts[r + 1], b = starts[r + 2];
-        if (a < m && m < b && earlier(items[m], items[m - 1])) std::inplace_merge(at(a), at(m), at(b), earlier);
+    if (starts[r] < starts[r + 1] && !std::is_sorted(at(starts[r]), at(starts[r + 1]), earlier))
+      std::stable_sort(at(starts[r]), at(starts[r + 1]), earlier);
+  // Only the boundaries where the order breaks are left.
+  std::vector<size_t> breaks{0};
+  for (size_t r = 1; r + 1 < starts.size(); ++r) {
+    const size_t m = starts[r];
+    if (m > breaks.back() && m < items.size() && earlier(items[m], items[m - 1])) breaks.push_back(m);
+  }
+  breaks.push_back(items.size());
+  while (breaks.size() > 2) {
+    std::vector<size_t> next{breaks[0]};
+    for (size_t r = 0; r + 1 < breaks.size(); r += 2) {
+      if (r + 2 < breaks.size()) {
+        const size_t a = breaks[r], m = breaks[r + 1], b = breaks[r + 2];
+        if (earlier(items[b - 1], items[a])) std::rotate(at(a), at(m), at(b));
+        else if (earlier(items[m], items[m - 1])) std::inplace_merge(at(a), at(m), at(b), earlier);
         next.push_back(b);
       } else {
-        next.push_back(starts[r + 1]);
+        next.push_back(breaks[r + 1]);
       }
     }
-    starts = std::move(next);
+    breaks = std::move(next);
   }
 }
 
@@ -285,8 +467,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
   std::vector<std::string> recent;
   for (const auto& key : days_)
     if (key >= startKey) recent.push_back(key);
-  std::unordered_set<std::string> knownIds;
-  loadDays(data, recent, knownIds);
+  loadDays(data, recent);
 
   TimeParts p = timeParts(now);
   LocalTime previousMonth = makeLocalTime(p.year, p.month - 1, 1);
@@ -306,6 +487,10 @@ ShopData DataStore::loadAllData(LocalTime now) {
         raiseCountersFromText(data.counters, std::string_view(buffer_.data(), *size));
     }
   }
+
+  // The read buffer grew to the largest document of the load (a month of stock moves); later
+  // reads are of single days, so it is given back rather than kept for the whole run.
+  if (buffer_.capacity() > kPieceBytes * 4) std::vector<char>().swap(buffer_);
 
   if (intent) {
     pendingIntent_ = std::move(intent);
@@ -396,37 +581,45 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
   return false;
 }
 
-void DataStore::appendSalesOfDay(ShopData& data, const std::string& key,
-                                 std::unordered_set<std::string>& knownIds) {
+void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdIndex& knownIds,
+                                 std::vector<Sale>& into) {
   if (hasKey(loadedDays_, key)) return;
   loadedDays_.insert(key);
   const std::string name = salesDocumentName(key);
-  withDocument(name, [&](const SjView& v) {
-    if (!hasShape(name, v, Shape::array)) return;
-    std::vector<Sale> read;
-    decodeMapList(v, [&](const SjView& e) { read.push_back(Sale::read(e)); });
-    // Only sales already in memory are skipped; two records of one document that share an id are
-    // both kept, so that rewriting the day loses neither.
-    const size_t before = data.sales.size();
-    const Range range = dayRange(*parseTimeOrNull(key));
-    for (auto& sale : read) {
-      if (knownIds.count(sale.id)) continue;
-      // A sale whose time is not of this day stays in this document when the day is written.
-      if (!range.contains(sale.time)) strayHome_[sale.id] = name;
-      data.sales.push_back(std::move(sale));
-    }
-    for (size_t i = before; i < data.sales.size(); ++i) knownIds.insert(data.sales[i].id);
-    raiseCountersFromSales(data.counters, data.sales, before);
-  });
+  // The sales are read straight into the list; a document that fails part way is taken out
+  // again, so that none of it is in memory, as when it fails before anything is read.
+  const size_t before = into.size();
+  auto undo = [&] { into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end()); };
+  try {
+    withRecordArray(
+        name, [&](size_t count) { reserveMore(into, count); },
+        [&](const SjView& e) {
+          // Only sales already in memory are skipped; two records of one document that share an
+          // id are both kept, so that rewriting the day loses neither.
+          Sale::readInto(e, into.emplace_back());
+          if (knownIds.contains(into.back().id)) into.pop_back();
+        },
+        undo);
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (into.size() == before) return;
+  const Range range = dayRange(*parseTimeOrNull(key));
+  for (size_t i = before; i < into.size(); ++i) {
+    const Sale& sale = into[i];
+    // A sale whose time is not of this day stays in this document when the day is written.
+    if (!range.contains(sale.time)) strayHome_[sale.id] = name;
+  }
+  knownIds.add(before, into.size());
+  raiseCountersFromSales(data.counters, into, before);
 }
 
 void DataStore::loadSalesDay(ShopData& data, const std::string& key) {
   if (hasKey(loadedDays_, key)) return;
-  std::unordered_set<std::string> knownIds;
-  knownIds.reserve(data.sales.size());
-  for (const auto& sale : data.sales) knownIds.insert(sale.id);
+  SaleIdIndex knownIds(data.sales, data.sales);
   const size_t before = data.sales.size();
-  appendSalesOfDay(data, key, knownIds);
+  appendSalesOfDay(data, key, knownIds, data.sales);
   sortRunsByTime(data.sales, {0, before});
 }
 
@@ -436,72 +629,122 @@ void DataStore::loadSalesInRange(ShopData& data, LocalTime first, LocalTime last
   for (const auto& key : days_)
     if (key >= from && key <= to && !hasKey(loadedDays_, key)) keys.push_back(key);
   if (keys.empty()) return;
-  std::unordered_set<std::string> knownIds;
-  knownIds.reserve(data.sales.size());
-  for (const auto& sale : data.sales) knownIds.insert(sale.id);
-  loadDays(data, keys, knownIds);
+  loadDays(data, keys);
 }
 
-void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys,
-                         std::unordered_set<std::string>& knownIds) {
+void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys) {
+  // The days are read into a list of their own and joined with the sales in memory at the end.
+  // Days read for a report are usually older than every sale in memory: they then go in front
+  // of them as they are, where sorting one list of both would move every sale.
+  std::vector<Sale> incoming;
+  SaleIdIndex knownIds(data.sales, incoming);
   std::vector<size_t> starts{0};
+  auto join = [&] {
+    sortRunsByTime(incoming, starts);
+    if (incoming.empty()) return;
+    const auto earlier = [](const Sale& a, const Sale& b) { return a.time < b.time; };
+    if (!data.sales.empty() &&
+        incoming.back().time < std::min_element(data.sales.begin(), data.sales.end(), earlier)->time) {
+      if (!std::is_sorted(data.sales.begin(), data.sales.end(), earlier))
+        std::stable_sort(data.sales.begin(), data.sales.end(), earlier);
+      incoming.insert(incoming.end(), std::make_move_iterator(data.sales.begin()),
+                      std::make_move_iterator(data.sales.end()));
+      data.sales = std::move(incoming);
+      return;
+    }
+    if (data.sales.empty()) {
+      data.sales = std::move(incoming);
+      return;
+    }
+    const size_t inMemory = data.sales.size();
+    data.sales.insert(data.sales.end(), std::make_move_iterator(incoming.begin()),
+                      std::make_move_iterator(incoming.end()));
+    sortRunsByTime(data.sales, {0, inMemory});
+  };
   try {
     for (size_t i = 0; i < keys.size(); ++i) {
-      size_t before = data.sales.size();
+      size_t before = incoming.size();
       starts.push_back(before);
-      appendSalesOfDay(data, keys[i], knownIds);
+      appendSalesOfDay(data, keys[i], knownIds, incoming);
       if (i == 0) {
         // Size the list once from the first day instead of letting it double its way up: a
-        // start-up load fills tens of thousands of sales, and every doubling touches fresh memory.
-        size_t perDay = data.sales.size() - before;
-        data.sales.reserve(data.sales.size() + perDay * (keys.size() - 1) * 5 / 4 + 16);
-        knownIds.reserve(knownIds.size() + perDay * keys.size() * 5 / 4 + 16);
+        // load fills tens of thousands of sales, and every doubling touches fresh memory. The
+        // sales in memory may be joined behind them.
+        size_t perDay = incoming.size() - before;
+        incoming.reserve(incoming.size() + perDay * (keys.size() - 1) * 5 / 4 + 16 + data.sales.size());
+        knownIds.reserve(data.sales.size() + perDay * keys.size() * 5 / 4 + 16);
       }
     }
   } catch (...) {
     // The days read before the failing one stay in memory, in time order like the rest.
-    sortRunsByTime(data.sales, std::move(starts));
+    join();
     throw;
   }
-  sortRunsByTime(data.sales, std::move(starts));
+  join();
 }
 
 void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
   if (hasKey(loadedMonths_, key)) return;
   loadedMonths_.insert(key);
   const std::string name = movesDocumentName(key);
-  withDocument(name, [&](const SjView& v) {
-    if (!hasShape(name, v, Shape::array)) return;
-    std::vector<StockMove> read;
-    decodeMapList(v, [&](const SjView& e) { read.push_back(StockMove::read(e)); });
-    const Range range = monthRange(*parseTimeOrNull(key + "-01"));
-    for (const auto& move : read)
-      if (!range.contains(move.time)) strayMoves_[key].push_back(move);
-    const size_t readCount = read.size();
-    read.insert(read.end(), std::make_move_iterator(data.moves.begin()),
-                std::make_move_iterator(data.moves.end()));
-    data.moves = std::move(read);
-    sortRunsByTime(data.moves, {0, readCount});
-  });
+  // The month's moves are read onto the end of the list and then turned to its front: the list
+  // keeps its memory, where a new list for old and new moves would touch all of it afresh.
+  // The first month read makes room for a second of its size (the start-up reads two).
+  const size_t before = data.moves.size();
+  bool found = false;
+  auto undo = [&] {
+    found = false;
+    data.moves.erase(data.moves.begin() + static_cast<std::ptrdiff_t>(before), data.moves.end());
+  };
+  try {
+    withRecordArray(
+        name,
+        [&](size_t count) {
+          found = true;
+          count = std::min<size_t>(count, 1 << 18);
+          if (before + count > data.moves.capacity())
+            data.moves.reserve(before == 0 ? count * 9 / 4 : std::max(before + count, 2 * data.moves.capacity()));
+        },
+        [&](const SjView& e) { StockMove::readInto(e, data.moves.emplace_back()); }, undo);
+  } catch (...) {
+    undo();
+    throw;
+  }
+  if (!found) return;
+  const Range range = monthRange(*parseTimeOrNull(key + "-01"));
+  for (size_t i = before; i < data.moves.size(); ++i)
+    if (!range.contains(data.moves[i].time)) strayMoves_[key].push_back(data.moves[i]);
+  const size_t readCount = data.moves.size() - before;
+  std::rotate(data.moves.begin(), data.moves.begin() + static_cast<std::ptrdiff_t>(before), data.moves.end());
+  sortRunsByTime(data.moves, {0, readCount});
 }
 
 void DataStore::loadEntriesYear(ShopData& data, int year) {
   if (hasKey(loadedYears_, year)) return;
   loadedYears_.insert(year);
   const std::string name = entriesDocumentName(year);
-  withDocument(name, [&](const SjView& v) {
-    if (!hasShape(name, v, Shape::array)) return;
-    std::vector<LedgerEntry> read;
-    decodeMapList(v, [&](const SjView& e) { read.push_back(LedgerEntry::read(e)); });
-    const Range range = yearRange(year);
-    for (const auto& entry : read)
-      if (!range.contains(entry.time)) strayHome_[entry.id] = name;
-    const size_t readCount = read.size();
-    read.insert(read.end(), std::make_move_iterator(data.entries.begin()),
-                std::make_move_iterator(data.entries.end()));
-    data.entries = std::move(read);
-    sortRunsByTime(data.entries, {0, readCount});
-  });
+  std::vector<LedgerEntry> read;
+  bool found = false;
+  withRecordArray(
+      name,
+      [&](size_t count) {
+        found = true;
+        read.reserve(std::min<size_t>(count, 1 << 18) + data.entries.size());
+      },
+      [&](const SjView& e) { read.push_back(LedgerEntry::read(e)); },
+      [&] {
+        found = false;
+        read.clear();
+      });
+  if (!found) return;
+  const Range range = yearRange(year);
+  for (const auto& entry : read)
+    if (!range.contains(entry.time)) strayHome_[entry.id] = name;
+  const size_t readCount = read.size();
+  read.insert(read.end(), std::make_move_iterator(data.entries.begin()),
+              std::make_move_iterator(data.entries.end()));
+  data.entries = std::move(read);
+  sortRunsByTime(data.entries, {0, readCount});
 }
 
 void DataStore::writeRecords(const std::string& name, std::string& text) {

@@ -21,6 +21,8 @@
 
 namespace varnel {
 
+class SaleIdIndex;
+
 // The documents without a period in their name, in the order backups list them.
 inline constexpr const char* kFixedDocuments[] = {
     "settings.json", "products.json", "customers.json", "suppliers.json",
@@ -110,10 +112,24 @@ class DataStore {
   bool hasShape(const std::string& name, const SjView& v, Shape shape);
   // Parses a document with the fast reader and hands its root to `use`; false when absent.
   template <class F> bool withDocument(const std::string& name, F&& use);
+  // The same for a document of `size` bytes already in the buffer.
+  template <class F> bool useDocument(const std::string& name, size_t size, F&& use);
+  // Reads a document whose root is an array of records, as withDocument with a check that the
+  // root is an array and decodeMapList over it would: `begin` gets a hint of the number of
+  // elements, then `each` every element in order. A large document may be read in pieces; when
+  // that road has to give up part way, `undo` takes back what `each` was given and the document is
+  // read again whole.
+  template <class Begin, class Each, class Undo>
+  void withRecordArray(const std::string& name, Begin&& begin, Each&& each, Undo&& undo);
+  template <class Begin, class Each> bool readInPieces(size_t size, Begin& begin, Each& each);
+  static bool isJsonSpace(char c);
+  // The size of the pieces that a large document is parsed in.
+  static constexpr size_t kPieceBytes = 256 * 1024;
   // Reads the listed days (not yet loaded) and leaves the sales list in time order.
-  void loadDays(ShopData& data, const std::vector<std::string>& keys,
-                std::unordered_set<std::string>& knownIds);
-  void appendSalesOfDay(ShopData& data, const std::string& dayKey, std::unordered_set<std::string>& knownIds);
+  void loadDays(ShopData& data, const std::vector<std::string>& keys);
+  // Appends the sales of one day (not yet loaded) that are not known yet to `into`.
+  void appendSalesOfDay(ShopData& data, const std::string& dayKey, SaleIdIndex& knownIds,
+                        std::vector<Sale>& into);
   void writeRecords(const std::string& name, std::string& text);
   // The day list at load: "days.json" joined with the sales documents in the folder.
   void joinListedDays();

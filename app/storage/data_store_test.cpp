@@ -831,6 +831,108 @@ TEST_F(DataStoreTest, ABusyMonthAboveEightMegabytesIsSavedAndReadBack) {
                DocumentTooLarge);
 }
 
+// What the whole-document reading gives for a list of stock moves: nothing for text that is not
+// JSON or not an array, a read error for an element that is not an object, else every record.
+struct PlainMoves {
+  bool readError = false;
+  std::vector<StockMove> moves;
+};
+PlainMoves plainMoves(const std::string& text) {
+  PlainMoves out;
+  if (text.starts_with("\xEF\xBB\xBF")) return out;
+  auto json = parseJson(text);
+  if (!json || !json->is_array()) return out;
+  for (const auto& e : *json) {
+    if (!e.is_object()) return PlainMoves{true, {}};
+    out.moves.push_back(StockMove::read(NjView(&e)));
+  }
+  return out;
+}
+
+TEST_F(DataStoreTest, ALargePeriodDocumentReadsAsTheWholeDocumentWould) {
+  // Large documents are parsed a piece at a time; whatever their text, the load must give what
+  // reading the whole text at once gives. Names hold the characters that cut the text into pieces.
+  std::vector<std::string> elements;
+  for (int i = 0; i < 8000; ++i) {
+    StockMove m = move("S-" + std::to_string(i), at(2025, 6, 1) + std::chrono::seconds(i * 30));
+    m.productName = i % 3 ? "Tea, [green] {loose}" : "Say \"hi\", \\ then ]}";
+    std::string text;
+    m.appendJson(text);
+    elements.push_back(std::move(text));
+  }
+  auto join = [&](const std::string& separator, size_t from = 0, size_t to = 8000) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += (i == from ? "" : separator) + elements[i];
+    return out;
+  };
+  const std::string half1 = join(",", 0, 4000), half2 = join(",", 4000, 8000);
+  StockMove longMove = move("S-long", at(2025, 6, 2));
+  longMove.productName = std::string(300'000, 'x');
+  std::string longName;
+  longMove.appendJson(longName);
+  std::string bigNumber = elements[7999];
+  bigNumber.replace(bigNumber.rfind(':') + 1, std::string::npos, "100000000000000000000000}");
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"compact", "[" + join(",") + "]"},
+      {"blanks between everything", " \n\t[ " + join(" ,\r\n ") + " \n] \n"},
+      {"a trailing comma", "[" + join(",") + ",]"},
+      {"an empty element in the middle", "[" + half1 + ",," + half2 + "]"},
+      // A record longer than a piece ends its piece at the comma after it; the blanks that follow,
+      // also longer than a piece, are a piece of their own that holds no element.
+      {"only blanks between two commas",
+       "[" + half1 + "," + longName + "," + std::string(300'000, ' ') + "," + half2 + "]"},
+      {"a number as the last element", "[" + join(",") + ",1]"},
+      {"a number first and broken JSON last", "[1," + join(",") + R"(,{"a":}])"},
+      {"text after the array", "[" + join(",") + "]x"},
+      {"no closing bracket", "[" + join(",")},
+      {"a closing brace for the array", "[" + join(",") + "}"},
+      {"an integer beyond 64 bits last", "[" + join(",", 0, 7999) + "," + bigNumber + "]"},
+      {"an object around the list", R"({"moves":[)" + join(",") + "]}"},
+      {"a byte-order mark", "\xEF\xBB\xBF[" + join(",") + "]"},
+      {"a stray quote", "[" + half1 + ",\"" + half2 + "]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.text.size(), 1'100'000u);
+    putDoc("moves-2025-06.json", c.text);
+    const PlainMoves expected = plainMoves(c.text);
+    DataStore store = newStore();
+    if (expected.readError) {
+      EXPECT_THROW(store.loadAllData(now_), ReadError);
+      continue;
+    }
+    ShopData data = store.loadAllData(now_);
+    ASSERT_EQ(data.moves.size(), expected.moves.size());
+    EXPECT_TRUE(data.moves == expected.moves);
+  }
+}
+
+TEST_F(DataStoreTest, ALargeDayWithALineThatIsNotAnObjectFailsOnlyWhenTheWholeDayIsJson) {
+  std::string sales;
+  for (int i = 0; i < 4000; ++i) {
+    if (i) sales += ",";
+    sale("s" + std::to_string(i), at(2025, 6, 3, 9) + std::chrono::seconds(i)).appendJson(sales);
+  }
+  ASSERT_GT(sales.size(), 1'100'000u);
+  const std::string badLine = R"({"id":"bad","lines":[1]})";
+  putDoc("days.json", R"(["2025-06-03"])");
+
+  putDoc("sales-2025-06-03.json", "[" + badLine + "," + sales + "]");
+  EXPECT_THROW(newStore().loadAllData(now_), ReadError);
+
+  putDoc("sales-2025-06-03.json", "[" + badLine + "," + sales + ",]");
+  EXPECT_TRUE(newStore().loadAllData(now_).sales.empty());
+
+  putDoc("sales-2025-06-03.json", "[" + sales + "]");
+  ShopData data = newStore().loadAllData(now_);
+  ASSERT_EQ(data.sales.size(), 4000u);
+  EXPECT_EQ(data.sales.back().id, "s3999");
+  EXPECT_EQ(data.counters["sale"], 0);
+}
+
 TEST_F(DataStoreTest, AnIntentRecordIsAppliedOnceAndATornOneIsDropped) {
   putDoc("products.json", R"([{"id":"p1","name":"Tea","price":250,"stock":10.0}])");
   putDoc("moves-2025-06.json", arrayOf(std::vector{move("S-000001", at(2025, 6, 3, 9))}));
