@@ -515,7 +515,8 @@ TEST(AppStateDay, AMonthEndAtBusyShopVolume) {
     moved[again.data().moves[i].productId] += again.data().moves[i].delta;
   for (const auto& p : again.data().products)
     EXPECT_NEAR(p->stock, stockBefore[p->id] + moved[p->id], 1e-9) << p->name;
-  EXPECT_FALSE(std::filesystem::exists(h.dir.path() + "/varnel/intent.journal"));
+  const std::string record = h.dir.path() + "/varnel/intent.journal";
+  EXPECT_TRUE(!std::filesystem::exists(record) || std::filesystem::file_size(record) == 0);
 }
 
 }  // namespace

@@ -189,8 +189,11 @@ void expectRestartHolds(const FolderImage& image, size_t completed, const std::s
   EXPECT_TRUE(whole || next) << where << ": loaded " << loaded << ", expected " << after[completed]
                              << (completed + 1 < after.size() ? " or the next action's" : "");
   expectFiguresAgree(again.app->data(), where);
-  // The loaded intent record was applied and removed; the next start finds the same.
-  EXPECT_FALSE(again.ops->visible().count("/home/shop/varnel/intent.journal")) << where;
+  // The loaded intent record was applied and emptied (or dropped when torn); the next start finds
+  // the same.
+  const FolderImage left = again.ops->visible();
+  auto record = left.find("/home/shop/varnel/intent.journal");
+  EXPECT_TRUE(record == left.end() || record->second.empty()) << where;
 }
 
 TEST(CrashSafety, EveryStatePowerCutsLeaveLoadsWithEveryFigureInAgreement) {
@@ -254,6 +257,36 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
     EXPECT_EQ(again.counts(), ref.after.back()) << where;
     expectFiguresAgree(again.app->data(), where + ", after a restart");
   }
+}
+
+// An action whose saves failed part-way leaves its record on disk to finish it; the next action
+// writes a record that holds both. A power cut while that record is written must not lose the
+// first one: the failed action is still whole after the restart.
+TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
+  const Reference& ref = reference();
+  int checked = 0;
+  for (int step = ref.setUpSteps + 1; step <= ref.steps; ++step) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    ops->faultAt(step, MemoryFileOps::Fault::fail);
+    size_t completed = 0;
+    bool watching = false;
+    ops->onStep = [&](std::vector<FolderImage> images) {
+      if (!watching) return;
+      for (size_t i = 0; i < images.size(); ++i, ++checked)
+        expectRestartHolds(images[i], completed,
+                           "failure at step " + std::to_string(step) + ", power cut at step " +
+                               std::to_string(ops->steps()) + " image " + std::to_string(i));
+    };
+    run.trade([&](const SaveOutcome& saved) {
+      ++completed;
+      // Watch the action after the failed one only.
+      watching = !saved.ok();
+    });
+    ops->onStep = nullptr;
+  }
+  EXPECT_GT(checked, 100);
 }
 
 }  // namespace

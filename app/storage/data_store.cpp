@@ -328,7 +328,7 @@ void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
     folder_.beginBatch();
     for (const auto& name : intent.documents) saveDocument(data, name);
     folder_.endBatch();
-    folder_.removeIntentRecord();
+    folder_.clearIntentRecord();
     pendingIntent_.reset();
   } catch (const std::exception&) {
     // The record stays on disk, and the next action writes these documents again.
@@ -338,7 +338,7 @@ void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
 
 void DataStore::writeIntent(const ActionIntent& intent) { folder_.writeIntentRecord(encodeIntent(intent)); }
 
-void DataStore::removeIntent() { folder_.removeIntentRecord(); }
+void DataStore::clearIntent() { folder_.clearIntentRecord(); }
 
 void DataStore::saveDocument(ShopData& data, const std::string& name) {
   if (name == "settings.json") return saveSettings(data);

@@ -93,7 +93,8 @@ class DataStore {
 
   // ---- Intent records ---------------------------------------------------------------------
   void writeIntent(const ActionIntent& intent);
-  void removeIntent();
+  // Once every document of the action is written and its folder flushed.
+  void clearIntent();
   // The intent of an interrupted action whose documents could not all be written at start-up.
   const std::optional<ActionIntent>& pendingIntent() const { return pendingIntent_; }
   void clearPendingIntent() { pendingIntent_.reset(); }

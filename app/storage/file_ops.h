@@ -32,6 +32,12 @@ class FileOps {
   // Creates or empties the file and writes the bytes; with `flush` they have reached the disk when
   // it returns. On a failure the file is removed and StorageError thrown.
   virtual void writeFile(const std::string& path, std::string_view bytes, bool flush) = 0;
+  // Writes the bytes over the file in place, keeping its folder entry, and cuts it to their
+  // length; creates it when it is not there (a new entry then needs its folder's flush). With
+  // `flush` the bytes and the length have reached the disk when it returns. Unlike writeFile this
+  // is not one step: a failure or a crash may leave the file torn, old and new bytes mixed, so it
+  // serves only a file whose reader tells a torn content from a whole one. Throws StorageError.
+  virtual void overwriteFile(const std::string& path, std::string_view bytes, bool flush) = 0;
   // Replaces `to` by `from` in one step.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; no error when it is not there.
