@@ -18,6 +18,7 @@
 #include "model/records.h"
 #include "storage/data_folder.h"
 #include "storage/intent_record.h"
+#include "storage/record_text_cache.h"
 
 namespace varnel {
 
@@ -135,6 +136,13 @@ class DataStore {
   std::set<std::string> loadedDays_;
   std::set<std::string> loadedMonths_;
   std::set<int> loadedYears_;
+  // The texts of the records last written to the catalogue, to a day's sales and to a month's
+  // moves (the documents every sale rewrites), each with the name of its document.
+  RecordTextCache<Product> productTexts_;
+  std::string salesTextsOf_;
+  RecordTextCache<Sale> salesTexts_;
+  std::string movesTextsOf_;
+  RecordTextCache<StockMove> movesTexts_;
 };
 
 }  // namespace varnel
