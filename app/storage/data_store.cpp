@@ -515,9 +515,11 @@ void DataStore::saveSettings(const ShopData& data) {
 }
 
 void DataStore::saveProducts(const ShopData& data) {
-  const std::string& text = productTexts_.array([&](auto&& add) {
-    for (const auto& record : data.products) add(*record);
-  });
+  const std::string& text = productTexts_.array(
+      [&](auto&& add) {
+        for (const auto& record : data.products) add(*record);
+      },
+      data.products.size());
   folder_.writeDocumentText("products.json", text);
 }
 
@@ -609,10 +611,12 @@ void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
     movesTextsOf_ = name;
   }
   if (strayMoves_.empty()) {
-    folder_.writeDocumentText(name, movesTexts_.array([&](auto&& add) {
-      for (const StockMove& m : data.moves)
-        if (range.contains(m.time)) add(m);
-    }));
+    folder_.writeDocumentText(name, movesTexts_.array(
+                                        [&](auto&& add) {
+                                          for (const StockMove& m : data.moves)
+                                            if (range.contains(m.time)) add(m);
+                                        },
+                                        data.moves.size()));
   } else {
     // Each move kept in another month's document is left out here, as often as it is kept there;
     // the moves kept in this month's document are written back into it.

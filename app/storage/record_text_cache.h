@@ -20,10 +20,20 @@ template <class T> class RecordTextCache {
  public:
   // The JSON array of the records that `each` hands to its callback, in that order; it stays
   // valid until the next call. A record equal to the one at the same place in the last array
-  // keeps its text. The text is edited in place: the records before the first one that differs
-  // are not copied at all (after a sale, the moves of the month up to the new ones), and the
-  // unchanged records after it are moved in runs as long as they last.
-  template <class Each> const std::string& array(Each&& each) {
+  // keeps its text. The text is edited in place: the records before the first one whose text
+  // changes length are not copied at all (after a sale, the moves of the month up to the new ones,
+  // the catalogue up to a product whose stock gained a digit), and the unchanged records after it
+  // are moved in runs as long as they last.
+  //
+  // `expected` is about how many records there will be: room is made for them at once, so that
+  // the first array of a run does not grow step by step through megabytes.
+  template <class Each> const std::string& array(Each&& each, size_t expected = 0) {
+    if (text_.empty()) {
+      copies_.reserve(expected);
+      spans_.reserve(expected);
+      text_.reserve(expected * kBytesPerRecord + 2);
+      text_ = "[]";
+    }
     size_t k = 0;
     bool cut = false;     // text_ is cut at the first record that differs; the rest is rebuilt
     size_t tailFrom = 0;  // where the old text moved to spare_ started in text_
@@ -44,18 +54,25 @@ template <class T> class RecordTextCache {
       if (text_.back() == ',') text_.pop_back();
       cut = true;
     };
-    if (text_.empty()) {
-      text_ = "[]";
-      spans_.clear();
-      copies_.clear();
-    }
-    try {
-    each([&](const T& record) {
+
+    auto step = [&](const T& record) {
       const bool same = k < copies_.size() && copies_[k] == record;
       if (!cut) {
         if (same) {
           ++k;
           return;
+        }
+        if (k < copies_.size()) {
+          // A changed record whose text keeps its length (a stock of 6.0 become 5.0) is written
+          // over its old text, and nothing moves.
+          scratch_.clear();
+          record.appendJson(scratch_);
+          if (scratch_.size() == spans_[k].length) {
+            text_.replace(spans_[k].begin, scratch_.size(), scratch_);
+            copies_[k] = record;
+            ++k;
+            return;
+          }
         }
         cutAt(k);
       }
@@ -86,7 +103,9 @@ template <class T> class RecordTextCache {
         spans_.push_back(span);
       }
       ++k;
-    });
+    };
+    try {
+      each([&](const T& record) { step(record); });
     } catch (...) {
       // Half rebuilt: start afresh next time.
       clear();
@@ -106,6 +125,8 @@ template <class T> class RecordTextCache {
   void clear() { *this = RecordTextCache(); }
 
  private:
+  static constexpr size_t kBytesPerRecord = 256;  // room for one record's text, generously
+
   struct Span {
     size_t begin;
     size_t length;
@@ -114,6 +135,7 @@ template <class T> class RecordTextCache {
   std::vector<Span> spans_;  // where each one's text is in text_
   std::string text_;         // the last array's text
   std::string spare_;        // the old text after the first record that differed, while rebuilding
+  std::string scratch_;      // one changed record's text
 };
 
 }  // namespace varnel
