@@ -271,9 +271,12 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
     run.setUp();
     ops->faultAt(step, MemoryFileOps::Fault::fail);
     size_t completed = 0;
-    bool watching = false;
+    // The steps that write the next action's record (a new file renamed over the old one, with
+    // its flushes); the documents after it are the other tests' concern.
+    int watching = 0;
     ops->onStep = [&](std::vector<FolderImage> images) {
-      if (!watching) return;
+      if (watching == 0) return;
+      --watching;
       for (size_t i = 0; i < images.size(); ++i, ++checked)
         expectRestartHolds(images[i], completed,
                            "failure at step " + std::to_string(step) + ", power cut at step " +
@@ -282,7 +285,7 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
     run.trade([&](const SaveOutcome& saved) {
       ++completed;
       // Watch the action after the failed one only.
-      watching = !saved.ok();
+      watching = saved.ok() ? 0 : 6;
     });
     ops->onStep = nullptr;
   }
