@@ -57,6 +57,9 @@ struct CheckoutFixture {
 
 void BM_CheckoutWithSaves(benchmark::State& state) {
   CheckoutFixture f;
+  // The first checkout of a run encodes every record of the documents it writes; the later ones
+  // reuse the texts of the records that did not change. It is measured on its own below.
+  f.app->checkout({Payment{PayMethod::card, f.fillCart()}});
   int64_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -77,6 +80,22 @@ void BM_CheckoutWithSaves(benchmark::State& state) {
   state.counters["products"] = static_cast<double>(f.app->data().products.size());
 }
 BENCHMARK(BM_CheckoutWithSaves)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The first checkout after the start-up load, which encodes the documents whole.
+void BM_FirstCheckoutAfterStart(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<CheckoutFixture>();
+    int64_t due = f->fillCart();
+    state.ResumeTiming();
+    auto result = f->app->checkout({Payment{PayMethod::card, due}});
+    if (!result.save.ok()) state.SkipWithError(result.save.error->c_str());
+    state.PauseTiming();
+    f.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstCheckoutAfterStart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The physical floor: the same four files' bytes written through a temporary file, flushed and
 // renamed, with nothing computed.

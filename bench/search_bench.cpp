@@ -101,6 +101,35 @@ void BM_SearchProducts(benchmark::State& state, std::string query, int limit) {
   state.counters["hits"] = static_cast<double>(hits);
 }
 
+// A keystroke right after a product was edited: the edited product's texts are lower-cased again,
+// the rest are checked and kept.
+void BM_SearchAfterAnEdit(benchmark::State& state) {
+  ShopData data = makeCatalogue();
+  size_t k = 0;
+  for (auto _ : state) {
+    Product& p = *data.products.at((k * 7919) % data.products.size());
+    p.name = (k % 2 ? "Fresh " : "Frozen ") + std::to_string(k);
+    ++k;
+    auto found = searchProducts(data, "fresh", kTillPanelLimit);
+    benchmark::DoNotOptimize(found.data());
+  }
+}
+BENCHMARK(BM_SearchAfterAnEdit)->Unit(benchmark::kMillisecond);
+
+// The first keystroke after the whole catalogue changed (a load or a restore): every text is
+// lower-cased once.
+void BM_SearchAfterALoad(benchmark::State& state) {
+  ShopData first = makeCatalogue();
+  ShopData second = makeCatalogue();
+  for (const auto& p : second.products) p->name += " b";
+  size_t k = 0;
+  for (auto _ : state) {
+    auto found = searchProducts(k++ % 2 ? first : second, "fresh", kTillPanelLimit);
+    benchmark::DoNotOptimize(found.data());
+  }
+}
+BENCHMARK(BM_SearchAfterALoad)->Unit(benchmark::kMillisecond);
+
 [[maybe_unused]] const bool registered = [] {
   const std::pair<const char*, const char*> queries[] = {
       {"f", "f"},           {"fr", "fr"},     {"fre", "fre"},     {"fres", "fres"},

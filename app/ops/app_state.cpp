@@ -120,11 +120,11 @@ SaveOutcome AppState::saveAction(ActionIntent intent) {
   pending_.reset();
   if (recorded) {
     try {
-      store_.removeIntent();
+      store_.clearIntent();
     } catch (const std::exception& e) {
       // Every document is written. The record left behind must not outlive a later change of the
       // same records, so the next action writes its own record over it.
-      logDebug(std::string("Varnel error: the intent record could not be removed: ") + e.what());
+      logDebug(std::string("Varnel error: the intent record could not be emptied: ") + e.what());
       pending_.emplace();
     }
   }

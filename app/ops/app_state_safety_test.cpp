@@ -88,7 +88,8 @@ TEST(AppStateSafety, EverySaveOfAnActionIsAttemptedAndWhatFailedIsWrittenLater) 
   fs::remove(shop.file(movesDocumentName(monthKey(shop.now))) + ".tmp");
   auto again = shop.open();
   EXPECT_EQ(again->data().moves.size(), 2u);  // the opening stock and the sale
-  EXPECT_FALSE(fs::exists(shop.dir.path() + "/varnel/intent.journal"));
+  const std::string record = shop.dir.path() + "/varnel/intent.journal";
+  EXPECT_TRUE(!fs::exists(record) || fs::file_size(record) == 0);
 }
 
 TEST(AppStateSafety, AFolderThatCannotBeCreatedIsAFailedLoadNotANewShop) {

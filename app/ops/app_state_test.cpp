@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "ops/cart_totals.h"
+#include "ops/product_search.h"
 #include "model/placeholders.h"
 #include "testsupport/temp_dir.h"
 
@@ -302,6 +303,37 @@ TEST(AppStateCart, MergeRuleAndHeldSales) {
   EXPECT_FALSE(app.deleteHeld(app.cart().key).value);  // not a held cart: refused
 }
 
+// The search sees what the catalogue's actions did at once: an edited name, a deleted product, and
+// the catalogue a restart loads.
+TEST(AppStateSearch, FindsProductsAsTheActionsLeftThem) {
+  Harness h;
+  AppState app(h.services());
+  app.startLoad();
+  Product tea("Green tea", 250);
+  ASSERT_TRUE(app.saveProduct(tea).ok());
+  Product bread("Rye bread", 300);
+  ASSERT_TRUE(app.saveProduct(bread).ok());
+  ASSERT_EQ(searchProducts(app.data(), "green", kTillPanelLimit).size(), 1u);
+
+  tea.name = "Jasmine tea";
+  ASSERT_TRUE(app.saveProduct(tea).ok());
+  EXPECT_TRUE(searchProducts(app.data(), "green", kTillPanelLimit).empty());
+  auto found = searchProducts(app.data(), "jasmine", kTillPanelLimit);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], app.data().products.find(tea.id));
+
+  ASSERT_TRUE(app.deleteProduct(app.data().products.find(bread.id)).ok());
+  EXPECT_TRUE(searchProducts(app.data(), "rye", kTillPanelLimit).empty());
+  EXPECT_EQ(searchProducts(app.data(), "", kTillPanelLimit).size(), 1u);
+
+  AppState again(h.services());
+  again.startLoad();
+  found = searchProducts(again.data(), "tea", kTillPanelLimit);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], again.data().products.find(tea.id));
+  EXPECT_TRUE(searchProducts(again.data(), "rye", kTillPanelLimit).empty());
+}
+
 // A screen keeps a line's or a held cart's key across notifications; once that line or cart is
 // gone (removed, or an earlier one removed so that the rest moved up), the key is refused and never
 // lands on the element that took its place.
@@ -515,7 +547,8 @@ TEST(AppStateDay, AMonthEndAtBusyShopVolume) {
     moved[again.data().moves[i].productId] += again.data().moves[i].delta;
   for (const auto& p : again.data().products)
     EXPECT_NEAR(p->stock, stockBefore[p->id] + moved[p->id], 1e-9) << p->name;
-  EXPECT_FALSE(std::filesystem::exists(h.dir.path() + "/varnel/intent.journal"));
+  const std::string record = h.dir.path() + "/varnel/intent.journal";
+  EXPECT_TRUE(!std::filesystem::exists(record) || std::filesystem::file_size(record) == 0);
 }
 
 }  // namespace

@@ -40,8 +40,11 @@ struct Harness {
 
   std::map<std::string, std::string> files() const {
     std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dataDir()))
+    for (const auto& e : fs::directory_iterator(dataDir())) {
+      // An emptied intent record stays in place for the next action; it holds nothing.
+      if (e.path().filename() == DataFolder::intentRecordFileName() && fs::file_size(e.path()) == 0) continue;
       out[e.path().filename().string()] = e.is_regular_file() ? testing::readFileBytes(e.path().string()) : "<dir>";
+    }
     return out;
   }
 };

@@ -16,6 +16,7 @@
 #include "model/rounding.h"
 #include "ops/app_state.h"
 #include "ops/cart_totals.h"
+#include "storage/backup.h"
 #include "storage/memory_file_ops_test_util.h"
 
 namespace varnel {
@@ -189,8 +190,11 @@ void expectRestartHolds(const FolderImage& image, size_t completed, const std::s
   EXPECT_TRUE(whole || next) << where << ": loaded " << loaded << ", expected " << after[completed]
                              << (completed + 1 < after.size() ? " or the next action's" : "");
   expectFiguresAgree(again.app->data(), where);
-  // The loaded intent record was applied and removed; the next start finds the same.
-  EXPECT_FALSE(again.ops->visible().count("/home/shop/varnel/intent.journal")) << where;
+  // The loaded intent record was applied and emptied (or dropped when torn); the next start finds
+  // the same.
+  const FolderImage left = again.ops->visible();
+  auto record = left.find("/home/shop/varnel/intent.journal");
+  EXPECT_TRUE(record == left.end() || record->second.empty()) << where;
 }
 
 TEST(CrashSafety, EveryStatePowerCutsLeaveLoadsWithEveryFigureInAgreement) {
@@ -254,6 +258,84 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
     EXPECT_EQ(again.counts(), ref.after.back()) << where;
     expectFiguresAgree(again.app->data(), where + ", after a restart");
   }
+}
+
+// An action whose saves failed part-way leaves its record on disk to finish it; the next action
+// writes a record that holds both. A power cut while that record is written must not lose the
+// first one: the failed action is still whole after the restart.
+TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
+  const Reference& ref = reference();
+  int checked = 0;
+  for (int step = ref.setUpSteps + 1; step <= ref.steps; ++step) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    ops->faultAt(step, MemoryFileOps::Fault::fail);
+    size_t completed = 0;
+    // The steps that write the next action's record (a new file renamed over the old one, with
+    // its flushes); the documents after it are the other tests' concern.
+    int watching = 0;
+    ops->onStep = [&](std::vector<FolderImage> images) {
+      if (watching == 0) return;
+      --watching;
+      for (size_t i = 0; i < images.size(); ++i, ++checked)
+        expectRestartHolds(images[i], completed,
+                           "failure at step " + std::to_string(step) + ", power cut at step " +
+                               std::to_string(ops->steps()) + " image " + std::to_string(i));
+    };
+    run.trade([&](const SaveOutcome& saved) {
+      ++completed;
+      // Watch the action after the failed one only.
+      watching = saved.ok() ? 0 : 6;
+    });
+    ops->onStep = nullptr;
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// A restore replaces the data that a record left by a failed action belongs to. In every state a
+// power cut may leave during the restore, a restored document never stands beside that record,
+// which the next start would apply over it.
+TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDocuments) {
+  std::string backup;
+  {
+    ShopRun other(std::make_shared<MemoryFileOps>());
+    other.setUp();
+    other.app->data().settings.storeName = "Restored shop";
+    other.app->saveSettingsChange();
+    backup = other.app->buildBackupForApp();
+  }
+  const std::string record = "/home/shop/varnel/intent.journal";
+  const std::string settings = "/home/shop/varnel/settings.json.json";
+  int checked = 0;
+  bool restoredSeen = false;
+  for (int step = reference().setUpSteps + 1; step <= reference().steps; ++step) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    ops->faultAt(step, MemoryFileOps::Fault::fail);
+    (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
+    ops->faultAt(0, MemoryFileOps::Fault::none);
+    const FolderImage before = ops->visible();
+    auto left = before.find(record);
+    if (left == before.end() || left->second.empty()) continue;  // the failure left no record
+    ops->onStep = [&](std::vector<FolderImage> images) {
+      for (const auto& image : images) {
+        ++checked;
+        auto doc = image.find(settings);
+        if (doc == image.end() || doc->second.find("Restored shop") == std::string::npos) continue;
+        restoredSeen = true;
+        auto kept = image.find(record);
+        EXPECT_TRUE(kept == image.end() || kept->second.empty())
+            << "failure at step " << step << ", power cut at step " << ops->steps();
+      }
+    };
+    run.app->restoreBackupAndReload(backup);
+    ops->onStep = nullptr;
+    EXPECT_EQ(run.app->data().settings.storeName, "Restored shop");
+  }
+  EXPECT_GT(checked, 0);
+  EXPECT_TRUE(restoredSeen);
 }
 
 }  // namespace

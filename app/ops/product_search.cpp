@@ -1,7 +1,9 @@
 #include "ops/product_search.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <unordered_set>
 
 #include "io/text_util.h"
@@ -18,17 +20,121 @@ enum Rank : uint8_t {
   kContains = 3,
 };
 
-// One product that matched: where its lower-case name sits in the call's name buffer, and the
-// keys it is sorted by. The name buffer grows while products are added, so names are kept as
-// offsets until every product has been seen. 32-bit offsets are ample: the whole catalogue is one
-// stored document of at most 8 MiB.
+// One product that matched: its catalogue position and the keys it is sorted by.
 struct Hit {
   uint64_t prefix;  // codeUnitOrderPrefix of the lower-case name
-  uint32_t nameOffset;
-  uint32_t nameLength;
-  uint32_t index;  // catalogue position
+  uint32_t index;   // catalogue position
   uint8_t rank;
 };
+
+// The catalogue's searchable texts (name, SKU, barcode, category), lower-cased once, one entry per
+// catalogue position. Product records are shared and changed in place by their holders, so no
+// single place sees every change; instead each search first checks the stored texts against the
+// records, byte for byte, which costs far less than lower-casing them again. An entry whose texts
+// changed (or a catalogue that gained or lost products) is lower-cased anew; the rest is kept.
+class SearchIndex {
+ public:
+  enum Field { kName, kSku, kBarcode, kCategory, kFields };
+
+  struct Entry {
+    uint32_t raw[kFields];      // where each field's text as stored starts in raw_
+    uint32_t rawLength[kFields];
+    uint32_t folded[kFields];   // where each lower-case form starts in folded_
+    uint32_t foldedLength[kFields];
+    uint64_t namePrefix;
+    bool active;
+  };
+
+  // Brings the index in step with the catalogue.
+  void sync(const RecordMap<Product>& products) {
+    const size_t n = products.size();
+    for (size_t i = n; i < entries_.size(); ++i) forget(entries_[i]);
+    if (entries_.size() > n) entries_.resize(n);
+    size_t changed = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const Product& p = *products.at(i);
+      if (i < entries_.size()) {
+        if (matches(entries_[i], p)) continue;
+        forget(entries_[i]);
+      } else {
+        entries_.emplace_back();
+      }
+      store(entries_[i], p);
+      ++changed;
+    }
+    // Texts replaced stay behind in the buffers; once they are most of them, start afresh.
+    if (changed > 0 && raw_.size() > 2 * liveBytes_ + (1u << 16)) rebuild(products);
+  }
+
+  const Entry& entry(size_t i) const { return entries_[i]; }
+  size_t size() const { return entries_.size(); }
+  std::string_view raw(const Entry& e, Field f) const { return {raw_.data() + e.raw[f], e.rawLength[f]}; }
+  std::string_view folded(const Entry& e, Field f) const {
+    return {folded_.data() + e.folded[f], e.foldedLength[f]};
+  }
+
+ private:
+  static std::string_view field(const Product& p, int f) {
+    switch (f) {
+      case kName: return p.name;
+      case kSku: return p.sku;
+      case kBarcode: return p.barcode;
+      default: return p.category;
+    }
+  }
+
+  bool matches(const Entry& e, const Product& p) const {
+    if (e.active != p.active) return false;
+    for (int f = 0; f < kFields; ++f) {
+      const std::string_view now = field(p, f);
+      if (now.size() != e.rawLength[f] || std::memcmp(now.data(), raw_.data() + e.raw[f], now.size()) != 0)
+        return false;
+    }
+    return true;
+  }
+
+  void store(Entry& e, const Product& p) {
+    e.active = p.active;
+    for (int f = 0; f < kFields; ++f) {
+      const std::string_view text = field(p, f);
+      e.raw[f] = static_cast<uint32_t>(raw_.size());
+      e.rawLength[f] = static_cast<uint32_t>(text.size());
+      raw_.append(text);
+      e.folded[f] = static_cast<uint32_t>(folded_.size());
+      appendLowerText(folded_, text);
+      e.foldedLength[f] = static_cast<uint32_t>(folded_.size() - e.folded[f]);
+      liveBytes_ += text.size();
+    }
+    e.namePrefix = codeUnitOrderPrefix(folded(e, kName));
+  }
+
+  void forget(const Entry& e) {
+    for (int f = 0; f < kFields; ++f) liveBytes_ -= e.rawLength[f];
+  }
+
+  void rebuild(const RecordMap<Product>& products) {
+    raw_.clear();
+    folded_.clear();
+    liveBytes_ = 0;
+    entries_.resize(products.size());
+    for (size_t i = 0; i < products.size(); ++i) store(entries_[i], *products.at(i));
+  }
+
+  // 32-bit offsets are ample: the whole catalogue is one stored document of at most 8 MiB, and
+  // the buffers start afresh before they hold twice that.
+  std::vector<Entry> entries_;
+  std::string raw_;
+  std::string folded_;
+  size_t liveBytes_ = 0;
+};
+
+// One index serves every search: the program has one catalogue. A search of another catalogue
+// (a test's) brings the index in step with that one.
+std::mutex gIndexMutex;
+SearchIndex& searchIndex() {
+  static SearchIndex index;
+  return index;
+}
 
 bool hasWhiteSpace(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
@@ -83,63 +189,39 @@ std::vector<std::shared_ptr<Product>> searchProducts(const ShopData& data, std::
   const std::string q = lowerQuery(query);
   const bool qHasWhiteSpace = hasWhiteSpace(q);
 
-  // Each field is lower-cased at most once per call: barcode and SKU into reused buffers, the name
-  // into the shared name buffer (kept only for products that match), the category only when
-  // nothing else has matched. The sort then works on precomputed keys alone. The name buffer and
-  // the hits are sized for the whole catalogue at once: growing them step by step costs more time
-  // than the reservation costs memory, of which only the pages that matches fill are touched.
-  std::string names;
-  names.reserve(data.products.size() * 32);
-  std::string barcode, sku, cat;
+  std::lock_guard lock(gIndexMutex);
+  SearchIndex& index = searchIndex();
+  index.sync(data.products);
+
+  // Sized for the whole catalogue at once: growing step by step costs more time than the
+  // reservation costs memory, of which only the entries that matches fill are touched.
   std::vector<Hit> hits;
-  hits.reserve(data.products.size());
-
-  uint32_t index = 0;
-  for (const auto& ptr : data.products) {
-    const uint32_t at = index++;
-    const Product& p = *ptr;
-    if (!p.active) continue;
-    if (category && p.category != *category) continue;
-
-    const size_t nameOffset = names.size();
-    int rank;
-    if (q.empty()) {
-      appendLowerText(names, p.name);
-      rank = kCodeEquals;
-    } else {
-      barcode.clear();
-      appendLowerText(barcode, p.barcode);
-      sku.clear();
-      appendLowerText(sku, p.sku);
-      appendLowerText(names, p.name);
-      const std::string_view name(names.data() + nameOffset, names.size() - nameOffset);
+  hits.reserve(index.size());
+  for (uint32_t at = 0; at < index.size(); ++at) {
+    const SearchIndex::Entry& e = index.entry(at);
+    if (!e.active) continue;
+    if (category && index.raw(e, SearchIndex::kCategory) != *category) continue;
+    int rank = kCodeEquals;
+    if (!q.empty()) {
+      const std::string_view barcode = index.folded(e, SearchIndex::kBarcode);
+      const std::string_view sku = index.folded(e, SearchIndex::kSku);
       if (barcode == q || sku == q) {
         rank = kCodeEquals;
       } else {
-        rank = nameRank(name, q, qHasWhiteSpace);
+        rank = nameRank(index.folded(e, SearchIndex::kName), q, qHasWhiteSpace);
         if (rank < 0 && (contains(sku, q) || contains(barcode, q))) rank = kContains;
-        if (rank < 0) {
-          cat.clear();
-          appendLowerText(cat, p.category);
-          if (contains(cat, q)) rank = kContains;
-        }
-      }
-      if (rank < 0) {
-        names.resize(nameOffset);
-        continue;
+        if (rank < 0 && contains(index.folded(e, SearchIndex::kCategory), q)) rank = kContains;
+        if (rank < 0) continue;
       }
     }
-    const std::string_view name(names.data() + nameOffset, names.size() - nameOffset);
-    hits.push_back(Hit{codeUnitOrderPrefix(name), static_cast<uint32_t>(nameOffset),
-                       static_cast<uint32_t>(name.size()), at, static_cast<uint8_t>(rank)});
+    hits.push_back(Hit{e.namePrefix, at, static_cast<uint8_t>(rank)});
   }
 
-  const char* base = names.data();
-  auto before = [base](const Hit& a, const Hit& b) {
+  auto before = [&index](const Hit& a, const Hit& b) {
     if (a.rank != b.rank) return a.rank < b.rank;
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const int c = compareCodeUnits(std::string_view(base + a.nameOffset, a.nameLength),
-                                   std::string_view(base + b.nameOffset, b.nameLength));
+    const int c = compareCodeUnits(index.folded(index.entry(a.index), SearchIndex::kName),
+                                   index.folded(index.entry(b.index), SearchIndex::kName));
     if (c != 0) return c < 0;
     return a.index < b.index;
   };
@@ -159,15 +241,14 @@ std::vector<std::shared_ptr<Product>> searchProducts(const ShopData& data, std::
 std::shared_ptr<Product> findProductByCode(const ShopData& data, std::string_view code) {
   const std::string c = lowerQuery(code);
   if (c.empty()) return nullptr;
-  std::string folded;
-  for (const auto& ptr : data.products) {
-    if (!ptr->active) continue;
-    folded.clear();
-    appendLowerText(folded, ptr->barcode);
-    if (folded == c) return ptr;
-    folded.clear();
-    appendLowerText(folded, ptr->sku);
-    if (folded == c) return ptr;
+  std::lock_guard lock(gIndexMutex);
+  SearchIndex& index = searchIndex();
+  index.sync(data.products);
+  for (size_t at = 0; at < index.size(); ++at) {
+    const SearchIndex::Entry& e = index.entry(at);
+    if (!e.active) continue;
+    if (index.folded(e, SearchIndex::kBarcode) == c || index.folded(e, SearchIndex::kSku) == c)
+      return data.products.at(at);
   }
   return nullptr;
 }

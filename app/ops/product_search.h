@@ -2,9 +2,11 @@
 // the receive-stock suggestions; the exact code lookup that serves barcode scanners; the category
 // list; the name order; the low-stock rule and the stock value at cost.
 //
-// All of them read the catalogue as it is in memory, in its insertion order, keep no index or cache
-// and change nothing. Hidden products (`active` off) are never found, listed, low or counted.
-// Texts are matched and ordered through their lower-case forms (ops/text_fold.h).
+// All of them read the catalogue as it is in memory, in its insertion order, and change nothing.
+// The search and the code lookup keep the catalogue's texts lower-cased in an index of their own,
+// which each call checks against the records first, so a product changed anywhere is found by its
+// new texts at once. Hidden products (`active` off) are never found, listed, low or counted. Texts
+// are matched and ordered through their lower-case forms (ops/text_fold.h).
 #pragma once
 
 #include <cstdint>

@@ -118,6 +118,47 @@ TEST_F(SearchFixture, GivesTheCatalogueOwnRecords) {
   EXPECT_EQ(found[0], data.products.find(found[0]->id));
 }
 
+// The lower-case texts are kept between searches: every change of the catalogue shows at the next
+// search, whichever way the record was changed (assigned through the catalogue, edited through a
+// shared pointer, removed, hidden, or the whole catalogue replaced).
+TEST_F(SearchFixture, ChangesToTheCatalogueShowAtTheNextSearch) {
+  ASSERT_EQ(namesOf(searchProducts(data, "croissant", 5)), std::vector<std::string>{"Croissant"});
+  std::shared_ptr<Product> croissant = searchProducts(data, "croissant", 5)[0];
+
+  Product renamed = *croissant;
+  renamed.name = "Pain au chocolat";
+  data.products.put(renamed);
+  EXPECT_TRUE(searchProducts(data, "croissant", 5).empty());
+  EXPECT_EQ(namesOf(searchProducts(data, "pain au", 5)), std::vector<std::string>{"Pain au chocolat"});
+
+  // Same length, changed in place by a holder of the record.
+  croissant->name = "Pain au chocolaT";
+  croissant->name.back() = 'X';
+  EXPECT_EQ(namesOf(searchProducts(data, "chocolax", 5)), std::vector<std::string>{"Pain au chocolaX"});
+  croissant->sku = "NEW-SKU";
+  EXPECT_EQ(findProductByCode(data, "new-sku"), croissant);
+
+  const std::string milk = searchProducts(data, "milk chocolate", 1).at(0)->id;
+  ASSERT_TRUE(data.products.erase(milk));
+  EXPECT_TRUE(searchProducts(data, "milk chocolate", 5).empty());
+  // The products after it moved up one place and are still found as themselves.
+  auto rice = searchProducts(data, "rice cakes", 5);
+  ASSERT_EQ(rice.size(), 1u);
+  EXPECT_EQ(rice[0], data.products.find(rice[0]->id));
+  EXPECT_EQ(findProductByCode(data, "ABC-77")->name, "Zebra cakes");
+
+  data.products.find(rice[0]->id)->active = false;
+  EXPECT_TRUE(searchProducts(data, "rice cakes", 5).empty());
+
+  ShopData other;
+  other.products.put(makeProduct("Rice cakes", "Snacks", "RC-9"));
+  EXPECT_EQ(searchProducts(other, "rice cakes", 5).at(0), other.products.at(0));
+  EXPECT_TRUE(searchProducts(data, "rice cakes", 5).empty());
+  data.products.clear();
+  EXPECT_TRUE(searchProducts(data, "", 5).empty());
+  EXPECT_EQ(findProductByCode(data, "ABC-77"), nullptr);
+}
+
 TEST(SearchProducts, WordsSplitAtAnyWhiteSpace) {
   ShopData data;
   data.products.put(makeProduct("Pan-dulce"));              // contains only (3)

@@ -394,6 +394,9 @@ class CheckFolderOps final : public FileOps {
     files_[path] = Entry{nullptr, {}, std::string(bytes)};
   }
   void flushFile(const std::string&) override {}
+  void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
+    writeFile(path, bytes, flush);
+  }
   void rename(const std::string& from, const std::string& to) override {
     auto it = files_.find(from);
     if (it == files_.end()) throw StorageError("cannot replace " + to);

@@ -86,6 +86,9 @@ void DataFolder::writeDocumentText(const std::string& name, std::string_view tex
   if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
   const std::string file = documentFile(name);
   const std::string tmp = file + ".tmp";
+  // Outside a recorded action this document changes on its own: an emptied record must not come
+  // back after a power cut and put older values over it.
+  if (batch_ == 0) flushClearedIntentRecord();
   ops_->writeFile(tmp, text, /*flush=*/true);
   try {
     keepAsideIfUnreadable(name, file);
@@ -153,15 +156,29 @@ bool DataFolder::keepDocumentAside(const std::string& name, const std::string& s
 }
 
 void DataFolder::writeIntentRecord(std::string_view text) {
-  const std::string file = dataDirectory() + "/" + intentRecordFileName();
-  ops_->writeFile(file, text, /*flush=*/true);
+  const std::string file = intentRecordFile();
+  if (recordEntryDurable_ && !recordLive_) {
+    // What the file holds is empty or a record whose action is wholly written: a torn write
+    // reads as torn and is dropped, which loses nothing, since no document of this action
+    // replaces its file before the flush returns.
+    recordLive_ = true;
+    recordClearUnflushed_ = false;
+    ops_->overwriteFile(file, text, /*flush=*/true);
+    return;
+  }
+  const std::string tmp = file + ".tmp";
+  ops_->writeFile(tmp, text, /*flush=*/true);
+  recordLive_ = true;
+  recordClearUnflushed_ = false;
+  ops_->rename(tmp, file);
   syncFolder();
+  recordEntryDurable_ = true;
 }
 
 std::optional<std::string> DataFolder::readIntentRecord() {
   std::string file;
   try {
-    file = dataDirectory() + "/" + intentRecordFileName();
+    file = intentRecordFile();
   } catch (...) {
     return std::nullopt;
   }
@@ -169,14 +186,36 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   size_t size = 0;
   if (ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size) != FileOps::Read::ok)
     return std::nullopt;
+  if (size == 0) {
+    // An earlier run emptied it, but that may not have reached the disk yet.
+    recordClearUnflushed_ = true;
+    return std::nullopt;
+  }
+  recordLive_ = true;
   return std::string(buffer.data(), size);
 }
 
+void DataFolder::clearIntentRecord() {
+  ops_->overwriteFile(intentRecordFile(), "", /*flush=*/false);
+  recordLive_ = false;
+  recordClearUnflushed_ = true;
+}
+
+void DataFolder::flushClearedIntentRecord() {
+  if (!recordClearUnflushed_) return;
+  ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  recordClearUnflushed_ = false;
+}
+
 void DataFolder::removeIntentRecord() {
-  const std::string file = dataDirectory() + "/" + intentRecordFileName();
-  if (!ops_->exists(file)) return;
-  ops_->removeFile(file);
-  syncFolder();
+  const std::string file = intentRecordFile();
+  if (ops_->exists(file)) {
+    ops_->removeFile(file);
+    syncFolder();
+  }
+  recordLive_ = false;
+  recordClearUnflushed_ = false;
+  recordEntryDurable_ = false;
 }
 
 void DataFolder::markUnreadable(const std::string& name) { unreadable_.insert(name); }
@@ -245,6 +284,10 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names) {
     discardPrepared(names);
     throw;
   }
+  // The renames replace the data that a record left in the folder belongs to (an action that a
+  // crash or a failed save interrupted). The record goes first, durably, so that a power cut among
+  // the renames never leaves it to be applied over restored documents at the next start.
+  if (!names.empty()) removeIntentRecord();
   size_t renamed = 0;
   try {
     for (; renamed < names.size(); ++renamed) {

@@ -94,11 +94,26 @@ class DataFolder {
   bool keepDocumentAside(const std::string& name, const std::string& suffix);
 
   // The intent record of an action in progress: one file beside the documents (not a document, so
-  // no backup holds it). Written and flushed, with its folder entry, before the action's first
-  // document; removed (durably) after its last.
+  // no backup holds it). It is durable before the action's first document replaces its file, and
+  // emptied after its last. The file stays in place between actions: an action writes its record
+  // over the emptied one of the action before, so the common action costs one file flush for its
+  // record and no folder flush of its own for it.
+  //
+  // Overwriting in place may leave a torn record after a crash; the record's check tells it from a
+  // whole one, and a torn record is dropped. That is sound only while nothing the record on disk
+  // describes is still unwritten: a record that may still be needed (its action failed part-way,
+  // or the run found it at start-up) is replaced by a new file renamed over it instead, as is the
+  // first record of a run, so that its folder entry is known to be durable.
   void writeIntentRecord(std::string_view text);
-  // Its text, or none when there is none or it cannot be read.
+  // Its text, or none when there is none, it is empty or it cannot be read.
   std::optional<std::string> readIntentRecord();
+  // Empties the record once every document of its action is written and the folder flushed. The
+  // emptying is not flushed at once: a power cut may bring the whole record back, and applying it
+  // again changes nothing as long as no later change of the same records reached the disk. So
+  // the emptying is made durable before the next write of a document outside a recorded action
+  // (a recorded action's own record replaces it durably before its first document).
+  void clearIntentRecord();
+  // Removes the record's file (durably).
   void removeIntentRecord();
   static const char* intentRecordFileName() { return "intent.journal"; }
 
@@ -139,6 +154,10 @@ class DataFolder {
   DataFolder(std::string name, AppSupportLocator locator, std::shared_ptr<FileOps> ops);
   void keepAsideIfUnreadable(const std::string& name, const std::string& file);
   void syncFolder();
+  std::string intentRecordFile() { return dataDirectory() + "/" + intentRecordFileName(); }
+  // Makes an emptied intent record's emptiness durable, before a document changes outside a
+  // recorded action.
+  void flushClearedIntentRecord();
   // A free name beside `file`: the file, the suffix and the time stamp (and a number if needed).
   std::string asideName(const std::string& file, const std::string& suffix);
 
@@ -149,6 +168,12 @@ class DataFolder {
   bool batchRenamed_ = false;
   std::optional<std::string> directory_;
   std::set<std::string> unreadable_;
+  // The intent record file's folder entry was made durable by this run.
+  bool recordEntryDurable_ = false;
+  // The record on disk may describe an action not yet wholly written: it must not be torn.
+  bool recordLive_ = false;
+  // The record was emptied, but the disk may still hold it whole.
+  bool recordClearUnflushed_ = false;
 };
 
 }  // namespace varnel

@@ -513,7 +513,7 @@ void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
     folder_.beginBatch();
     for (const auto& name : intent.documents) saveDocument(data, name);
     folder_.endBatch();
-    folder_.removeIntentRecord();
+    folder_.clearIntentRecord();
     pendingIntent_.reset();
   } catch (const std::exception&) {
     // The record stays on disk, and the next action writes these documents again.
@@ -523,7 +523,7 @@ void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
 
 void DataStore::writeIntent(const ActionIntent& intent) { folder_.writeIntentRecord(encodeIntent(intent)); }
 
-void DataStore::removeIntent() { folder_.removeIntentRecord(); }
+void DataStore::clearIntent() { folder_.clearIntentRecord(); }
 
 void DataStore::saveDocument(ShopData& data, const std::string& name) {
   if (name == "settings.json") return saveSettings(data);
@@ -758,8 +758,12 @@ void DataStore::saveSettings(const ShopData& data) {
 }
 
 void DataStore::saveProducts(const ShopData& data) {
-  std::string text = mapArray(data.products);
-  writeRecords("products.json", text);
+  const std::string& text = productTexts_.array(
+      [&](auto&& add) {
+        for (const auto& record : data.products) add(*record);
+      },
+      data.products.size());
+  folder_.writeDocumentText("products.json", text);
 }
 
 void DataStore::saveCustomers(const ShopData& data) {
@@ -817,10 +821,16 @@ void DataStore::saveSalesDay(ShopData& data, LocalTime time) {
   loadedDays_.insert(key);
 
   const std::string name = salesDocumentName(key);
-  std::string text;
-  text.reserve(64 * 1024);
-  appendArray(text, data.sales, [&](const Sale& sale) { return belongsTo(strayHome_, sale, name, dayRange(time)); });
-  writeRecords(name, text);
+  if (salesTextsOf_ != name) {
+    salesTexts_.clear();
+    salesTextsOf_ = name;
+  }
+  const Range range = dayRange(time);
+  const std::string& text = salesTexts_.array([&](auto&& add) {
+    for (const Sale& sale : data.sales)
+      if (belongsTo(strayHome_, sale, name, range)) add(sale);
+  });
+  folder_.writeDocumentText(name, text);
 
   // Once its document is written the day is in the list for good: a failed write of the list is
   // tried again by the next save of any day rather than leaving this day out of it.
@@ -837,11 +847,19 @@ void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
   const std::string key = monthKey(time);
   if (!hasKey(loadedMonths_, key)) loadBeforeRewrite([&] { loadMovesMonth(data, key); });
   loadedMonths_.insert(key);
-  std::string text;
-  text.reserve(256 * 1024);
   const Range range = monthRange(time);
+  const std::string name = movesDocumentName(key);
+  if (movesTextsOf_ != name) {
+    movesTexts_.clear();
+    movesTextsOf_ = name;
+  }
   if (strayMoves_.empty()) {
-    appendArray(text, data.moves, [&](const StockMove& m) { return range.contains(m.time); });
+    folder_.writeDocumentText(name, movesTexts_.array(
+                                        [&](auto&& add) {
+                                          for (const StockMove& m : data.moves)
+                                            if (range.contains(m.time)) add(m);
+                                        },
+                                        data.moves.size()));
   } else {
     // Each move kept in another month's document is left out here, as often as it is kept there;
     // the moves kept in this month's document are written back into it.
@@ -854,15 +872,18 @@ void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
       it->second.erase(found);
       return true;
     };
-    appendArray(text, data.moves, [&](const StockMove& m) {
+    auto keep = [&](const StockMove& m) {
       if (take(key, m)) return true;
       if (!range.contains(m.time)) return false;
       for (const auto& [month, moves] : left)
         if (month != key && take(month, m)) return false;
       return true;
-    });
+    };
+    folder_.writeDocumentText(name, movesTexts_.array([&](auto&& add) {
+      for (const StockMove& m : data.moves)
+        if (keep(m)) add(m);
+    }));
   }
-  writeRecords(movesDocumentName(key), text);
 }
 
 void DataStore::saveEntriesYear(ShopData& data, LocalTime time) {
@@ -877,6 +898,9 @@ void DataStore::saveEntriesYear(ShopData& data, LocalTime time) {
 }
 
 void DataStore::clearLoadedMarks() {
+  productTexts_.clear();
+  salesTexts_.clear();
+  movesTexts_.clear();
   strayHome_.clear();
   strayMoves_.clear();
   loadedDays_.clear();

@@ -18,6 +18,7 @@
 #include "model/records.h"
 #include "storage/data_folder.h"
 #include "storage/intent_record.h"
+#include "storage/record_text_cache.h"
 
 namespace varnel {
 
@@ -95,7 +96,8 @@ class DataStore {
 
   // ---- Intent records ---------------------------------------------------------------------
   void writeIntent(const ActionIntent& intent);
-  void removeIntent();
+  // Once every document of the action is written and its folder flushed.
+  void clearIntent();
   // The intent of an interrupted action whose documents could not all be written at start-up.
   const std::optional<ActionIntent>& pendingIntent() const { return pendingIntent_; }
   void clearPendingIntent() { pendingIntent_.reset(); }
@@ -150,6 +152,13 @@ class DataStore {
   std::set<std::string> loadedDays_;
   std::set<std::string> loadedMonths_;
   std::set<int> loadedYears_;
+  // The texts of the records last written to the catalogue, to a day's sales and to a month's
+  // moves (the documents every sale rewrites), each with the name of its document.
+  RecordTextCache<Product> productTexts_;
+  std::string salesTextsOf_;
+  RecordTextCache<Sale> salesTexts_;
+  std::string movesTextsOf_;
+  RecordTextCache<StockMove> movesTexts_;
 };
 
 }  // namespace varnel

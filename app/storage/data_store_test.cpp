@@ -970,7 +970,8 @@ TEST_F(DataStoreTest, AnIntentRecordIsAppliedOnceAndATornOneIsDropped) {
     EXPECT_EQ(data.products.find("p1")->stock, 8);
     EXPECT_EQ(data.moves.size(), 3u);
     EXPECT_EQ(data.counters["sale"], 2);
-    EXPECT_FALSE(fileExists(dataDir() + "/intent.journal"));
+    // Emptied in place for the next action to write over.
+    EXPECT_EQ(readFileBytes(dataDir() + "/intent.journal"), "");
     EXPECT_EQ(docJson("moves-2025-06.json").size(), 3u);
     EXPECT_EQ(docText("days.json"), R"(["2025-06-03"])");
   }

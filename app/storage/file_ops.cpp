@@ -67,6 +67,29 @@ class SystemFileOps final : public FileOps {
     ::close(fd);
   }
 
+  void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw StorageError(errnoText("cannot write", path));
+    auto fail = [&](const char* what) {
+      std::string message = errnoText(what, path);
+      ::close(fd);
+      throw StorageError(message);
+    };
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        fail("cannot write");
+      }
+      done += static_cast<size_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) fail("cannot write");
+    // The length is part of what fdatasync makes durable; the times are not needed.
+    if (flush && ::fdatasync(fd) != 0) fail("cannot flush");
+    if (::close(fd) != 0) throw StorageError(errnoText("cannot close", path));
+  }
+
   void rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) throw StorageError(errnoText("cannot replace", to));
   }

@@ -36,6 +36,12 @@ class FileOps {
   // Waits until a file written without `flush` has reached the disk. Many files written first and
   // flushed afterwards take one wait for the disk in all rather than one each.
   virtual void flushFile(const std::string& path) = 0;
+  // Writes the bytes over the file in place, keeping its folder entry, and cuts it to their
+  // length; creates it when it is not there (a new entry then needs its folder's flush). With
+  // `flush` the bytes and the length have reached the disk when it returns. Unlike writeFile this
+  // is not one step: a failure or a crash may leave the file torn, old and new bytes mixed, so it
+  // serves only a file whose reader tells a torn content from a whole one. Throws StorageError.
+  virtual void overwriteFile(const std::string& path, std::string_view bytes, bool flush) = 0;
   // Replaces `to` by `from` in one step.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; no error when it is not there.

@@ -5,9 +5,12 @@
 //   - stop: the step throws CrashStop (not a std::exception, so nothing in the app catches it),
 //     leaving the folder as a killed process leaves it: every finished step is seen by the next run;
 //   - crash images: after every step, the states a power cut at that moment may leave (unflushed
-//     data lost, and of the folder changes not yet flushed: none, the first one, the first two ...).
+//     data lost, and of the folder changes not yet flushed: none, the first one, the first two ...;
+//     a file overwritten in place and not yet flushed may hold its old bytes, its new ones, or the
+//     new ones torn: their first half over the old).
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,11 +67,26 @@ class MemoryFileOps final : public FileOps {
         if (c.node) names[c.path] = c.node;
         else names.erase(c.path);
       }
-      FolderImage image;
-      for (const auto& [path, node] : names) image[path] = node->durable;
-      if (out.empty() || out.back() != image) out.push_back(std::move(image));
+      // Files overwritten in place: old, torn or new bytes (each file the same way, which is
+      // enough while one file at a time is overwritten in place).
+      for (int reached = 0; reached < 3; ++reached) {
+        FolderImage image;
+        for (const auto& [path, node] : names) {
+          if (!node->inPlace || node->data == node->durable) image[path] = node->durable;
+          else if (reached == 0) image[path] = node->durable;
+          else if (reached == 1) image[path] = torn(node->durable, node->data);
+          else image[path] = node->data;
+        }
+        if (std::find(out.begin(), out.end(), image) == out.end()) out.push_back(std::move(image));
+      }
     }
     return out;
+  }
+
+  // What a write of `next` over `old` in place leaves when it stops halfway.
+  static std::string torn(const std::string& old, const std::string& next) {
+    const size_t half = next.size() / 2;
+    return next.substr(0, half) + (old.size() > half ? old.substr(half) : std::string());
   }
 
   // ---- FileOps ------------------------------------------------------------------------------
@@ -102,6 +120,22 @@ class MemoryFileOps final : public FileOps {
     step("cannot flush " + path);
     it->second->durable = it->second->data;
     after();
+  }
+
+  void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
+    if (dirs_.count(path)) throw StorageError("cannot write " + path);
+    auto node = nodeFor(path);
+    // A stopped or failed write leaves the file torn.
+    auto tear = [&] { node->data = torn(node->data, std::string(bytes)); };
+    step("cannot write " + path, tear, tear);
+    node->data = std::string(bytes);
+    node->inPlace = true;
+    after();
+    if (flush) {
+      step("cannot flush " + path);
+      node->durable = node->data;
+      after();
+    }
   }
 
   void rename(const std::string& from, const std::string& to) override {
@@ -163,6 +197,7 @@ class MemoryFileOps final : public FileOps {
   struct Node {
     std::string data;     // what the process sees
     std::string durable;  // what the disk holds
+    bool inPlace = false;  // written over in place: a power cut may leave any of old, torn, new
   };
   struct Change {
     std::string path;
