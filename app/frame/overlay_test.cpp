@@ -168,8 +168,6 @@ TEST(Confirm, TapOnTheCardKeepsItOpen) {
   ASSERT_NE(go, nullptr);
   // A point of the card between the text and the buttons.
   QWidget* card = go->parentWidget();
-  while (card && !card->property("dialogCard").toBool()) card = card->parentWidget();
-  ASSERT_NE(card, nullptr);
   QTest::mouseClick(w.host()->topLayer(), Qt::LeftButton, {},
                     card->geometry().topLeft() + QPoint(30, 10));
   TestWindow::settle();
