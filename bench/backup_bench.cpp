@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "model/local_time.h"
 #include "shop_generator.h"
@@ -123,13 +125,19 @@ BENCHMARK(BM_RestoreBackupWholeShop)->Unit(benchmark::kMillisecond)->Iterations(
 
 // ---- To and from a file, beside the floors ------------------------------------------------------
 //
-// What the Back up and Restore rows do with the busy shop: the backup built and written to a
-// file atomically (temporary file, flushed, renamed), and a backup file read, checked, written into
-// an empty data folder and loaded again. Each is reported beside its floor measured in the same
-// run: writing and flushing the same bytes, and parsing every document once.
+// What the Back up and Restore rows do with the busy shop: the backup written to a file atomically
+// as it is built (saveBackupFile), and a backup file read, checked, written into an empty data
+// folder and loaded again, as the restore flow does. Each is reported beside floors measured in the
+// same run, since the machine's load moves every figure:
+//   floor_parse_ms        every document of the shop parsed once by the fast parser, from memory;
+//   floor_write_flush_ms  the backup's bytes written to one file and flushed.
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Writes the bytes to a temporary file beside `path`, flushes it and renames it into place.
-void writeAndFlush(const std::string& path, const std::string& bytes) {
+void writeAndFlush(const std::string& path, std::string_view bytes) {
   const std::string temp = path + ".tmp";
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::runtime_error("cannot create " + temp);
@@ -147,63 +155,104 @@ void writeAndFlush(const std::string& path, const std::string& bytes) {
   fs::rename(temp, path);
 }
 
+// Every document the backup holds, as stored, each with the fast parser's padding.
+std::vector<simdjson::padded_string> shopDocuments(const std::string& support) {
+  DataStore store = storeAt(support);
+  store.loadAllData(generatedNow());
+  std::vector<simdjson::padded_string> docs;
+  for (const auto& name : backupDocumentNames(store.days(), generatedNow()))
+    if (auto doc = store.folder().readDocumentPadded(name)) docs.push_back(std::move(*doc));
+  return docs;
+}
+
+// The parse floor: each document parsed once, one parser for all.
+double parseFloorSeconds(const std::vector<simdjson::padded_string>& docs) {
+  const auto start = std::chrono::steady_clock::now();
+  simdjson::dom::parser parser;
+  for (const auto& doc : docs) {
+    simdjson::dom::element root;
+    if (parser.parse(doc).get(root) != simdjson::SUCCESS) throw std::runtime_error("parse failed");
+    benchmark::DoNotOptimize(root);
+  }
+  return secondsSince(start);
+}
+
+double writeFloorSeconds(const std::string& path, std::string_view bytes) {
+  const auto start = std::chrono::steady_clock::now();
+  writeAndFlush(path, bytes);
+  const double seconds = secondsSince(start);
+  fs::remove(path);
+  return seconds;
+}
+
 void BM_BackupToFile(benchmark::State& state) {
   const std::string support = ensureGeneratedShop(busyOrSmoke());
+  const auto docs = shopDocuments(support);
   DataStore store = storeAt(support);
   store.loadAllData(generatedNow());
   varnel::testing::TempDir out;
   const std::string file = out.path() + "/varnel-backup.json";
   size_t bytes = 0;
-  double floorSeconds = 0;
+  double parseFloor = 0, writeFloor = 0, peak = 0;
   for (auto _ : state) {
-    const std::string text = buildBackup(store, generatedNow, kMaxBackupBytes);
-    writeAndFlush(file, text);
-    bytes = text.size();
+    PeakMemory memory;
+    saveBackupFile(store, file, generatedNow, kMaxBackupBytes);
     state.PauseTiming();
-    const auto start = std::chrono::steady_clock::now();
-    writeAndFlush(out.path() + "/floor.json", text);
-    floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = std::max(peak, memory.addedMiB());
+    const std::string text = varnel::testing::readFileBytes(file);
+    bytes = text.size();
+    parseFloor += parseFloorSeconds(docs);
+    writeFloor += writeFloorSeconds(out.path() + "/floor.json", text);
     state.ResumeTiming();
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["floor_write_flush_ms"] = 1000.0 * floorSeconds / double(state.iterations());
+  state.counters["peak MiB"] = peak;
+  state.counters["floor_parse_ms"] = 1000.0 * parseFloor / n;
+  state.counters["floor_write_flush_ms"] = 1000.0 * writeFloor / n;
 }
 BENCHMARK(BM_BackupToFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_RestoreFromFile(benchmark::State& state) {
   const std::string support = ensureGeneratedShop(busyOrSmoke());
+  const auto docs = shopDocuments(support);
   varnel::testing::TempDir out;
   const std::string file = out.path() + "/varnel-backup.json";
-  writeAndFlush(file, backupOf(support, kMaxBackupBytes));
-  double floorSeconds = 0;
+  {
+    DataStore store = storeAt(support);
+    store.loadAllData(generatedNow());
+    saveBackupFile(store, file, generatedNow, kMaxBackupBytes);
+  }
+  double parseFloor = 0, writeFloor = 0, peak = 0;
   size_t bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto target = std::make_unique<varnel::testing::TempDir>();
     DataStore store = storeAt(target->path());
+    PeakMemory memory;
     state.ResumeTiming();
-    std::ifstream in(file, std::ios::binary);
-    std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string text = decodeBackupBytes(raw);
-    restoreBackup(store, text, generatedNow);
+    // As the restore flow: the file read whole, checked as UTF-8 in place, restored, loaded.
+    std::optional<std::string> raw = readBackupFile(file, kMaxBackupBytes);
+    if (!raw) throw std::runtime_error("backup above the limit");
+    restoreBackup(store, backupTextOf(*raw), generatedNow);
     ShopData data = store.loadAllData(generatedNow());
     benchmark::DoNotOptimize(data);
-    bytes = text.size();
     state.PauseTiming();
-    // The floor: every document parsed once.
-    const auto start = std::chrono::steady_clock::now();
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(text).get(root) != simdjson::SUCCESS) state.SkipWithError("parse failed");
-    benchmark::DoNotOptimize(root);
-    floorSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = std::max(peak, memory.addedMiB());
+    bytes = raw->size();
+    raw.reset();
+    parseFloor += parseFloorSeconds(docs);
+    writeFloor += writeFloorSeconds(out.path() + "/floor.json", varnel::testing::readFileBytes(file));
     target.reset();
     state.ResumeTiming();
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
-  state.counters["floor_parse_ms"] = 1000.0 * floorSeconds / double(state.iterations());
+  state.counters["peak MiB"] = peak;
+  state.counters["floor_parse_ms"] = 1000.0 * parseFloor / n;
+  state.counters["floor_write_flush_ms"] = 1000.0 * writeFloor / n;
 }
-BENCHMARK(BM_RestoreFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RestoreFromFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace varnel::bench

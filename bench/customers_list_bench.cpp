@@ -18,7 +18,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QFile>
 #include <QKeyEvent>
 #include <array>
 #include <filesystem>
@@ -35,7 +34,7 @@
 #include "frame/error_display.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
-#include "frame/ui_context.h"
+#include "bench_ui.h"
 #include "ops/app_state.h"
 #include "shop_generator.h"
 #include "testsupport/temp_dir.h"
@@ -46,53 +45,6 @@
 
 namespace varnel::bench {
 namespace {
-
-// ---- Platform stand-ins: a benchmark touches no network, dialog or printer --------------------
-
-class NoHttp : public HttpClient {
- public:
-  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
-    if (done) done(std::nullopt);
-  }
-};
-class NoUrls : public UrlOpener {
- public:
-  bool open(const QUrl&) override { return false; }
-};
-class FixedDarkMode : public DarkModeSource {
- public:
-  bool isDark() const override { return false; }
-  void onChange(std::function<void(bool)>) override {}
-};
-class NoFiles : public FileDialogs {
- public:
-  void pickFile(const std::string&, const std::vector<std::string>&,
-                std::function<void(std::optional<ChosenFile>)> done) override {
-    done(std::nullopt);
-  }
-  void pickSavePath(const std::string&, std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
-  }
-  void saveFile(const std::string&, std::string, std::function<void(SaveFileOutcome)> done) override {
-    done(SaveFileOutcome{});
-  }
-};
-class NoPrinting : public PrintService {
- public:
-  void printPdf(const std::string&, std::string, std::function<void(Outcome)> done) override {
-    done(Outcome{});
-  }
-};
-class NullLog : public DebugLog {
- public:
-  void write(const std::string&) override {}
-};
-
-std::optional<std::string> readSourceAsset(std::string_view path) {
-  QFile file(QString::fromStdString(std::string(VARNEL_SOURCE_DIR) + "/" + std::string(path)));
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  return file.readAll().toStdString();
-}
 
 // The shop's documents but its days of sales and months of stock moves, copied into a folder of
 // its own: the screenshots change the language, which is saved, and the generated shop must stay
@@ -112,28 +64,14 @@ std::string copyWithoutPeriods(const std::string& supportDir, const std::string&
 struct Shop {
   explicit Shop(const ShopSpec& spec, const std::string& copyInto = {})
       : supportDir(copyInto.empty() ? ensureGeneratedShop(spec)
-                                    : copyWithoutPeriods(ensureGeneratedShop(spec), copyInto)) {
-    AppServices services;
-    services.appSupportFolder = [dir = supportDir]() -> std::optional<std::string> { return dir; };
-    services.clock = [] { return generatedNow(); };
-    services.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
-    services.readAsset = readSourceAsset;
-    state = std::make_unique<AppState>(std::move(services));
-    state->startLoad();
-    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, dark, files, printing});
-    context->sheets.newCustomer = newCustomerSheet();
-    context->sheets.newSupplier = newSupplierSheet();
+                                    : copyWithoutPeriods(ensureGeneratedShop(spec), copyInto)),
+        app(supportDir, readSourceAsset) {
+    app.context->sheets.newCustomer = newCustomerSheet();
+    app.context->sheets.newSupplier = newSupplierSheet();
   }
 
   std::string supportDir;
-  NullLog log;
-  NoHttp http;
-  NoUrls urls;
-  FixedDarkMode dark;
-  NoFiles files;
-  NoPrinting printing;
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<UiContext> context;
+  BenchApp app;
 };
 
 constexpr std::array<const char*, 24> kFirst = {
@@ -195,8 +133,8 @@ constexpr std::array<const char*, 8> kKeystrokes = {"a", "an", "ann", "anne", "a
 
 void runKeystrokes(benchmark::State& st, size_t customers) {
   Shop shop(smokeRun() ? smokeShop() : busyShop());
-  fillCustomers(*shop.state, customers, false);
-  auto* list = new CustomersList(*shop.context);
+  fillCustomers(*shop.app.state, customers, false);
+  auto* list = new CustomersList(*shop.app.context);
   Window w(list, 1280, 720);
   size_t next = 0;
   int64_t shownRows = 0;
@@ -206,7 +144,7 @@ void runKeystrokes(benchmark::State& st, size_t customers) {
     list->view()->viewport()->repaint();
     shownRows += list->model()->rowCount();
   }
-  st.counters["customers"] = static_cast<double>(shop.state->data().customers.size());
+  st.counters["customers"] = static_cast<double>(shop.app.state->data().customers.size());
   st.counters["rows_shown"] = benchmark::Counter(static_cast<double>(shownRows),
                                                  benchmark::Counter::kAvgIterations);
 }
@@ -217,13 +155,13 @@ void BM_CustomersKeystroke_Stress20000(benchmark::State& st) { runKeystrokes(st,
 // A payment elsewhere: one balance changes, the app state notifies, the list refreshes in place.
 void runChange(benchmark::State& st, size_t customers) {
   Shop shop(smokeRun() ? smokeShop() : busyShop());
-  fillCustomers(*shop.state, customers, false);
-  auto* list = new CustomersList(*shop.context);
+  fillCustomers(*shop.app.state, customers, false);
+  auto* list = new CustomersList(*shop.app.context);
   Window w(list, 1280, 720);
   int64_t balance = 0;
   for (auto _ : st) {
-    shop.state->data().customers.at(0)->balance = ++balance;
-    shop.state->notify();
+    shop.app.state->data().customers.at(0)->balance = ++balance;
+    shop.app.state->notify();
     QCoreApplication::processEvents();
     list->view()->viewport()->repaint();
   }
@@ -259,35 +197,35 @@ int takeShots(const QString& folder) {
   Shop shop(busyShop(), copy.path());
   // As loaded: the busy shop's own customers.
   {
-    auto* screen = new PartiesScreen(*shop.context);
+    auto* screen = new PartiesScreen(*shop.app.context);
     Window w(screen, 1280, 720);
     save(w.window, folder, QStringLiteral("busy-shop-as-generated"));
   }
-  fillCustomers(*shop.state, 500, true);
+  fillCustomers(*shop.app.state, 500, true);
   // A few suppliers that are owed, one with credit.
   int64_t owed = 0;
-  for (const auto& s : shop.state->data().suppliers) s->balance = (owed++ % 3 == 0) ? 125000 + owed * 100 : 0;
-  if (!shop.state->data().suppliers.empty()) shop.state->data().suppliers.at(1)->balance = -2500;
-  const std::string someone = shop.state->data().customers.at(3)->id;
-  shop.state->data().customers.at(3)->balance = 1250;
-  const std::string supplier = shop.state->data().suppliers.empty() ? std::string()
-                                                                      : shop.state->data().suppliers.at(0)->id;
+  for (const auto& s : shop.app.state->data().suppliers) s->balance = (owed++ % 3 == 0) ? 125000 + owed * 100 : 0;
+  if (!shop.app.state->data().suppliers.empty()) shop.app.state->data().suppliers.at(1)->balance = -2500;
+  const std::string someone = shop.app.state->data().customers.at(3)->id;
+  shop.app.state->data().customers.at(3)->balance = 1250;
+  const std::string supplier = shop.app.state->data().suppliers.empty() ? std::string()
+                                                                      : shop.app.state->data().suppliers.at(0)->id;
 
   // A name of 10,000 characters with no place to break, and one in a right-to-left script.
   {
     Customer longName(std::string(10000, 'W'));
     longName.phone = std::string(10000, '9');
     longName.balance = 99999999;
-    shop.state->data().customers.put(longName);
+    shop.app.state->data().customers.put(longName);
     Customer arabic("\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A \xF0\x9F\x98\x80");
     arabic.balance = -1500;
-    shop.state->data().customers.put(arabic);
+    shop.app.state->data().customers.put(arabic);
     for (int width : {1280, 360}) {
-      auto* screen = new PartiesScreen(*shop.context);
+      auto* screen = new PartiesScreen(*shop.app.context);
       Window w(screen, width, width == 1280 ? 720 : 740);
       screen->customers()->searchField()->setText(QStringLiteral("www"));
       save(w.window, folder, QStringLiteral("long-name-list-%1").arg(width));
-      openCustomerPayment(*shop.context, screen, longName.id);
+      openCustomerPayment(*shop.app.context, screen, longName.id);
       save(w.window, folder, QStringLiteral("long-name-payment-%1").arg(width));
       closeSheet(w);
       screen->customers()->handleCustomerMenu(kMenuDelete, longName.id);
@@ -296,8 +234,8 @@ int takeShots(const QString& folder) {
       screen->customers()->searchField()->setText(QString::fromUtf8("\xD9\x85\xD8\xAD"));
       save(w.window, folder, QStringLiteral("arabic-name-%1").arg(width));
     }
-    shop.state->data().customers.erase(longName.id);
-    shop.state->data().customers.erase(arabic.id);
+    shop.app.state->data().customers.erase(longName.id);
+    shop.app.state->data().customers.erase(arabic.id);
   }
 
   struct Size {
@@ -306,7 +244,7 @@ int takeShots(const QString& folder) {
   };
   const Size sizes[] = {{"wide", 1280, 720}, {"narrow", 360, 740}};
   for (const char* language : {"en", "ar"}) {
-    shop.state->setLanguage(language);  // not saved: the folder's settings stay as generated
+    shop.app.state->setLanguage(language);  // not saved: the folder's settings stay as generated
     QApplication::setLayoutDirection(std::strcmp(language, "ar") == 0 ? Qt::RightToLeft : Qt::LeftToRight);
     for (bool dark : {false, true}) {
       applyTheme(dark ? darkTheme() : lightTheme());
@@ -314,7 +252,7 @@ int takeShots(const QString& folder) {
         const QString tag = QStringLiteral("%1-%2-%3")
                                 .arg(QString::fromLatin1(language), dark ? QStringLiteral("dark") : QStringLiteral("light"),
                                      QString::fromLatin1(size.name));
-        auto* screen = new PartiesScreen(*shop.context);
+        auto* screen = new PartiesScreen(*shop.app.context);
         Window w(screen, size.width, size.height);
         save(w.window, folder, QStringLiteral("customers-") + tag);
         screen->customers()->searchField()->setText(QStringLiteral("ann"));
@@ -326,21 +264,21 @@ int takeShots(const QString& folder) {
         screen->customers()->searchField()->clear();
         Window::settle();
 
-        openCustomerPayment(*shop.context, screen, someone);
+        openCustomerPayment(*shop.app.context, screen, someone);
         save(w.window, folder, QStringLiteral("payment-") + tag);
         closeSheet(w);
-        openCustomerEditor(*shop.context, screen, someone);
+        openCustomerEditor(*shop.app.context, screen, someone);
         save(w.window, folder, QStringLiteral("customer-editor-") + tag);
         closeSheet(w);
 
         screen->showTab(1);
         save(w.window, folder, QStringLiteral("suppliers-") + tag);
         if (!supplier.empty()) {
-          openSupplierPayment(*shop.context, screen, supplier);
+          openSupplierPayment(*shop.app.context, screen, supplier);
           save(w.window, folder, QStringLiteral("supplier-payment-") + tag);
           closeSheet(w);
         }
-        openSupplierEditor(*shop.context, screen, std::string());
+        openSupplierEditor(*shop.app.context, screen, std::string());
         save(w.window, folder, QStringLiteral("supplier-editor-") + tag);
         closeSheet(w);
       }
@@ -353,32 +291,5 @@ int takeShots(const QString& folder) {
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<char*> args;
-  QString shots;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
-      shots = QString::fromLocal8Bit(argv[++i]);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  const QString fonts = QStringLiteral(VARNEL_SOURCE_DIR "/assets/fonts");
-  for (const QString& name : QDir(fonts).entryList({QStringLiteral("*.ttf")}, QDir::Files)) {
-    QFontDatabase::addApplicationFont(QDir(fonts).filePath(name));
-  }
-  varnel::applyTheme(varnel::lightTheme());
-  if (!shots.isEmpty()) return varnel::bench::takeShots(shots);
-
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv, varnel::bench::takeShots);
 }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_ui.h"
 #include "frame/frame_test_util.h"
 #include "frame/theme.h"
 #include "frame/ui_context_test_util.h"
@@ -192,20 +193,5 @@ BENCHMARK(BM_ProductsImportXlsx30k)->Unit(benchmark::kMillisecond)->Iterations(3
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  int count = static_cast<int>(args.size());
-  QApplication app(count, args.data());
-  varnel::applyTheme(varnel::lightTheme());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_ui.h"
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"
 #include "frame/theme.h"
@@ -168,24 +169,5 @@ BENCHMARK(BM_BareCheckout)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication qt(qtArgc, argv);
-#ifdef VARNEL_SOURCE_DIR
-  varnel::loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
-#endif
-  varnel::applyTheme(varnel::lightTheme());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv);
 }

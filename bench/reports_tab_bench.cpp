@@ -16,17 +16,15 @@
 #include <QWidget>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "frame/overlay.h"
 #include "frame/qt_services.h"
 #include "frame/theme.h"
-#include "frame/ui_context.h"
+#include "bench_ui.h"
 #include "ops/app_state.h"
 #include "reports/drawer_card.h"
 #include "reports/reports_screen.h"
@@ -40,86 +38,23 @@
 namespace varnel::bench {
 namespace {
 
-class Quiet : public DebugLog {
- public:
-  void write(const std::string&) override {}
-};
-class NoHttp : public HttpClient {
- public:
-  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
-    if (done) done(std::nullopt);
-  }
-};
-class NoUrls : public UrlOpener {
- public:
-  bool open(const QUrl&) override { return false; }
-};
-class FixedMode : public DarkModeSource {
- public:
-  bool isDark() const override { return false; }
-  void onChange(std::function<void(bool)>) override {}
-};
-class NoFiles : public FileDialogs {
- public:
-  void pickFile(const std::string&, const std::vector<std::string>&,
-                std::function<void(std::optional<ChosenFile>)> done) override {
-    done(std::nullopt);
-  }
-  void pickSavePath(const std::string&, std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
-  }
-  void saveFile(const std::string&, std::string, std::function<void(SaveFileOutcome)> done) override {
-    done(SaveFileOutcome{});
-  }
-};
-class NoPrinting : public PrintService {
- public:
-  void printPdf(const std::string&, std::string, std::function<void(Outcome)> done) override {
-    done(Outcome{});
-  }
-};
-
-std::optional<std::string> readSourceAsset(std::string_view path) {
-  std::ifstream in(std::string(VARNEL_SOURCE_DIR) + "/" + std::string(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The app state over a shop's support folder at the generator's clock, and a window with an
 // overlay host holding the Reports page.
 struct Harness {
-  Quiet log;
-  NoHttp http;
-  NoUrls urls;
-  FixedMode mode;
-  NoFiles files;
-  NoPrinting printing;
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<UiContext> context;
+  BenchApp app;
   std::unique_ptr<QWidget> window;
   ReportsPage* page = nullptr;
 
-  explicit Harness(const std::string& support, int width, int height) {
-    AppServices s;
-    s.appSupportFolder = [support] { return std::optional<std::string>(support); };
-    s.clock = [] { return generatedNow(); };
-    s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
-    s.readAsset = readSourceAsset;
-    s.debugLog = [](const std::string&) {};
-    state = std::make_unique<AppState>(std::move(s));
-    state->startLoad();
-    context = std::make_unique<UiContext>(UiContext{*state, log, http, urls, mode, files, printing});
+  explicit Harness(const std::string& support, int width, int height) : app(support, readSourceAsset) {
     window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());
     column->setContentsMargins(0, 0, 0, 0);
-    new OverlayHost(window.get(), &state->translator());
+    new OverlayHost(window.get(), &app.state->translator());
     window->resize(width, height);
   }
 
   void showPage() {
-    page = new ReportsPage(*context, [] { return generatedNow(); });
+    page = new ReportsPage(*app.context, [] { return generatedNow(); });
     window->layout()->addWidget(page);
     window->show();
     settle();
@@ -181,7 +116,7 @@ int writeShots(const QString& dir) {
     for (auto [w, h, tag] : {std::tuple{1280, 720, "wide"}, std::tuple{600, 800, "narrow"},
                              std::tuple{360, 740, "phone"}}) {
       Harness harness(copy.path(), w, h);
-      harness.state->setLanguage(look.language);
+      harness.app.state->setLanguage(look.language);
       const bool rtl = std::strcmp(look.language, "ar") == 0;
       QGuiApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
       harness.window->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -198,7 +133,7 @@ int writeShots(const QString& dir) {
       harness.window->resize(w, h);
       if (std::strcmp(tag, "phone") == 0) continue;
       // The drawer: open a shift, then its sheets.
-      if (!findOpenShift(harness.state->data())) (void)harness.state->openShiftAndSave(15000);
+      if (!findOpenShift(harness.app.state->data())) (void)harness.app.state->openShiftAndSave(15000);
       Harness::settle();
       save(harness.window.get(), dir, base + QStringLiteral("-drawer-open"));
       harness.page->drawerCard()->showPayInOutSheet();
@@ -224,28 +159,5 @@ int writeShots(const QString& dir) {
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  int qtArgc = 1;
-  QApplication app(qtArgc, argv);
-  varnel::loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
-  varnel::applyTheme(varnel::lightTheme());
-  std::vector<char*> args;
-  QString shots;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
-      shots = QString::fromLocal8Bit(argv[++i]);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  if (!shots.isEmpty()) return varnel::bench::writeShots(shots);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv, varnel::bench::writeShots);
 }

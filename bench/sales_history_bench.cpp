@@ -24,79 +24,26 @@
 
 #include "frame/overlay.h"
 #include "frame/theme.h"
-#include "frame/ui_context.h"
+#include "bench_ui.h"
 #include "sales/history_screen.h"
 #include "shop_generator.h"
 
 namespace varnel::bench {
 namespace {
 
-class NoNetwork : public HttpClient {
- public:
-  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
-    if (done) done(std::nullopt);
-  }
-};
-class NoUrls : public UrlOpener {
- public:
-  bool open(const QUrl&) override { return false; }
-};
-class Light : public DarkModeSource {
- public:
-  bool isDark() const override { return false; }
-  void onChange(std::function<void(bool)>) override {}
-};
-class NoLog : public DebugLog {
- public:
-  void write(const std::string&) override {}
-};
-class NoFiles : public FileDialogs {
- public:
-  void pickFile(const std::string&, const std::vector<std::string>&,
-                std::function<void(std::optional<ChosenFile>)> done) override {
-    done(std::nullopt);
-  }
-  void pickSavePath(const std::string&, std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
-  }
-  void saveFile(const std::string&, std::string, std::function<void(SaveFileOutcome)> done) override {
-    done(SaveFileOutcome{});
-  }
-};
-class NoPrinter : public PrintService {
- public:
-  void printPdf(const std::string&, std::string, std::function<void(Outcome)> done) override {
-    done(Outcome{});
-  }
-};
-
 // The generated shop loaded as at start-up, with the Sales tab shown in a 1280 x 720 window.
 struct ShownShop {
-  NoNetwork http;
-  NoUrls urls;
-  Light dark;
-  NoLog log;
-  NoFiles files;
-  NoPrinter printer;
-  std::unique_ptr<AppState> state;
-  std::unique_ptr<UiContext> ctx;
+  BenchApp app{ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop())};
   std::unique_ptr<QWidget> window;
   OverlayHost* host = nullptr;
   SalesHistoryScreen* screen = nullptr;
 
   ShownShop() {
-    const std::string dir = ensureGeneratedShop(smokeRun() ? smokeShop() : busyShop());
-    AppServices services;
-    services.appSupportFolder = [dir]() -> std::optional<std::string> { return dir; };
-    services.clock = [] { return generatedNow(); };
-    state = std::make_unique<AppState>(std::move(services));
-    state->startLoad();
-    ctx = std::make_unique<UiContext>(UiContext{*state, log, http, urls, dark, files, printer});
     window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());
-    screen = new SalesHistoryScreen(*ctx, window.get());
+    screen = new SalesHistoryScreen(*app.context, window.get());
     column->addWidget(screen);
-    host = new OverlayHost(window.get(), &state->translator());
+    host = new OverlayHost(window.get(), &app.state->translator());
     window->resize(1280, 720);
     window->show();
     settle();
@@ -145,7 +92,7 @@ void BM_HistorySearchKeystroke(benchmark::State& state) {
     }
     s.updateAndPaint();
   }
-  state.counters["sales_in_memory"] = static_cast<double>(s.state->data().sales.size());
+  state.counters["sales_in_memory"] = static_cast<double>(s.app.state->data().sales.size());
   state.counters["rows"] = static_cast<double>(s.screen->model()->rowCount());
   field->clear();
   s.settle();
@@ -156,7 +103,7 @@ void BM_SaleDetailOpen(benchmark::State& state) {
   ShownShop& s = shop();
   s.screen->searchField()->clear();
   s.settle();
-  const std::string id = s.state->data().sales.back().id;
+  const std::string id = s.app.state->data().sales.back().id;
   for (auto _ : state) {
     // The tap's work, then the event loop's turns that lay the sheet out and paint the frame.
     s.screen->openSale(id);
@@ -202,20 +149,5 @@ BENCHMARK(BM_OlderDaysSearch)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--smoke") == 0) {
-      varnel::bench::setSmokeRun(true);
-      continue;
-    }
-    args.push_back(argv[i]);
-  }
-  int count = static_cast<int>(args.size());
-  QApplication app(count, args.data());
-  varnel::applyTheme(varnel::lightTheme());
-  benchmark::Initialize(&count, args.data());
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -1,6 +1,9 @@
 // Start-up of the real app over the generated busy shop: the time from starting the process to the
 // first frame drawn with the loaded data (the home shell), the time to the loading screen's first
-// frame (loading_screen_ms), and the process's memory at that moment.
+// frame (loading_screen_ms), and the process's memory at that moment. Processor times stay close
+// to their quiet values on a busy machine, where the wall-clock times do not: the user-interface
+// thread's by the loading screen's frame (loading_cpu_ms; the other threads run beside it) and the
+// whole process's by the loaded frame (loaded_cpu_ms, the start-up load on its worker included).
 //
 // Each iteration starts this program again as a child that runs the app library's entry with the
 // generated shop as its data folder, the generator's clock and no network (the update check finds
@@ -13,6 +16,7 @@
 //   build/release/bench/varnel_startup_bench --smoke    # the small shop
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,6 +55,13 @@ long statusKb(const std::string& field) {
   return 0;
 }
 
+// The processor time used so far by the process or by the calling thread, in microseconds.
+long cpuMicros(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return long(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // The update check finds nothing, at once and without the network: a benchmark sends no traffic.
 class NoNetwork : public HttpClient {
  public:
@@ -67,11 +78,12 @@ int runChild(char* program, const std::string& supportDir) {
   options.appSupportFolder = [supportDir]() -> std::optional<std::string> { return supportDir; };
   options.clock = [] { return generatedNow(); };
   options.onLoadingFrameDrawn = [](QWidget*) {
-    std::printf("loading\n");
+    std::printf("loading %ld\n", cpuMicros(CLOCK_THREAD_CPUTIME_ID));
     std::fflush(stdout);
   };
   options.onLoadedFrameDrawn = [](QWidget* window) {
-    std::printf("drawn %ld %ld\n", statusKb("VmRSS"), statusKb("VmHWM"));
+    std::printf("drawn %ld %ld %ld\n", statusKb("VmRSS"), statusKb("VmHWM"),
+                cpuMicros(CLOCK_PROCESS_CPUTIME_ID));
     std::fflush(stdout);
     window->close();  // the last window: the app quits
   };
@@ -84,6 +96,8 @@ struct ChildRun {
   double seconds = 0;
   long rssKb = 0;
   long peakKb = 0;
+  long loadingCpuMicros = 0;
+  long loadedCpuMicros = 0;
 };
 
 std::optional<ChildRun> spawnChild(const std::string& supportDir) {
@@ -111,11 +125,13 @@ std::optional<ChildRun> spawnChild(const std::string& supportDir) {
   std::string line;
   char c;
   auto loading = start;
+  long loadingCpu = 0;
   for (;;) {
     line.clear();
     while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
-    if (line != "loading") break;
+    if (line.rfind("loading", 0) != 0) break;
     loading = std::chrono::steady_clock::now();
+    std::sscanf(line.c_str(), "loading %ld", &loadingCpu);
   }
   const auto drawn = std::chrono::steady_clock::now();
   close(pipeFds[0]);
@@ -125,7 +141,10 @@ std::optional<ChildRun> spawnChild(const std::string& supportDir) {
   ChildRun run;
   run.seconds = std::chrono::duration<double>(drawn - start).count();
   run.loadingSeconds = std::chrono::duration<double>(loading - start).count();
-  if (std::sscanf(line.c_str(), "drawn %ld %ld", &run.rssKb, &run.peakKb) != 2) return std::nullopt;
+  run.loadingCpuMicros = loadingCpu;
+  if (std::sscanf(line.c_str(), "drawn %ld %ld %ld", &run.rssKb, &run.peakKb, &run.loadedCpuMicros) < 2) {
+    return std::nullopt;
+  }
   return run;
 }
 
@@ -134,6 +153,8 @@ void BM_StartupToLoadedShell(benchmark::State& state) {
   long maxRss = 0;
   long maxPeak = 0;
   double loadingTotal = 0;
+  double loadingCpuTotal = 0;
+  double loadedCpuTotal = 0;
   for (auto _ : state) {
     const std::optional<ChildRun> run = spawnChild(dir);
     if (!run) {
@@ -142,11 +163,15 @@ void BM_StartupToLoadedShell(benchmark::State& state) {
     }
     state.SetIterationTime(run->seconds);
     loadingTotal += run->loadingSeconds;
+    loadingCpuTotal += double(run->loadingCpuMicros);
+    loadedCpuTotal += double(run->loadedCpuMicros);
     maxRss = std::max(maxRss, run->rssKb);
     maxPeak = std::max(maxPeak, run->peakKb);
   }
   // Process start to the loading screen's first frame, averaged over the runs.
   state.counters["loading_screen_ms"] = 1000.0 * loadingTotal / double(state.iterations());
+  state.counters["loading_cpu_ms"] = loadingCpuTotal / 1000.0 / double(state.iterations());
+  state.counters["loaded_cpu_ms"] = loadedCpuTotal / 1000.0 / double(state.iterations());
   state.counters["rss_MB"] = double(maxRss) / 1024.0;
   state.counters["peak_MB"] = double(maxPeak) / 1024.0;
 }

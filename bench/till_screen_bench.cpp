@@ -19,7 +19,7 @@
 
 #include "frame/overlay.h"
 #include "frame/theme.h"
-#include "frame/ui_context.h"
+#include "bench_ui.h"
 #include "ops/app_state.h"
 #include "ops/product_search.h"
 #include "shop_generator.h"
@@ -40,47 +40,10 @@ const char* const kNouns[] = {"milk", "bread", "cheese", "apples", "coffee", "te
 const char* const kCategories[] = {"Dairy", "Bakery", "Drinks", "Grocery", "Frozen", "Meat", "Fish",
                                    "Fruit", "Snacks", "Household", "Baby", "Pets"};
 
-struct NullLog : DebugLog {
-  void write(const std::string&) override {}
-};
-struct NullHttp : HttpClient {
-  void get(const QUrl&, int, std::function<void(std::optional<Response>)> done) override {
-    if (done) done(std::nullopt);
-  }
-};
-struct NullUrls : UrlOpener {
-  bool open(const QUrl&) override { return false; }
-};
-struct LightOnly : DarkModeSource {
-  bool isDark() const override { return false; }
-  void onChange(std::function<void(bool)>) override {}
-};
-struct NoFiles : FileDialogs {
-  void pickFile(const std::string&, const std::vector<std::string>&,
-                std::function<void(std::optional<ChosenFile>)> done) override { done(std::nullopt); }
-  void pickSavePath(const std::string&, std::function<void(std::optional<std::string>)> done) override {
-    done(std::nullopt);
-  }
-  void saveFile(const std::string&, std::string, std::function<void(SaveFileOutcome)> done) override {
-    done(SaveFileOutcome{});
-  }
-};
-struct NoPrinting : PrintService {
-  void printPdf(const std::string&, std::string, std::function<void(Outcome)> done) override {
-    done(Outcome{});
-  }
-};
-
 // One till over an app state holding the catalogue, shown in a 1280 x 720 window.
 class Till {
  public:
   Till() {
-    AppServices services;
-    const std::string folder = dir_.path();
-    services.appSupportFolder = [folder]() -> std::optional<std::string> { return folder; };
-    services.clock = [] { return generatedNow(); };
-    state_ = std::make_unique<AppState>(std::move(services));
-    state_->startLoad();
     std::mt19937_64 rng(20261217);
     auto pick = [&rng](size_t n) { return static_cast<size_t>(rng() % n); };
     for (int i = 0; i < kCatalogueSize; ++i) {
@@ -93,47 +56,34 @@ class Till {
       p.sku = "SKU-" + std::to_string(i);
       p.price = 50 + static_cast<int64_t>(pick(5000));
       p.stock = static_cast<double>(pick(80));
-      state_->data().products.put(p);
+      app_.state->data().products.put(p);
     }
-    context_ = std::make_unique<UiContext>(
-        UiContext{*state_, log_, http_, urls_, dark_, files_, printing_});
     window_ = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window_.get());
     column->setContentsMargins(0, 0, 0, 0);
-    screen_ = new SellScreen(*context_, window_.get());
+    screen_ = new SellScreen(*app_.context, window_.get());
     column->addWidget(screen_);
-    new OverlayHost(window_.get(), &state_->translator());
+    new OverlayHost(window_.get(), &app_.state->translator());
     window_->resize(1280, 720);
     window_->show();
     (void)QTest::qWaitForWindowExposed(window_.get());
     settle();
   }
-  ~Till() {
-    window_.reset();
-    context_.reset();
-    state_.reset();
-  }
+  ~Till() { window_.reset(); }
 
   static void settle() {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
   }
 
-  AppState& state() { return *state_; }
+  AppState& state() { return *app_.state; }
   QLineEdit* search() { return screen_->productPanel()->searchField(); }
   ProductGridView* grid() { return screen_->productPanel()->grid(); }
   CartPanel* cart() { return screen_->cartPanel(); }
 
  private:
   testing::TempDir dir_;
-  NullLog log_;
-  NullHttp http_;
-  NullUrls urls_;
-  LightOnly dark_;
-  NoFiles files_;
-  NoPrinting printing_;
-  std::unique_ptr<AppState> state_;
-  std::unique_ptr<UiContext> context_;
+  BenchApp app_{dir_.path()};
   std::unique_ptr<QWidget> window_;
   SellScreen* screen_ = nullptr;
 };
@@ -247,11 +197,5 @@ BENCHMARK(BM_SearchProductsEmptyQuery)->Unit(benchmark::kMillisecond)->Iteration
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  varnel::applyTheme(varnel::lightTheme());
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return varnel::bench::runWidgetBenchmarks(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -67,16 +68,19 @@ ScreenFactories appScreens() {
   return screens;
 }
 
-// Calls back once, after the first paint of the watched window has been handled.
+// Calls back once, after the first paint in the watched window has been handled. Any widget of the
+// window counts: the window's own widget gets no paint where its children cover it whole (the
+// home shell or the set-up screen, when the load is in before the first frame).
 class FirstPaintWatcher : public QObject {
  public:
   FirstPaintWatcher(QWidget* window, std::function<void()> callback)
-      : QObject(window), callback_(std::move(callback)) {
-    window->installEventFilter(this);
+      : QObject(window), window_(window), callback_(std::move(callback)) {
+    QCoreApplication::instance()->installEventFilter(this);
   }
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Paint && callback_) {
-      watched->removeEventFilter(this);
+    if (event->type() == QEvent::Paint && callback_ && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == window_) {
+      QCoreApplication::instance()->removeEventFilter(this);
       auto callback = std::move(callback_);
       callback_ = nullptr;
       QTimer::singleShot(0, this, [callback] { callback(); });
@@ -85,6 +89,7 @@ class FirstPaintWatcher : public QObject {
   }
 
  private:
+  QWidget* window_;
   std::function<void()> callback_;
 };
 
@@ -129,19 +134,47 @@ class AppSession {
     return std::unique_ptr<AppSession>(new AppSession(options, assetRoot, locator, std::move(lock)));
   }
 
+  // Closed while loading (the window shut at once): the worker reads through the app state, so it
+  // ends before anything is torn down, and its result, still on its way, finds the session gone.
+  ~AppSession() {
+    alive_.reset();
+    if (loadFinished_.valid()) loadFinished_.wait();
+  }
+
   AppRoot& root() { return *root_; }
 
-  // The loading screen is drawn at once; the data folder is read on a worker thread meanwhile
-  // (nothing else touches the folder before the load is in: no screen that changes data is shown
-  // until then), and the result is put in place on this thread.
+  // Once the window is shown: what its first frame does not need waits for that frame, the
+  // window's icon and the network (the update check's request). The harness hears of the first
+  // frame once it has been painted.
+  void watchFirstFrame(const AppRunOptions& options) {
+    new FirstPaintWatcher(root_.get(), [this, hear = options.onLoadingFrameDrawn] {
+      if (hear) hear(root_.get());
+      QApplication::setWindowIcon(appIcon());
+      root_->setWindowIcon(QApplication::windowIcon());
+      platformHttp_.release();
+    });
+  }
+
+ private:
+  // The data folder is read on a worker thread from the moment the app state exists, while the
+  // window with its loading screen is made and drawn (nothing else touches the folder before the
+  // load is in: no screen that changes data is shown until then). The result is put in place on
+  // this thread, from its event loop, so after the window is up.
   void startLoad(const AppRunOptions& options) {
-    if (options.onLoadingFrameDrawn) {
-      // The harness hears of the first frame once it has been painted.
-      new FirstPaintWatcher(root_.get(), [this, hear = options.onLoadingFrameDrawn] { hear(root_.get()); });
-    }
+    auto finished = std::make_shared<std::promise<void>>();
+    loadFinished_ = finished->get_future();
     runInBackground<AppState::FolderLoad>(
-        [state = state_.get()] { return state->loadFolder(); },
-        [this, onLoaded = options.onLoadedFrameDrawn](WorkOutcome<AppState::FolderLoad> outcome) {
+        [state = state_.get(), finished] {
+          // Told however the load ends, so that the session never waits for nothing.
+          struct Tell {
+            std::promise<void>& promise;
+            ~Tell() { promise.set_value(); }
+          } tell{*finished};
+          return state->loadFolder();
+        },
+        [this, alive = std::weak_ptr<char>(alive_),
+         onLoaded = options.onLoadedFrameDrawn](WorkOutcome<AppState::FolderLoad> outcome) {
+          if (alive.expired()) return;  // the session closed while the load ran
           try {
             AppState::FolderLoad load;
             if (outcome.value) load = std::move(*outcome.value);
@@ -159,12 +192,11 @@ class AppSession {
         });
   }
 
- private:
   AppSession(const AppRunOptions& options, const QString& assetRoot, AppSupportLocator locator,
              FolderLock lock)
       : lock_(std::move(lock)) {
-    loadBundledFonts(assetRoot);
-    // Before the first theme is applied, so that it reads the platform's own palette.
+    // Before the first theme is applied, so that it reads the platform's own palette; first of
+    // all, so that the desktop is asked for its setting while the rest is made.
     darkMode_ = std::make_unique<QtDarkModeSource>();
 
     AppServices services;
@@ -175,7 +207,10 @@ class AppSession {
     services.debugLog = [this](const std::string& entry) { log_.write(entry); };
     state_ = std::make_unique<AppState>(std::move(services));
     TranslatorHook::set(translateHook(state_->translator()));
+    startLoad(options);
+    loadBundledFonts(assetRoot);
 
+    platformHttp_.hold();
     HttpClient& http = options.http ? *options.http : platformHttp_;
     context_ = std::make_unique<UiContext>(
         UiContext{*state_, log_, http, urls_, *darkMode_, files_, printing_});
@@ -186,10 +221,10 @@ class AppSession {
     files_.setParent(root_.get());
     printing_.setParent(root_.get());
     root_->setWindowTitle(QStringLiteral("Varnel"));
-    QApplication::setWindowIcon(appIcon());
-    root_->setWindowIcon(QApplication::windowIcon());
   }
 
+  std::shared_ptr<char> alive_ = std::make_shared<char>();
+  std::future<void> loadFinished_;
   // Declared in the order they are made; destroyed the other way round, the window first and the
   // lock last.
   FolderLock lock_;
@@ -224,7 +259,7 @@ int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   session->root().resize(1280, 720);
   session->root().move(10, 10);
   session->root().show();
-  session->startLoad(options);
+  session->watchFirstFrame(options);
   return app.exec();
 }
 
@@ -268,7 +303,7 @@ VarnelEngine* engineCreate(const char* projectFolder, int argc, const char* cons
   root.resize(std::max(1, width), std::max(1, height));
   root.move(10, 10);
   root.show();
-  engine->session->startLoad({});
+  engine->session->watchFirstFrame({});
   engine->registrar.engineData = engine.get();
   engine->registrar.registerService = registerService;
   return engine.release();

@@ -44,9 +44,9 @@ VARNEL_APP_EXPORT int varnelRunWith(int argc, char** argv, const AppRunOptions& 
 
 }  // namespace varnel
 
-// Runs the app: makes the application, loads the bundled fonts, creates the app state over the
-// platform's services, shows the main window with its loading screen and starts the load once
-// the first frame is up. Gives the exit code of the event loop. The arguments are passed to the
+// Runs the app: makes the application, creates the app state over the platform's services and
+// starts the load on a worker thread, loads the bundled fonts and shows the main window with its
+// loading screen meanwhile. Gives the exit code of the event loop. The arguments are passed to the
 // toolkit only (its own options such as -platform); the app reads none.
 extern "C" VARNEL_APP_EXPORT int varnelRun(int argc, char** argv);
 

@@ -76,6 +76,24 @@ TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   EXPECT_EQ(after.acquire(dataFolderLockPath(support)), FolderLock::Result::acquired);
 }
 
+// The load starts on a worker as soon as the app state exists: a host that releases the engine at
+// once, before any event ran, ends the load cleanly and frees the folder.
+TEST(EngineInterface, ReleasedWhileLoadingEndsCleanly) {
+  testing::TempDir dir;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.path()));
+  const VarnelEngineApi* api = varnelEngineApi(VARNEL_ENGINE_API_VERSION);
+  const char* arguments[] = {"-platform", "offscreen"};
+  for (int round = 0; round < 3; ++round) {
+    VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
+    ASSERT_NE(engine, nullptr);
+    api->release(engine);
+    QTest::qWait(20);
+  }
+  const std::string support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+  FolderLock after;
+  EXPECT_EQ(after.acquire(dataFolderLockPath(support)), FolderLock::Result::acquired);
+}
+
 TEST(OneCopyAtATime, ASecondCopyTellsTheUserAndWritesNothing) {
   testing::TempDir dir;
   const std::string support = dir.path() + "/support";

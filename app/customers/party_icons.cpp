@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "frame/icons.h"
+
 namespace varnel {
 
 namespace {
@@ -87,17 +89,8 @@ void paintPartyIcon(QPainter& painter, PartyIcon kind, const QColor& color, cons
 }
 
 QIcon partyIcon(PartyIcon kind, const QColor& color, int size) {
-  QIcon icon;
-  for (qreal ratio : {1.0, 2.0}) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    paintPartyIcon(p, kind, color, QRectF(0, 0, size, size));
-    p.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  return iconAtRatios(size, {1.0, 2.0},
+                      [&](QPainter& p) { paintPartyIcon(p, kind, color, QRectF(0, 0, size, size)); });
 }
 
 }  // namespace varnel

@@ -5,6 +5,9 @@
 #include <QPolygonF>
 #include <QtMath>
 #include <initializer_list>
+#include <map>
+#include <mutex>
+#include <utility>
 
 namespace varnel {
 
@@ -189,9 +192,7 @@ QPainterPath info(bool filled) {
   return unite({stroked(disk(12, 12, 9.1)), mark});
 }
 
-}  // namespace
-
-QPainterPath iconPath(IconKind kind, bool filled) {
+QPainterPath makeIconPath(IconKind kind, bool filled) {
   QPainterPath path;
   switch (kind) {
     case IconKind::pointOfSale:
@@ -219,6 +220,19 @@ QPainterPath iconPath(IconKind kind, bool filled) {
   return path;
 }
 
+}  // namespace
+
+QPainterPath iconPath(IconKind kind, bool filled) {
+  // A shape is made of boolean operations on paths, about a millisecond each; the tabs and the
+  // title bar paint their icons at every frame. Each shape is made once and shared from then on.
+  static std::mutex mutex;
+  static std::map<std::pair<IconKind, bool>, QPainterPath> made;
+  const std::lock_guard<std::mutex> lock(mutex);
+  auto [it, inserted] = made.try_emplace({kind, filled});
+  if (inserted) it->second = makeIconPath(kind, filled);
+  return it->second;
+}
+
 void paintIcon(QPainter& painter, IconKind kind, bool filled, const QColor& color,
                const QRectF& target) {
   painter.save();
@@ -243,6 +257,22 @@ QPixmap iconPixmap(IconKind kind, bool filled, const QColor& color, int size,
   }
   pixmap.setDevicePixelRatio(ratio);
   return pixmap;
+}
+
+QIcon iconAtRatios(int size, std::initializer_list<qreal> ratios,
+                   const std::function<void(QPainter&)>& paint) {
+  QIcon icon;
+  for (qreal ratio : ratios) {
+    QPixmap pixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+      QPainter painter(&pixmap);
+      paint(painter);
+    }
+    icon.addPixmap(pixmap);
+  }
+  return icon;
 }
 
 }  // namespace varnel

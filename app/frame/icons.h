@@ -6,9 +6,12 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QRectF>
+#include <functional>
+#include <initializer_list>
 
 class QPainter;
 
@@ -34,5 +37,10 @@ void paintIcon(QPainter& painter, IconKind kind, bool filled, const QColor& colo
 // The icon as a pixmap of `size` logical pixels at the device pixel ratio.
 QPixmap iconPixmap(IconKind kind, bool filled, const QColor& color, int size,
                    qreal devicePixelRatio = 1.0);
+
+// An icon of `size` logical pixels with one pixmap for each device pixel ratio, each cleared and
+// handed to `paint` with a painter whose coordinates are logical pixels (0 to `size`).
+QIcon iconAtRatios(int size, std::initializer_list<qreal> ratios,
+                   const std::function<void(QPainter&)>& paint);
 
 }  // namespace varnel

@@ -1,5 +1,6 @@
 #include "frame/logo.h"
 
+#include <QImage>
 #include <QPainter>
 
 #include "frame/theme.h"
@@ -31,18 +32,27 @@ QPixmap drawLogo(int size, qreal devicePixelRatio) {
   return pixmap;
 }
 
-QPixmap logoPixmap(int size, qreal devicePixelRatio) {
-  QPixmap bundled(QStringLiteral(":/assets/logo.png"));
+namespace {
+
+QPixmap scaledLogo(const QImage& bundled, int size, qreal devicePixelRatio) {
   if (bundled.isNull()) return drawLogo(size, devicePixelRatio);
-  QPixmap scaled = bundled.scaled(QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio,
-                                  Qt::SmoothTransformation);
+  QPixmap scaled = QPixmap::fromImage(bundled.scaled(
+      QSize(size, size) * devicePixelRatio, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   scaled.setDevicePixelRatio(devicePixelRatio);
   return scaled;
 }
 
+}  // namespace
+
+QPixmap logoPixmap(int size, qreal devicePixelRatio) {
+  return scaledLogo(QImage(QStringLiteral(":/assets/logo.png")), size, devicePixelRatio);
+}
+
 QIcon appIcon() {
+  // The bundled picture is decoded once for all the sizes.
+  const QImage bundled(QStringLiteral(":/assets/logo.png"));
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(logoPixmap(size, 1.0));
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(scaledLogo(bundled, size, 1.0));
   return icon;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -166,8 +167,10 @@ TEST(Confirm, TapOnTheCardKeepsItOpen) {
                 QStringLiteral("Go"), [&](bool ok) { result = ok; });
   QPushButton* go = buttonWithText(w.host(), QStringLiteral("Go"));
   ASSERT_NE(go, nullptr);
-  // A point of the card between the text and the buttons.
+  // A point of the card beside its title (the card is the frame that holds the buttons' row).
   QWidget* card = go->parentWidget();
+  while (card && !qobject_cast<QFrame*>(card)) card = card->parentWidget();
+  ASSERT_NE(card, nullptr);
   QTest::mouseClick(w.host()->topLayer(), Qt::LeftButton, {},
                     card->geometry().topLeft() + QPoint(30, 10));
   TestWindow::settle();

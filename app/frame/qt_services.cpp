@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
@@ -116,6 +117,26 @@ QNetworkAccessManager* QtHttpClient::manager() {
 
 void QtHttpClient::get(const QUrl& url, int timeoutMs,
                        std::function<void(std::optional<Response>)> done) {
+  if (held_) {
+    waiting_.push_back([this, url, timeoutMs, done = std::move(done)]() mutable {
+      send(url, timeoutMs, std::move(done));
+    });
+    return;
+  }
+  send(url, timeoutMs, std::move(done));
+}
+
+void QtHttpClient::hold() { held_ = true; }
+
+void QtHttpClient::release() {
+  held_ = false;
+  auto waiting = std::move(waiting_);
+  waiting_.clear();
+  for (auto& send : waiting) send();
+}
+
+void QtHttpClient::send(const QUrl& url, int timeoutMs,
+                        std::function<void(std::optional<Response>)> done) {
   QNetworkRequest request(url);
   request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                        QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -184,8 +205,10 @@ const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorScheme = QStringLiteral("color-scheme");
-// The portal answers within milliseconds when it runs; start-up does not wait longer than this.
+// The portal answers within milliseconds when it runs; the read gives up after this.
 constexpr int kPortalTimeoutMs = 250;
+// How long the first question waits for the portal's answer before the palette decides.
+constexpr std::chrono::milliseconds kPortalWait{20};
 
 bool paletteIsDark(const QPalette& palette) {
   return palette.color(QPalette::Window).lightness() < 128;
@@ -202,12 +225,35 @@ std::optional<uint> colorSchemeValue(QVariant value) {
   return scheme;
 }
 
+// The portal's colour scheme, or none when no session bus or no portal answers. Safe on any
+// thread: the bus connection is shared and thread-safe.
+std::optional<uint> readPortalScheme() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return std::nullopt;
+  QDBusMessage call =
+      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
+  call << kAppearance << kColorScheme;
+  const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+  return colorSchemeValue(reply.arguments().constFirst());
+}
+
 }  // namespace
 
 QtDarkModeSource::QtDarkModeSource(bool askDesktopPortal, QObject* parent) : QObject(parent) {
   paletteDark_ = platformPaletteIsDark();
-  if (askDesktopPortal) readPortal();
-  lastReported_ = isDark();
+  lastReported_ = paletteDark_;
+  if (askDesktopPortal) {
+    portalRead_ = std::async(std::launch::async, [this] {
+      const std::optional<uint> scheme = readPortalScheme();
+      // Taken on this object's thread at the next turn of its loop, unless the first question
+      // took it already. The destructor waits for this thread, so `this` is alive here; a posted
+      // call to an object deleted meanwhile is dropped.
+      QMetaObject::invokeMethod(this, [this, scheme] { takePortalAnswer(scheme, true); },
+                                Qt::QueuedConnection);
+      return scheme;
+    });
+  }
   if (qApp) qApp->installEventFilter(this);
 }
 
@@ -216,6 +262,12 @@ QtDarkModeSource::~QtDarkModeSource() {
 }
 
 bool QtDarkModeSource::isDark() const {
+  if (!portalAnswered_ && !portalWaited_ && portalRead_.valid()) {
+    portalWaited_ = true;
+    if (portalRead_.wait_for(kPortalWait) == std::future_status::ready) {
+      const_cast<QtDarkModeSource*>(this)->takePortalAnswer(portalRead_.get(), false);
+    }
+  }
   if (portalScheme_ == 1u) return true;
   if (portalScheme_ == 2u) return false;
   return paletteDark_;
@@ -225,16 +277,17 @@ void QtDarkModeSource::onChange(std::function<void(bool)> callback) {
   if (callback) callbacks_.push_back(std::move(callback));
 }
 
-void QtDarkModeSource::readPortal() {
+void QtDarkModeSource::takePortalAnswer(std::optional<uint> scheme, bool tell) {
+  if (portalAnswered_) return;
+  portalAnswered_ = true;
+  portalScheme_ = scheme;
+  if (tell) {
+    report();
+  } else {
+    lastReported_ = isDark();
+  }
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return;
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("Read"));
-  call << kAppearance << kColorScheme;
-  const QDBusMessage reply = bus.call(call, QDBus::Block, kPortalTimeoutMs);
-  if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-    portalScheme_ = colorSchemeValue(reply.arguments().constFirst());
-  }
   bus.connect(kPortalService, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
               SLOT(portalSettingChanged(QString, QString, QDBusVariant)));
 }

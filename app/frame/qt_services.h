@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,9 +57,18 @@ class QtHttpClient : public HttpClient {
   void get(const QUrl& url, int timeoutMs,
            std::function<void(std::optional<Response>)> done) override;
 
+  // Requests asked for while held wait, in order, until `release` sends them (their time-out
+  // counts from then). The app holds them until its first frame is up: starting the network
+  // stack costs tens of milliseconds that the loading screen should not wait for.
+  void hold();
+  void release();
+
  private:
+  void send(const QUrl& url, int timeoutMs, std::function<void(std::optional<Response>)> done);
   QNetworkAccessManager* manager();
   std::unique_ptr<QNetworkAccessManager> manager_;
+  bool held_ = false;
+  std::vector<std::function<void()>> waiting_;
 };
 
 // The platform's file dialogs (QFileDialog). Saved bytes go through QSaveFile, so a failed write
@@ -95,7 +105,11 @@ class QtUrlOpener : public UrlOpener {
 // app's back at once; that happens only when the platform reports a theme change.
 //
 // Construct it after the QApplication. `askDesktopPortal` false leaves the portal out (tests,
-// whose answer must not depend on the desktop they run on).
+// whose answer must not depend on the desktop they run on). The portal is asked on a worker
+// thread from the constructor on: connecting to the session bus and waking the portal can take
+// tens of milliseconds (far more where no bus runs), and start-up does other work meanwhile. The
+// first `isDark` waits a little for the answer; a later answer counts as soon as it comes, as a
+// change of the setting would. So make the source early and ask it late.
 class QtDarkModeSource : public QObject, public DarkModeSource {
   Q_OBJECT
  public:
@@ -112,13 +126,19 @@ class QtDarkModeSource : public QObject, public DarkModeSource {
   void portalSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
  private:
-  void readPortal();
+  // Takes the portal's answer (the first time only) and follows its changes from then on;
+  // `tell` reports a change to the callbacks.
+  void takePortalAnswer(std::optional<uint> scheme, bool tell);
   void probePalette();
   static bool platformPaletteIsDark();
   void report();
 
   // The portal's "color-scheme": 1 prefers dark, 2 prefers light, anything else no preference.
   std::optional<uint> portalScheme_;
+  // The portal's answer while it is being read on the worker thread.
+  mutable std::future<std::optional<uint>> portalRead_;
+  bool portalAnswered_ = false;
+  mutable bool portalWaited_ = false;
   bool paletteDark_ = false;
   bool lastReported_ = false;
   bool probePending_ = false;

@@ -216,5 +216,34 @@ TEST_F(HttpTest, OversizedAnswerIsAbandoned) {
   EXPECT_FALSE(result->has_value());
 }
 
+// Held requests reach the server only once released, and each is answered once.
+TEST_F(HttpTest, HeldRequestsWaitForTheRelease) {
+  LocalServer server(httpAnswer(200, "OK", "2.0.0"));
+  client.hold();
+  std::vector<int> answered;
+  for (int i : {1, 2}) {
+    client.get(server.url(QStringLiteral("/v%1").arg(i)), 3000,
+               [&answered, i](std::optional<HttpClient::Response> response) {
+                 EXPECT_TRUE(response.has_value());
+                 answered.push_back(i);
+               });
+  }
+  QTest::qWait(100);
+  EXPECT_TRUE(answered.empty());
+  EXPECT_TRUE(server.request().isEmpty());
+
+  client.release();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, 5000));
+  QTest::qWait(50);
+  EXPECT_EQ(answered.size(), 2u);
+  EXPECT_TRUE(server.request().contains("GET /v1 HTTP/1.1"));
+  EXPECT_TRUE(server.request().contains("GET /v2 HTTP/1.1"));
+
+  // Released, a request goes out at once.
+  const auto result = fetch(server.url(QStringLiteral("/v3")), 3000);
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->has_value());
+}
+
 }  // namespace
 }  // namespace varnel

@@ -559,6 +559,8 @@ void AppState::reloadAfterRestore() {
 
 std::string AppState::buildBackupForApp() { return buildBackup(store_, clock_); }
 
+void AppState::saveBackupForApp(const std::string& path) { saveBackupFile(store_, path, clock_); }
+
 void AppState::restoreBackupAndReload(std::string_view text) {
   try {
     restoreBackup(store_, text, clock_);
@@ -571,15 +573,14 @@ void AppState::restoreBackupAndReload(std::string_view text) {
 }
 
 bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
-  const std::string text = decodeBackupBytes(bytes);
-  restoreBackupAndReload(text);
+  restoreBackupAndReload(backupTextOf(bytes));
   return true;
 }
 
 AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
   RestoreWork work;
   try {
-    const std::string text = decodeBackupBytes(bytes);
+    const std::string_view text = backupTextOf(bytes);
     try {
       restoreBackup(store_, text, clock_);
     } catch (const CommitIncomplete&) {

@@ -189,6 +189,10 @@ class AppState {
   // ---- Backup and restore -------------------------------------------------------------------
   // The backup text of the data folder, at the app's clock (see buildBackup).
   std::string buildBackupForApp();
+  // The same written straight into the file at `path`, atomically (see saveBackupFile): the text
+  // is never held whole. It only reads the data folder, so it may run on a worker thread while
+  // nothing else uses the folder.
+  void saveBackupForApp(const std::string& path);
   // Restores the backup into the data folder and reloads everything from it. A refused backup
   // (OpError, DocumentTooLarge, BackupFormatError) changes nothing, in the folder or in memory.
   // When the documents were only partly replaced, saves stay refused until a restore succeeds.

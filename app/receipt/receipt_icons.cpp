@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "frame/icons.h"
+
 namespace varnel {
 
 namespace {
@@ -85,15 +87,9 @@ QPainterPath iconShape(ReceiptIcon kind) {
 }  // namespace
 
 QIcon receiptIcon(ReceiptIcon kind, const QColor& color, int size) {
-  QIcon icon;
-  for (qreal ratio : {1.0, 2.0, 3.0}) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+  return iconAtRatios(size, {1.0, 2.0, 3.0}, [&](QPainter& painter) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(size / 24.0, size / 24.0);
-    QPainterPath shape = iconShape(kind);
     if (kind == ReceiptIcon::cart) {
       // The basket is drawn as an outline, the wheels filled.
       painter.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
@@ -110,11 +106,9 @@ QIcon receiptIcon(ReceiptIcon kind, const QColor& color, int size) {
       painter.drawEllipse(QPointF(9, 19.5), 1.8, 1.8);
       painter.drawEllipse(QPointF(18, 19.5), 1.8, 1.8);
     } else {
-      painter.fillPath(shape, color);
+      painter.fillPath(iconShape(kind), color);
     }
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 }  // namespace varnel

@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "frame/icons.h"
+
 namespace varnel {
 
 namespace {
@@ -57,17 +59,9 @@ void paintSalesIcon(QPainter& painter, SalesIcon kind, const QColor& color, cons
 }
 
 QIcon salesIcon(SalesIcon kind, const QColor& color, int size, bool mirrored) {
-  QIcon icon;
-  for (qreal ratio : {1.0, 2.0, 3.0}) {
-    QPixmap pixmap(QSize(size, size) * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+  return iconAtRatios(size, {1.0, 2.0, 3.0}, [&](QPainter& p) {
     paintSalesIcon(p, kind, color, QRectF(0, 0, size, size), mirrored);
-    p.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 }  // namespace varnel

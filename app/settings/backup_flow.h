@@ -22,8 +22,8 @@ static_assert(kMaxBackupBytes == 1'073'741'824, "the message below names the lim
 inline constexpr std::string_view kBackupFileTooLargeText =
     trKey("The file is larger than 1 GB.");
 
-// "Back up": proposes varnel-backup-YYYY-MM-DD.json in the save dialog, then builds the backup
-// and writes it atomically under the chosen name. "Backup saved." is shown once the file is
+// "Back up": proposes varnel-backup-YYYY-MM-DD.json in the save dialog, then writes the backup
+// atomically under the chosen name as it is built (saveBackupFile). "Backup saved." is shown once the file is
 // complete on disk; a failure is shown and leaves no file under that name.
 void saveBackupAction(QWidget* screen, UiContext& ctx);
 
@@ -31,11 +31,6 @@ void saveBackupAction(QWidget* screen, UiContext& ctx);
 // reads it, restores it and reloads all data. "Backup restored." only when all of that succeeded;
 // a refusal or failure is shown, and a refused backup leaves the data folder as it was.
 void restoreBackupAction(QWidget* screen, UiContext& ctx);
-
-// Writes the bytes under `path` atomically: a temporary file beside it, flushed to disk, then
-// renamed over the name. Throws std::runtime_error naming the failure; nothing is left under
-// `path` (or what was there stays) when it fails.
-void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // All bytes of a picked file, refusing (OpError kBackupFileTooLargeText) one that has grown past
 // `maxBytes` since it was picked. Throws std::runtime_error when it cannot be read.

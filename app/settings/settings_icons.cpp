@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <cmath>
 
+#include "frame/icons.h"
+
 namespace varnel {
 
 namespace {
@@ -170,12 +172,7 @@ void draw(QPainter& p, SettingsIcon kind) {
 }  // namespace
 
 QIcon settingsIcon(SettingsIcon kind, const QColor& color, bool rightToLeft, int size) {
-  QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) {
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+  return iconAtRatios(size, {1.0, 2.0}, [&](QPainter& p) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 24.0, size / 24.0);
     if (rightToLeft && kind == SettingsIcon::chevron) {
@@ -185,9 +182,7 @@ QIcon settingsIcon(SettingsIcon kind, const QColor& color, bool rightToLeft, int
     p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
     draw(p, kind);
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 }  // namespace varnel

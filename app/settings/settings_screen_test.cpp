@@ -496,15 +496,5 @@ TEST(PickedFileReading, RefusesAFileThatGrewPastTheLimit) {
   EXPECT_THROW(readPickedFile(dir.path() + "/gone.json", 100), std::runtime_error);
 }
 
-TEST(AtomicWrite, KeepsTheOldFileWhenTheWriteFails) {
-  testing::TempDir dir;
-  const std::string file = dir.path() + "/b.json";
-  writeFileAtomically(file, "first");
-  EXPECT_EQ(testing::readFileBytes(file), "first");
-  writeFileAtomically(file, "second");
-  EXPECT_EQ(testing::readFileBytes(file), "second");
-  EXPECT_THROW(writeFileAtomically(dir.path() + "/no/such/b.json", "x"), std::runtime_error);
-}
-
 }  // namespace
 }  // namespace varnel

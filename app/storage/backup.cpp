@@ -1,9 +1,12 @@
 #include "storage/backup.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -13,6 +16,7 @@
 #include <unordered_map>
 
 #include "model/placeholders.h"
+#include "model/record_id.h"
 
 namespace varnel {
 
@@ -45,44 +49,6 @@ void appendOnce(std::vector<std::string>& list, std::string value) {
   if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
 }
 
-bool isJsonBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Appends valid JSON text without the blanks between its tokens. Documents the app writes are
-// already compact and are appended as they are; one edited by hand is compacted here.
-void appendCompact(std::string& out, std::string_view json) {
-  bool blanks = false;
-  bool inString = false;
-  for (size_t i = 0; i < json.size() && !blanks; ++i) {
-    char c = json[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (isJsonBlank(c)) {
-      blanks = true;
-    }
-  }
-  if (!blanks) {
-    out.append(json);
-    return;
-  }
-  inString = false;
-  for (size_t i = 0; i < json.size(); ++i) {
-    char c = json[i];
-    if (inString) {
-      out.push_back(c);
-      if (c == '\\' && i + 1 < json.size()) out.push_back(json[++i]);
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-      out.push_back(c);
-    } else if (!isJsonBlank(c)) {
-      out.push_back(c);
-    }
-  }
-}
-
 // Offset of the first byte that does not start a valid UTF-8 sequence (overlong forms, surrogates
 // and code points above U+10FFFF are malformed), or none.
 std::optional<size_t> firstMalformedUtf8(std::string_view s) {
@@ -112,160 +78,387 @@ std::optional<size_t> firstMalformedUtf8(std::string_view s) {
   return std::nullopt;
 }
 
-// ---- Scratch folder ---------------------------------------------------------------------------
+// ---- Checking JSON ----------------------------------------------------------------------------
 
-// A data folder of its own under the system's temporary folder, where the documents of a backup
-// are read back before any of them goes near the shop's folder. Removed with everything in it.
-class ScratchFolder {
+// Values larger than this are checked by the general parser, which needs no memory in proportion
+// to the text; no document the app reads comes near it.
+constexpr size_t kLargestFastCheck = 2 * kMaxPeriodDocumentBytes;
+
+// Tells whether a text is one JSON value, as the documents' reader would take it. The fast parser
+// is used first; it refuses integers beyond 64 bits, which JSON allows, so a number it cannot take
+// is settled by the general parser, as the start-up load does.
+class JsonChecker {
  public:
-  ScratchFolder() {
-    std::string path = (std::filesystem::temp_directory_path() / "varnel-restore-XXXXXX").string();
-    if (!::mkdtemp(path.data()))
-      throw StorageError(std::string("cannot create a temporary folder: ") + std::strerror(errno));
-    root_ = path;
-    store_.emplace(DataFolder::createDataFolder([path] { return std::optional<std::string>(path); }));
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-  DataStore& store() { return *store_; }
-
-  // No flush: the folder is thrown away at the end, whatever happens.
-  void write(const std::string& name, std::string_view text) {
-    const std::string file = store_->folder().documentFile(name);
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) throw StorageError("cannot write " + file + ": " + std::strerror(errno));
-    size_t done = 0;
-    while (done < text.size()) {
-      ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        std::string message = "cannot write " + file + ": " + std::strerror(errno);
-        ::close(fd);
-        throw StorageError(message);
-      }
-      done += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0) throw StorageError("cannot write " + file + ": " + std::strerror(errno));
+  // `maxDepth`: the deepest nesting of arrays and objects taken.
+  explicit JsonChecker(int maxDepth) : maxDepth_(maxDepth) {
+    auto error = parser_.allocate(1 << 16, static_cast<size_t>(maxDepth));
+    (void)error;  // a failed allocation shows again, as an error, on the first parse
   }
 
-  void remove(const std::string& name) { ::unlink(store_->folder().documentFile(name).c_str()); }
+  // `data` holds at least simdjson::SIMDJSON_PADDING readable bytes after `size`.
+  bool validPadded(const char* data, size_t size) {
+    const std::string_view text(data, size);
+    if (size > kLargestFastCheck) return validSlowly(text);
+    simdjson::dom::element root;
+    const simdjson::error_code error = parser_.parse(data, size, /*realloc_if_needed=*/false).get(root);
+    if (error == simdjson::SUCCESS) return true;
+    return error == simdjson::NUMBER_ERROR && validSlowly(text);
+  }
 
-  std::string read(const std::string& name) {
-    auto text = store_->folder().readDocumentText(name);
-    if (!text) throw StorageError("cannot read back the document " + name + " of the backup");
-    return std::move(*text);
+  bool valid(std::string_view text) {
+    if (text.size() > kLargestFastCheck) return validSlowly(text);
+    if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING)
+      buffer_.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(buffer_.data(), text.data(), text.size());
+    std::memset(buffer_.data() + text.size(), 0, simdjson::SIMDJSON_PADDING);
+    return validPadded(buffer_.data(), text.size());
   }
 
  private:
-  std::string root_;
-  std::optional<DataStore> store_;
+  bool validSlowly(std::string_view text) const {
+    return jsonDepthWithin(text, maxDepth_) && Json::accept(text.begin(), text.end());
+  }
+
+  int maxDepth_;
+  simdjson::dom::parser parser_;
+  std::vector<char> buffer_;
 };
 
-// ---- Reading the backup -----------------------------------------------------------------------
+// Appends JSON text without the blanks between its tokens (the text must be valid JSON). Documents
+// the app writes are compact already; one edited by hand is compacted here.
+void appendCompact(std::string& out, std::string_view json) {
+  const size_t at = out.size();
+  // The compacting may write up to the padding beyond the text's own length.
+  out.resize(at + json.size() + simdjson::SIMDJSON_PADDING);
+  size_t length = 0;
+  if (simdjson::minify(json.data(), json.size(), out.data() + at, length) != simdjson::SUCCESS)
+    throw BackupFormatError("A document could not be compacted.");
+  out.resize(at + length);
+}
 
-// What one pass over the backup text found. The documents themselves go to the scratch folder as
-// they are met, so only one of them is held in memory at a time.
+// ---- The text of the backup ------------------------------------------------------------------
+
+enum ByteClass : unsigned char { kPlain, kQuote, kOpen, kClose, kBlank, kBackslash };
+
+constexpr std::array<unsigned char, 256> kByteClasses = [] {
+  std::array<unsigned char, 256> table{};
+  table['"'] = kQuote;
+  table['{'] = table['['] = kOpen;
+  table['}'] = table[']'] = kClose;
+  table[' '] = table['\t'] = table['\n'] = table['\r'] = kBlank;
+  table['\\'] = kBackslash;
+  return table;
+}();
+
+bool isBlank(char c) { return kByteClasses[static_cast<unsigned char>(c)] == kBlank; }
+
+size_t skipBlanks(std::string_view text, size_t at) {
+  while (at < text.size() && isBlank(text[at])) ++at;
+  return at;
+}
+
+// Where one JSON value of the backup lies, as a quick pass over its bytes finds it. Whether the
+// value is JSON is checked on the value alone afterwards; the pass only has to find where it ends
+// in every text that is JSON.
+struct ValueSpan {
+  std::string_view text;  // the value as written
+  size_t blanks = 0;      // blanks between its tokens: its compact text is this much shorter
+  int nesting = 0;        // how deep its arrays and objects nest
+  size_t compactSize() const { return text.size() - blanks; }
+};
+
+// The string that starts with the quote at `at`: the offset after its closing quote, or none.
+std::optional<size_t> skipString(std::string_view text, size_t at) {
+  const char* p = text.data() + at + 1;
+  const char* end = text.data() + text.size();
+  while (p < end) {
+    const char c = *p++;
+    if (c == '"') return static_cast<size_t>(p - text.data());
+    if (c == '\\') ++p;
+  }
+  return std::nullopt;
+}
+
+// The value that starts at `at` (not a blank), or none when its end is not found.
+std::optional<ValueSpan> spanValue(std::string_view text, size_t at) {
+  ValueSpan span;
+  const unsigned char first = static_cast<unsigned char>(text[at]);
+  if (kByteClasses[first] == kQuote) {
+    auto end = skipString(text, at);
+    if (!end) return std::nullopt;
+    span.text = text.substr(at, *end - at);
+    return span;
+  }
+  if (kByteClasses[first] != kOpen) {
+    // A number or a word: up to the next blank or sign of structure.
+    size_t end = at;
+    while (end < text.size()) {
+      const unsigned char c = static_cast<unsigned char>(text[end]);
+      if (kByteClasses[c] != kPlain || c == ',' || c == ':') break;
+      ++end;
+    }
+    span.text = text.substr(at, end - at);
+    return span;
+  }
+  const char* p = text.data() + at;
+  const char* end = text.data() + text.size();
+  int depth = 0;
+  size_t blanks = 0;
+  while (p < end) {
+    switch (kByteClasses[static_cast<unsigned char>(*p++)]) {
+      case kPlain:
+      case kBackslash:
+        break;
+      case kBlank:
+        ++blanks;
+        break;
+      case kOpen:
+        if (++depth > span.nesting) span.nesting = depth;
+        break;
+      case kClose:
+        if (--depth == 0) {
+          span.text = text.substr(at, static_cast<size_t>(p - (text.data() + at)));
+          span.blanks = blanks;
+          return span;
+        }
+        break;
+      case kQuote:
+        while (p < end) {
+          const char c = *p++;
+          if (c == '"') break;
+          if (c == '\\') ++p;
+        }
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+[[noreturn]] void notABackup() { throw OpError(std::string(kNotABackupText)); }
+
+// The text of an object key as written (quotes included), or none when it is not a JSON string.
+std::optional<std::string> decodeKey(std::string_view quoted) {
+  const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+  const bool plain = std::none_of(inner.begin(), inner.end(), [](char c) {
+    return c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+  if (plain) return std::string(inner);
+  auto value = parseJson(quoted);
+  if (!value || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+// One document of the backup as the pass found it.
+struct BackupDocument {
+  ValueSpan span;
+  bool tooLarge = false;
+};
+
+// What one pass over the backup text found. Nothing is copied: the documents are views of the text.
 struct BackupScan {
-  std::optional<Json> root;                 // everything but the documents; none: not JSON
+  std::optional<std::string_view> format;   // the value of "format" as written
+  std::optional<std::string_view> version;  // the value of "version" as written
+  bool docsIsObject = false;
   std::vector<std::string> names;           // the keys of "docs", in the object's order
-  std::unordered_map<std::string, bool> tooLarge;  // by key, for the value that counts
+  std::unordered_map<std::string, BackupDocument> docs;  // by key, the value that counts
   std::optional<std::string> firstBadName;  // the first key outside the key rule
 };
 
-BackupScan scanBackup(std::string_view text, ScratchFolder& scratch) {
-  using Event = Json::parse_event_t;
+// Reads the backup's frame and finds every document in one pass; the values are checked one by one
+// as they are met. Text that is not JSON is refused as not a backup. A key that comes twice counts
+// with its last value, as for every JSON object (a repeated "docs" replaces the whole earlier one).
+BackupScan scanBackup(std::string_view text) {
   BackupScan scan;
-  std::string topKey, docKey;
-  bool inDocs = false;
+  // The documents may nest as deep as their reader takes, and the backup adds two levels; any
+  // other value of the frame one level less.
+  JsonChecker checker(kMaxJsonDepth + 1);
 
-  auto startDocs = [&] {
-    // A repeated "docs" key replaces the earlier one, as it does for every key of a JSON object.
-    for (const auto& name : scan.names)
-      if (isBackupDocumentName(name)) scratch.remove(name);
-    scan.names.clear();
-    scan.tooLarge.clear();
-    scan.firstBadName.reset();
+  // An object's members, from its opening brace at `at`; gives the offset after its closing brace.
+  auto members = [&](size_t at, auto&& each) -> size_t {
+    size_t i = skipBlanks(text, at + 1);
+    if (i < text.size() && text[i] == '}') return i + 1;
+    for (;;) {
+      if (i >= text.size() || text[i] != '"') notABackup();
+      auto keyEnd = skipString(text, i);
+      if (!keyEnd) notABackup();
+      auto key = decodeKey(text.substr(i, *keyEnd - i));
+      if (!key) notABackup();
+      i = skipBlanks(text, *keyEnd);
+      if (i >= text.size() || text[i] != ':') notABackup();
+      i = skipBlanks(text, i + 1);
+      if (i >= text.size()) notABackup();
+      i = each(*key, i);
+      i = skipBlanks(text, i);
+      if (i >= text.size()) notABackup();
+      if (text[i] == '}') return i + 1;
+      if (text[i] != ',') notABackup();
+      i = skipBlanks(text, i + 1);
+    }
   };
 
-  auto takeDocument = [&](const std::string& name, const Json& value) {
+  auto checkedValue = [&](size_t at, int maxNesting) {
+    auto span = spanValue(text, at);
+    if (!span || span->text.empty() || span->nesting > maxNesting || !checker.valid(span->text)) notABackup();
+    return *span;
+  };
+
+  auto document = [&](const std::string& name, size_t at) -> size_t {
+    const ValueSpan span = checkedValue(at, kMaxJsonDepth);
     // Once a key is refused, the documents no longer change the outcome.
-    if (scan.firstBadName) return;
-    if (scan.tooLarge.find(name) == scan.tooLarge.end()) scan.names.push_back(name);
+    if (scan.firstBadName) return at + span.text.size();
+    auto [it, added] = scan.docs.try_emplace(name);
+    if (added) scan.names.push_back(name);
     if (!isBackupDocumentName(name)) {
-      scan.tooLarge[name] = false;
       scan.firstBadName = name;
-      return;
+      return at + span.text.size();
     }
-    // A document is written as its value encoded again in compact form; the size limit applies to
-    // that text. A repeated key counts with its last value.
-    const std::string compact = dumpJson(value);
-    const bool large = compact.size() > kMaxDocumentBytes;
-    scan.tooLarge[name] = large;
-    if (large) scratch.remove(name);
-    else scratch.write(name, compact);
+    // A document is written in compact form; the size limit applies to that text.
+    it->second.span = span;
+    it->second.tooLarge = span.compactSize() > maxDocumentBytes(name);
+    return at + span.text.size();
   };
 
-  Json::parser_callback_t callback = [&](int depth, Event event, Json& parsed) -> bool {
-    if (depth == 1) {
-      if (event == Event::key) topKey = parsed.get<std::string>();
-      else if (event == Event::object_start && topKey == "docs") {
-        inDocs = true;
-        startDocs();
-      } else if (event == Event::object_end) {
-        inDocs = false;
-      }
-      return true;
+  size_t i = skipBlanks(text, 0);
+  if (i >= text.size() || text[i] != '{') notABackup();
+  i = members(i, [&](const std::string& key, size_t at) -> size_t {
+    if (key == "docs") {
+      scan.names.clear();
+      scan.docs.clear();
+      scan.firstBadName.reset();
+      scan.docsIsObject = text[at] == '{';
+      if (scan.docsIsObject) return members(at, document);
     }
-    if (!inDocs || depth != 2) return true;
-    if (event == Event::key) {
-      docKey = parsed.get<std::string>();
-      return true;
-    }
-    if (event == Event::object_end || event == Event::array_end || event == Event::value) {
-      takeDocument(docKey, parsed);
-      return false;  // not kept in memory: it is in the scratch folder now
-    }
-    return true;
-  };
-
-  // A byte-order mark is not JSON; nesting beyond the documents' own limit (plus the backup's two
-  // levels) is refused before the parser sees it.
-  if (text.starts_with(kByteOrderMark) || !jsonDepthWithin(text, kMaxJsonDepth + 2)) return scan;
-  Json root = Json::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (!root.is_discarded()) scan.root = std::move(root);
+    const ValueSpan span = checkedValue(at, kMaxJsonDepth + 1);
+    if (key == "format") scan.format = span.text;
+    else if (key == "version") scan.version = span.text;
+    return at + span.text.size();
+  });
+  if (skipBlanks(text, i) != text.size()) notABackup();
   return scan;
 }
 
 // Step through the checks of the backup's frame, in the order the user is told about them.
 void checkFrame(const BackupScan& scan) {
-  if (!scan.root || !scan.root->is_object()) throw OpError(std::string(kNotABackupText));
-  const Json& root = *scan.root;
-  auto format = root.find("format");
-  if (format == root.end() || !format->is_string() || format->get_ref<const std::string&>() != kBackupFormat)
-    throw OpError(std::string(kNotABackupText));
-  auto docs = root.find("docs");
-  if (docs == root.end() || !docs->is_object()) throw OpError(std::string(kNotABackupText));
+  // The format is a short text; anything much longer cannot spell it, even with escapes.
+  if (!scan.format || scan.format->size() > 8 * kBackupFormat.size() || scan.format->front() != '"') notABackup();
+  auto format = parseJson(*scan.format);
+  if (!format || !format->is_string() || format->get_ref<const std::string&>() != kBackupFormat) notABackup();
+  if (!scan.docsIsObject) notABackup();
 
-  auto version = root.find("version");
-  if (version != root.end() && !version->is_null()) {
+  if (scan.version && *scan.version != "null") {
+    const char first = scan.version->front();
+    if (first != '-' && (first < '0' || first > '9'))
+      throw BackupFormatError("The backup's \"version\" is not a number.");
+    auto version = parseJson(*scan.version);
+    if (!version) notABackup();
     bool newer;
     if (version->is_number_unsigned()) newer = version->get<uint64_t>() > static_cast<uint64_t>(kBackupVersion);
     else if (version->is_number_integer()) newer = version->get<int64_t>() > kBackupVersion;
-    else if (version->is_number_float()) newer = version->get<double>() > kBackupVersion;
-    else throw BackupFormatError("The backup's \"version\" is not a number.");
+    else newer = version->get<double>() > kBackupVersion;
     if (newer) throw OpError(std::string(kNewerBackupText));
   }
 
   if (scan.firstBadName)
     throw OpError(std::string(kUnexpectedBackupFileText), {{"name", *scan.firstBadName}});
   for (const auto& name : scan.names)
-    if (scan.tooLarge.at(name)) throw DocumentTooLarge();
+    if (scan.docs.at(name).tooLarge) throw DocumentTooLarge();
 }
+
+// The compact text of a document of the backup: the text itself when it has no blanks, else
+// compacted into `buffer`.
+std::string_view compactText(const ValueSpan& span, std::string& buffer) {
+  if (span.blanks == 0) return span.text;
+  buffer.clear();
+  appendCompact(buffer, span.text);
+  return buffer;
+}
+
+// ---- The folder the restore is checked in -----------------------------------------------------
+
+// The data folder as it will be once the backup is written, seen by the same readers as the
+// start-up load, before anything of the shop's folder changes. Its documents are read straight
+// from the backup text or from this device's folder; nothing is copied, so checking a backup of
+// hundreds of MB holds one document at a time.
+class CheckFolderOps final : public FileOps {
+ public:
+  void useBackup(const std::string& file, const ValueSpan& span) { files_[file] = Entry{&span, {}, {}}; }
+  void useDevice(const std::string& file, std::string deviceFile) { files_[file] = Entry{nullptr, std::move(deviceFile), {}}; }
+  void forget(const std::string& file) { files_.erase(file); }
+  void setDevice(std::shared_ptr<FileOps> device) { device_ = std::move(device); }
+
+  void makeDirectory(const std::string& path) override { dirs_.insert(path); }
+  bool isDirectory(const std::string& path) override { return path == "/" || dirs_.count(path) != 0; }
+  bool exists(const std::string& path) override { return files_.count(path) != 0 || isDirectory(path); }
+  // What the load writes (a day list joined with the folder's days) stays in memory.
+  void writeFile(const std::string& path, std::string_view bytes, bool) override {
+    files_[path] = Entry{nullptr, {}, std::string(bytes)};
+  }
+  void flushFile(const std::string&) override {}
+  void rename(const std::string& from, const std::string& to) override {
+    auto it = files_.find(from);
+    if (it == files_.end()) throw StorageError("cannot replace " + to);
+    Entry entry = std::move(it->second);
+    files_.erase(it);
+    files_[to] = std::move(entry);
+  }
+  void removeFile(const std::string& path) override { files_.erase(path); }
+  void syncDirectory(const std::string&) override {}
+
+  Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
+                size_t& size) override {
+    auto it = files_.find(path);
+    if (it == files_.end()) return Read::absent;
+    const Entry& entry = it->second;
+    if (!entry.deviceFile.empty()) return device_->readFile(entry.deviceFile, maxBytes, padding, buffer, size);
+    std::string_view text = entry.text;
+    if (entry.span) text = compactText(*entry.span, compact_);
+    if (text.size() > maxBytes) return Read::unreadable;
+    size = text.size();
+    if (buffer.size() < size + padding) buffer.resize(size + padding);
+    std::memcpy(buffer.data(), text.data(), size);
+    std::memset(buffer.data() + size, 0, padding);
+    return Read::ok;
+  }
+
+  std::vector<std::string> listDirectory(const std::string& dir) override {
+    std::vector<std::string> names;
+    for (const auto& [path, _] : files_)
+      if (path.size() > dir.size() + 1 && path.starts_with(dir) && path[dir.size()] == '/' &&
+          path.find('/', dir.size() + 1) == std::string::npos)
+        names.push_back(path.substr(dir.size() + 1));
+    return names;
+  }
+
+ private:
+  struct Entry {
+    const ValueSpan* span = nullptr;  // a document of the backup
+    std::string deviceFile;           // a file of this device's folder
+    std::string text;                 // written by the load
+  };
+  std::shared_ptr<FileOps> device_;
+  std::unordered_map<std::string, Entry> files_;
+  std::set<std::string> dirs_;
+  std::string compact_;
+};
+
+// The checking folder with its store. Its documents are the backup's to begin with.
+class CheckFolder {
+ public:
+  CheckFolder(DataFolder& device, const BackupScan& scan) : ops_(std::make_shared<CheckFolderOps>()) {
+    ops_->setDevice(std::shared_ptr<FileOps>(&device.ops(), [](FileOps*) {}));
+    store_.emplace(DataFolder::createDataFolder([] { return std::optional<std::string>("/restore-check"); }, ops_));
+    for (const auto& name : scan.names) ops_->useBackup(file(name), scan.docs.at(name).span);
+  }
+
+  DataStore& store() { return *store_; }
+  std::string file(const std::string& name) { return store_->folder().documentFile(name); }
+  void useDevice(DataFolder& device, const std::string& name) { ops_->useDevice(file(name), device.documentFile(name)); }
+  void forget(const std::string& name) { ops_->forget(file(name)); }
+
+ private:
+  std::shared_ptr<CheckFolderOps> ops_;
+  std::optional<DataStore> store_;
+};
 
 // ---- Reading the documents as the app will ----------------------------------------------------
 
@@ -285,22 +478,21 @@ void readPeriodDocument(DataStore& scratch, const std::string& name) {
   }
 }
 
-// Copies into the scratch folder the documents of this device that the backup does not replace and
+// Adds to the checking folder the documents of this device that the backup does not replace and
 // that the reload after the restore reads: the fixed documents, the recent days of the restored
-// day list, the current and previous month and their years. True when any was copied.
-std::vector<std::string> copyDeviceDocuments(DataFolder& device, ScratchFolder& scratch,
-                                             const std::set<std::string>& restored, LocalTime now) {
+// day list, the current and previous month and their years. Gives those that were added.
+std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& check,
+                                            const std::set<std::string>& restored, LocalTime now) {
   std::vector<std::string> copied;
   auto copy = [&](const std::string& name) {
     if (restored.count(name)) return;
     if (std::find(copied.begin(), copied.end(), name) != copied.end()) return;
-    auto text = device.readDocumentText(name);
-    if (!text) return;
-    scratch.write(name, *text);
+    if (!device.readDocumentText(name)) return;
+    check.useDevice(device, name);
     copied.push_back(name);
   };
   for (const char* name : kFixedDocuments) copy(name);
-  if (auto days = scratch.store().folder().readDocument("days.json"); days && days->is_array()) {
+  if (auto days = check.store().folder().readDocument("days.json"); days && days->is_array()) {
     const std::string startKey = dayKey(subtractRealTime(now, std::chrono::hours{24 * kStartupSalesDays}));
     for (const auto& day : *days)
       if (day.is_string() && day.get_ref<const std::string&>() >= startKey)
@@ -318,9 +510,9 @@ std::vector<std::string> copyDeviceDocuments(DataFolder& device, ScratchFolder& 
 // document its loader refuses. Gives the documents of this device that the backup leaves in place
 // and that the reload could not read: they are kept aside once the backup is written, as any
 // unreadable document is, instead of refusing the restore.
-std::vector<std::string> checkReadable(DataFolder& device, ScratchFolder& scratch,
+std::vector<std::string> checkReadable(DataFolder& device, CheckFolder& check,
                                        const std::vector<std::string>& names, LocalTime now) {
-  DataStore& store = scratch.store();
+  DataStore& store = check.store();
   try {
     store.loadAllData(now);
     for (const auto& name : names) readPeriodDocument(store, name);
@@ -328,7 +520,7 @@ std::vector<std::string> checkReadable(DataFolder& device, ScratchFolder& scratc
     throw OpError(std::string(kUnreadableBackupText));
   }
   const std::set<std::string> restored(names.begin(), names.end());
-  const std::vector<std::string> copied = copyDeviceDocuments(device, scratch, restored, now);
+  const std::vector<std::string> copied = addDeviceDocuments(device, check, restored, now);
   if (copied.empty()) return {};
   auto loads = [&] {
     try {
@@ -341,15 +533,13 @@ std::vector<std::string> checkReadable(DataFolder& device, ScratchFolder& scratc
   };
   if (loads()) return {};
   // Find which of them fail: each is tried beside the backup's documents on its own.
-  for (const auto& name : copied) scratch.remove(name);
+  for (const auto& name : copied) check.forget(name);
   std::vector<std::string> unreadable;
   for (const auto& name : copied) {
-    auto text = device.readDocumentText(name);
-    if (!text) continue;
-    scratch.write(name, *text);
+    check.useDevice(device, name);
     if (!loads()) {
       unreadable.push_back(name);
-      scratch.remove(name);
+      check.forget(name);
     }
   }
   return unreadable;
@@ -357,11 +547,11 @@ std::vector<std::string> checkReadable(DataFolder& device, ScratchFolder& scratc
 
 // The day list the folder will have once the backup is written: the backup's day list (or this
 // device's when the backup has none) and the days whose documents the backup holds.
-std::set<std::string> daysAfterRestore(DataFolder& device, ScratchFolder& scratch,
+std::set<std::string> daysAfterRestore(DataFolder& device, CheckFolder& check,
                                        const std::vector<std::string>& names) {
   std::set<std::string> days;
   const bool restoresList = std::find(names.begin(), names.end(), "days.json") != names.end();
-  auto list = restoresList ? scratch.store().folder().readDocument("days.json") : device.readDocument("days.json");
+  auto list = restoresList ? check.store().folder().readDocument("days.json") : device.readDocument("days.json");
   if (list && list->is_array())
     for (const auto& day : *list)
       if (day.is_string()) days.insert(day.get<std::string>());
@@ -385,6 +575,17 @@ size_t expectedBackupSize(DataFolder& folder, const std::vector<std::string>& na
     if (!ec) total += static_cast<size_t>(size) + name.size() + 4;
   }
   return total;
+}
+
+// Asks for huge pages behind a large buffer about to be filled: on some machines (virtual ones
+// above all) faulting in hundreds of MB page by page costs seconds, twenty times the copy itself.
+void preferHugePages(char* data, size_t size) {
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  if (size < 4 * kHugePage) return;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+  // Only advice: where the system has no huge pages the buffer is filled as before.
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -412,15 +613,22 @@ std::vector<std::string> backupDocumentNames(const std::vector<std::string>& day
   return names;
 }
 
-std::string buildBackup(DataStore& store, const BackupClock& clock, size_t maxBytes) {
+void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock, size_t maxBytes) {
   const LocalTime now = clock();
   const std::vector<std::string> names = backupDocumentNames(store.days(), now);
-  auto refuseSize = [&](size_t size) {
-    if (size > maxBytes) throw OpError(std::string(kBackupTooLargeText));
+  DataFolder& folder = store.folder();
+  size_t sent = 0;
+  std::string out;
+  out.reserve(kBackupChunkBytes + (1 << 20));
+  auto refuseSize = [&](size_t extra) {
+    if (sent + out.size() + extra > maxBytes) throw OpError(std::string(kBackupTooLargeText));
+  };
+  auto send = [&] {
+    sink(out);
+    sent += out.size();
+    out.clear();
   };
 
-  std::string out;
-  out.reserve(std::min(expectedBackupSize(store.folder(), names), maxBytes));
   out += "{\"format\":";
   appendJsonString(out, kBackupFormat);
   out += ",\"version\":";
@@ -428,39 +636,111 @@ std::string buildBackup(DataStore& store, const BackupClock& clock, size_t maxBy
   out += ",\"exportedAt\":";
   appendJsonString(out, formatIsoTime(now));
   out += ",\"docs\":{";
+  // The documents nest no deeper than their reader takes.
+  JsonChecker checker(kMaxJsonDepth);
+  std::vector<char> buffer;  // one document at a time, with the fast parser's padding
   bool first = true;
   for (const auto& name : names) {
-    std::optional<std::string> text = store.folder().readDocumentText(name);
-    if (!text) continue;
+    const std::optional<size_t> size = folder.readDocumentInto(name, buffer);
+    if (!size) continue;
+    const std::string_view text(buffer.data(), *size);
+    // A document that is not UTF-8 reads as absent, as it does everywhere else.
+    if (!simdjson::validate_utf8(text.data(), text.size())) {
+      folder.markUnreadable(name);
+      continue;
+    }
     // The start-up reader takes neither an empty document nor one with a byte-order mark.
-    if (text->empty() || text->starts_with(kByteOrderMark) || !jsonDepthWithin(*text) ||
-        !Json::accept(*text))
+    if (text.empty() || text.starts_with(kByteOrderMark) || !checker.validPadded(text.data(), text.size()))
       throw BackupFormatError("The stored document " + name + " is empty or not valid JSON.");
     if (!first) out.push_back(',');
     first = false;
     appendJsonString(out, name);
     out.push_back(':');
-    appendCompact(out, *text);
-    refuseSize(out.size() + 2);
+    appendCompact(out, text);
+    refuseSize(2);
+    if (out.size() >= kBackupChunkBytes) send();
   }
   out += "}}";
-  refuseSize(out.size());
-  return out;
+  refuseSize(0);
+  send();
+}
+
+std::string buildBackup(DataStore& store, const BackupClock& clock, size_t maxBytes) {
+  const std::vector<std::string> names = backupDocumentNames(store.days(), clock());
+  std::string text;
+  text.reserve(std::min(expectedBackupSize(store.folder(), names), maxBytes));
+  writeBackup(store, [&](std::string_view chunk) { text.append(chunk); }, clock, maxBytes);
+  return text;
+}
+
+void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock, size_t maxBytes) {
+  auto fail = [&](const std::string& what) -> StorageError {
+    return StorageError(what + " " + path + ": " + std::strerror(errno));
+  };
+  // A new name beside the chosen one, so that the rename at the end stays in one folder.
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+    temp = path + "." + newRecordId() + ".tmp";
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) throw fail("cannot write");
+  }
+  if (fd < 0) throw fail("cannot write");
+  try {
+    // A file replaced keeps its permissions; a new one gets the user's usual ones.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+      (void)::fchmod(fd, existing.st_mode & 07777);
+    off_t offset = 0;
+    writeBackup(
+        store,
+        [&](std::string_view chunk) {
+          const off_t start = offset;
+          while (!chunk.empty()) {
+            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) throw fail("cannot write");
+            chunk.remove_prefix(static_cast<size_t>(n));
+            offset += n;
+          }
+          // The disk starts on this part while the next is built, so the flush at the end is short.
+          ::sync_file_range(fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
+        },
+        clock, maxBytes);
+    if (::fsync(fd) != 0) throw fail("cannot flush");
+    const int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) throw fail("cannot write");
+    if (::rename(temp.c_str(), path.c_str()) != 0) throw fail("cannot replace");
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // The new name is made durable too; the file is complete under it already.
+  std::string dir = std::filesystem::path(path).parent_path().string();
+  if (dir.empty()) dir = ".";
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    const int synced = ::fsync(dirFd);
+    ::close(dirFd);
+    if (synced != 0) throw fail("cannot flush the folder of");
+  }
 }
 
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
   const LocalTime now = clock();
-  ScratchFolder scratch;
-  const BackupScan scan = scanBackup(text, scratch);
+  const BackupScan scan = scanBackup(text);
   checkFrame(scan);
   DataFolder& folder = store.folder();
-  const std::vector<std::string> unreadable = checkReadable(folder, scratch, scan.names, now);
+  CheckFolder check(folder, scan);
+  const std::vector<std::string> unreadable = checkReadable(folder, check, scan.names, now);
 
   // Days of this device that the restored day list does not hold (sales made after the backup was
   // taken) are kept aside rather than merged into the restored days, and the counters go above
   // every number they hold, so no number is given out twice.
   const std::set<std::string> restored(scan.names.begin(), scan.names.end());
-  const std::set<std::string> days = daysAfterRestore(folder, scratch, scan.names);
+  const std::set<std::string> days = daysAfterRestore(folder, check, scan.names);
   std::vector<std::string> aside;
   Counters seen{{"sale", 0}, {"refund", 0}};
   // Only a restored day list leaves days behind; without one the folder's list stays as it was.
@@ -475,7 +755,7 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
   std::optional<std::string> counters;
   if (seen["sale"] > 0 || seen["refund"] > 0) {
     const bool restoresCounters = restored.count("counters.json") != 0;
-    auto current = restoresCounters ? scratch.store().folder().readDocument("counters.json")
+    auto current = restoresCounters ? check.store().folder().readDocument("counters.json")
                                     : folder.readDocument("counters.json");
     Json object = current && current->is_object() ? *current : Json::object();
     bool raised = false;
@@ -495,9 +775,11 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
 
   // Every document is written and flushed beside its file before the first one replaces its file.
   std::vector<std::string> prepared;
+  std::string buffer;
   try {
     for (const auto& name : names) {
-      const std::string document = name == "counters.json" && counters ? *counters : scratch.read(name);
+      const std::string_view document =
+          name == "counters.json" && counters ? std::string_view(*counters) : compactText(scan.docs.at(name).span, buffer);
       prepared.push_back(name);
       folder.prepareDocumentText(name, document);
     }
@@ -514,10 +796,51 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
   store.clearLoadedMarks();
 }
 
-std::string decodeBackupBytes(std::string_view bytes) {
-  if (auto offset = firstMalformedUtf8(bytes))
-    throw BackupFormatError("The backup file is not valid UTF-8 text (at byte " + std::to_string(*offset) + ").");
-  return std::string(bytes);
+std::string_view backupTextOf(std::string_view bytes) {
+  if (simdjson::validate_utf8(bytes.data(), bytes.size())) return bytes;
+  const size_t offset = firstMalformedUtf8(bytes).value_or(0);
+  throw BackupFormatError("The backup file is not valid UTF-8 text (at byte " + std::to_string(offset) + ").");
+}
+
+std::string decodeBackupBytes(std::string_view bytes) { return std::string(backupTextOf(bytes)); }
+
+std::optional<std::string> readBackupFile(const std::string& path, size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw StorageError(path + ": " + std::strerror(errno));
+  std::string bytes;
+  try {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw StorageError(path + ": " + std::strerror(errno));
+    // Read in one piece when the size is known; a file that grows meanwhile is still never read
+    // past the limit.
+    const size_t expected = static_cast<size_t>(std::max<off_t>(st.st_size, 0));
+    if (expected > maxBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    bytes.reserve(std::max<size_t>(expected + 1, 1 << 16));
+    preferHugePages(bytes.data(), bytes.capacity());
+    bytes.resize(bytes.capacity());
+    size_t done = 0;
+    for (;;) {
+      if (done == bytes.size()) {
+        if (done > maxBytes) break;
+        bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
+      }
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw StorageError(path + ": " + std::strerror(errno));
+      if (n == 0) break;
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    if (done > maxBytes) return std::nullopt;
+    bytes.resize(done);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  return bytes;
 }
 
 }  // namespace varnel

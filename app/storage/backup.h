@@ -3,14 +3,17 @@
 //
 // The text is one compact JSON object: {"format":"halvorn-varnel-backup","version":1,
 // "exportedAt":<local time>,"docs":{<document name>:<document's JSON>,...}}. Building streams each
-// stored document's text straight into the output; restoring checks the whole backup, reads every
-// document of it with the same readers the start-up load uses (in a scratch folder, away from the
-// shop's data), and only then writes the documents: each to its temporary file first, all renamed
-// into place at the end. A refused restore leaves the data folder exactly as it was.
+// stored document's text, checked and compacted, straight into the output (a file, written in
+// parts). Restoring finds every document in the backup text in one pass, checks the whole backup
+// and reads every document of it with the same readers the start-up load uses (straight from the
+// text, away from the shop's data), and only then writes the documents: each to its temporary
+// file first, all flushed and then renamed into place at the end. A refused restore leaves the
+// data folder exactly as it was. Neither holds more than one document besides the text itself.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -69,11 +72,27 @@ bool isBackupDocumentName(std::string_view name);
 // ledger entries of every year of those months; each name once.
 std::vector<std::string> backupDocumentNames(const std::vector<std::string>& days, LocalTime now);
 
-// The backup text of the store's data folder. Documents that read as absent are left out; a
-// present document that is empty or not JSON throws BackupFormatError. A text that would exceed
-// `maxBytes` throws OpError(kBackupTooLargeText) as soon as that is known.
+// Receives the backup text part after part, in order.
+using BackupSink = std::function<void(std::string_view)>;
+// The size of the parts (the last one may be shorter, one holding a large document longer).
+inline constexpr size_t kBackupChunkBytes = 4 << 20;
+
+// The backup text of the store's data folder, given to `sink` in parts as it is built. Documents
+// that read as absent are left out; a present document that is empty or not JSON throws
+// BackupFormatError. A text that would exceed `maxBytes` throws OpError(kBackupTooLargeText) as
+// soon as that is known. A throw may come after some parts were given.
+void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock = nowLocal,
+                 size_t maxBytes = kMaxBackupBytes);
+
+// The whole backup text (see writeBackup).
 std::string buildBackup(DataStore& store, const BackupClock& clock = nowLocal,
                         size_t maxBytes = kMaxBackupBytes);
+
+// Writes the backup into the file at `path` atomically: into a new file beside it, flushed to disk,
+// then renamed over the name (and the folder flushed). On any failure (writeBackup's, or
+// StorageError for the file) the temporary file is removed and `path` holds what it held before.
+void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal,
+                    size_t maxBytes = kMaxBackupBytes);
 
 // Checks the backup and writes its documents into the store's data folder, then forgets which
 // periods were loaded, so that the reload that follows reads every period again. Refusals, all
@@ -86,5 +105,11 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
 // The text of a picked backup file: its bytes when they are valid UTF-8, else BackupFormatError
 // naming the offset of the first malformed sequence.
 std::string decodeBackupBytes(std::string_view bytes);
+// The same check without a copy: the bytes themselves, as text.
+std::string_view backupTextOf(std::string_view bytes);
+
+// All bytes of a backup file, or none when it holds more than `maxBytes` (never read past the
+// limit, even when the file grows meanwhile). Throws StorageError when it cannot be read.
+std::optional<std::string> readBackupFile(const std::string& path, size_t maxBytes = kMaxBackupBytes);
 
 }  // namespace varnel

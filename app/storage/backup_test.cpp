@@ -12,6 +12,7 @@
 
 #include "model/record_id.h"
 #include "model/placeholders.h"
+#include "storage/memory_file_ops_test_util.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -427,6 +428,188 @@ TEST(RestoreBackup, ARenameThatFailsAfterOthersReportsAnIncompleteCommit) {
   EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})");
   EXPECT_EQ(shop.get("held"), "[]") << "its file was not replaced";
   for (const auto& [name, _] : shop.snapshot()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+// Backups edited by hand: the documents are found in the text whatever its layout, escapes and
+// nesting, and each is written in compact form.
+TEST(RestoreBackup, HandEditedBackupsAreReadAsJsonReadsThem) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::map<std::string, std::string> written;  // document (without extension) -> its file
+  } cases[] = {
+      {"blanks everywhere",
+       " \n{ \"format\" :\t\"halvorn-varnel-backup\" ,\r\n \"docs\" : { \"settings.json\" : { \"storeName\" : \"A  B\" } ,"
+       " \"products.json\" : [ ] } }\n ",
+       {{"settings", R"({"storeName":"A  B"})"}, {"products", "[]"}}},
+      {"escaped keys",
+       R"({"form\u0061t":"halvorn\u002dvarnel-backup","do\u0063s":{"settings\u002ejson":{"storeName":"E"}}})",
+       {{"settings", R"({"storeName":"E"})"}}},
+      {"texts that look like structure",
+       backupWithDocs(R"({"settings.json":{"storeName":"}{][,:\"","note":"\\","x":{"y":[{"z":"\\\"}"}]}},)"
+                      R"("products.json":[{"name":"a\"b]}","tags":[[],{}]}]})"),
+       {{"settings", R"({"storeName":"}{][,:\"","note":"\\","x":{"y":[{"z":"\\\"}"}]}})"},
+        {"products", R"([{"name":"a\"b]}","tags":[[],{}]}])"}}},
+      {"bare values",
+       backupWithDocs(R"({"counters.json":5,"customers.json":"text","suppliers.json":true,"shifts.json":-1.5e2})"),
+       {{"counters", "5"}, {"customers", "\"text\""}, {"suppliers", "true"}, {"shifts", "-1.5e2"}}},
+      {"a repeated docs key, the first one not an object",
+       R"({"docs":[1,2],"format":"halvorn-varnel-backup","docs":{"settings.json":{}}})",
+       {{"settings", "{}"}}},
+      {"a document nested as deep as the reader takes",
+       backupWithDocs(R"({"counters.json":)" + std::string(256, '[') + std::string(256, ']') + "}"),
+       {{"counters", std::string(256, '[') + std::string(256, ']')}}},
+  };
+  for (const auto& c : cases) {
+    SeededShop shop;
+    shop.restore(c.text);
+    for (const auto& [name, bytes] : c.written) EXPECT_EQ(shop.get(name), bytes) << c.what << " " << name;
+  }
+}
+
+TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
+  const std::string settings = R"("settings.json":{"storeName":"New"})";
+  for (const std::string& docs : std::vector<std::string>{
+           R"({"settings.json":[1 2]})",       // blanks are not commas
+           R"({"settings.json":{"a":1}"products.json":[]})",
+           R"({"settings.json":{},})",
+           R"({"settings.json":tru})",
+           R"({"settings.json":01})",
+           R"({"settings.json":1.})",
+           R"({"settings.json":"open})",
+           R"({"settings.json":[1,]})",
+           R"({"settings.json":{"a":1]})",
+           R"({"settings.json":{"a"}})",
+           R"({"settings.json":1e400})",
+           R"({settings.json:{}})",
+           R"({"settings.json"{}})",
+           "{\"settings.json\":\"\x01\"}",
+           "{\"settings\x01.json\":{}}",
+           R"({"\ud800.json":{}})",
+           R"({"settings.json":"\q"})",
+           // After a refused name the rest of the text must still be JSON.
+           R"({"notes.json":1,"products.json":[}])",
+           "{" + settings + ",\"counters.json\":" + std::string(257, '[') + std::string(257, ']') + "}",
+       })
+    expectRefused(backupWithDocs(docs), kNotABackupText);
+  for (const std::string& text : std::vector<std::string>{
+           backupWithDocs("{" + settings + "}") + ",",
+           backupWithDocs("{" + settings + "}") + "}",
+           R"({"format":"halvorn-varnel-backup","docs":{})",
+           R"({"format":"halvorn-varnel-backup",,"docs":{}})",
+           R"({"format":"halvorn-varnel-backup" "docs":{}})",
+           R"({"format":"halvorn-varnel-backup","docs":{},"extra":[1 2]})",
+           R"({"format":"halvorn-varnel-backup","version":1e400,"docs":{}})",
+           R"({"format":"halvorn-varnel-backup","version":,"docs":{}})",
+           "{",
+           " ",
+       })
+    expectRefused(text, kNotABackupText);
+}
+
+TEST(RestoreBackup, APeriodDocumentLargerThanAFixedOneIsRestored) {
+  // A busy month of stock moves may pass the fixed documents' limit: the app writes and backs it
+  // up, so a restore takes it too.
+  const std::string move = R"({"productId":"p1","delta":-1.0,"reason":"sale","time":"2025-03-04T09:30:00.000"},)";
+  std::string moves = "[";
+  while (moves.size() < kMaxDocumentBytes + 1000) moves += move;
+  moves.back() = ']';
+  SeededShop shop;
+  shop.restore(backupWithDocs(R"({"moves-2025-03.json":)" + moves + "}"));
+  EXPECT_EQ(shop.get("moves-2025-03"), moves);
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"products.json":[")" + std::string(kMaxDocumentBytes, 'x') + "\"]}")),
+               DocumentTooLarge);
+}
+
+// ---- Writing the backup to a file ------------------------------------------------------------
+
+TEST(SaveBackupFile, WritesTheBackupTextAndNothingElse) {
+  Shop shop;
+  shop.put("settings", kSettings);
+  shop.put("products", "[ {\"name\" : \"Tea\"} ]");
+  TempDir out;
+  const std::string file = out.path() + "/varnel-backup.json";
+  saveBackupFile(shop.store, file, shop.clock());
+  EXPECT_EQ(testing::readFileBytes(file), shop.backup());
+  // Written again over the old file, and in parts: a text larger than one part comes out whole.
+  shop.put("customers", "[\"" + std::string(kBackupChunkBytes + 10, 'c') + "\"]");
+  saveBackupFile(shop.store, file, shop.clock());
+  EXPECT_EQ(testing::readFileBytes(file), shop.backup());
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveBackupFile, AFailedBackupLeavesTheFileAsItWasAndNoTemporaryFile) {
+  Shop shop;
+  shop.put("settings", kSettings);
+  shop.put("customers", "[\"" + std::string(kBackupChunkBytes + 10, 'c') + "\"]");
+  TempDir out;
+  const std::string file = out.path() + "/varnel-backup.json";
+  testing::writeFileBytes(file, "earlier");
+  const size_t size = shop.backup().size();
+  // Refused for its size after a first part was written, and for a document that is not JSON.
+  EXPECT_THROW(saveBackupFile(shop.store, file, shop.clock(), size - 1), OpError);
+  shop.put("held", "[1,");
+  EXPECT_THROW(saveBackupFile(shop.store, file, shop.clock()), BackupFormatError);
+  EXPECT_EQ(testing::readFileBytes(file), "earlier");
+  EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+  EXPECT_THROW(saveBackupFile(shop.store, out.path() + "/missing/b.json", shop.clock()), StorageError);
+}
+
+TEST(ReadBackupFile, ReadsWholeFilesUpToTheLimit) {
+  TempDir dir;
+  const std::string file = dir.path() + "/b.json";
+  const std::string bytes(200000, 'b');
+  testing::writeFileBytes(file, bytes);
+  EXPECT_EQ(readBackupFile(file, bytes.size()), bytes);
+  EXPECT_EQ(readBackupFile(file, bytes.size() - 1), std::nullopt);
+  testing::writeFileBytes(file, "");
+  EXPECT_EQ(readBackupFile(file, 10), "");
+  EXPECT_THROW(readBackupFile(dir.path() + "/gone.json", 10), StorageError);
+}
+
+// Prepared documents reach the disk before the first of them replaces its document: a power cut at
+// any moment of a commit leaves each document old or new, never empty or cut short.
+TEST(DataFolderTwoPhase, ACommitFlushesEveryDocumentBeforeTheFirstRename) {
+  auto files = std::make_shared<testing::MemoryFileOps>();
+  DataFolder folder = DataFolder::createDataFolder([] { return std::optional<std::string>("/shop"); }, files);
+  folder.writeDocumentText("settings.json", "{}");
+  folder.writeDocumentText("products.json", "[]");
+  const std::map<std::string, std::string> olds = {{"/shop/varnel/settings.json.json", "{}"},
+                                                   {"/shop/varnel/products.json.json", "[]"}};
+  const std::map<std::string, std::string> news = {{"/shop/varnel/settings.json.json", R"({"a":1})"},
+                                                   {"/shop/varnel/products.json.json", "[1]"}};
+  bool checking = false;
+  files->onStep = [&](const std::vector<testing::FolderImage>& images) {
+    if (!checking) return;
+    for (const auto& image : images)
+      for (const auto& [path, old] : olds) {
+        auto it = image.find(path);
+        ASSERT_NE(it, image.end()) << path;
+        EXPECT_TRUE(it->second == old || it->second == news.at(path)) << path << ": " << it->second;
+      }
+  };
+  checking = true;
+  folder.prepareDocumentText("settings.json", R"({"a":1})");
+  folder.prepareDocumentText("products.json", "[1]");
+  folder.commitPrepared({"settings.json", "products.json"});
+  checking = false;
+  EXPECT_EQ(files->visible().at("/shop/varnel/products.json.json"), "[1]");
+
+  // A flush that fails replaces nothing and leaves no temporary file.
+  folder.prepareDocumentText("settings.json", R"({"b":2})");
+  folder.prepareDocumentText("products.json", "[2]");
+  files->faultAt(files->steps() + 2, testing::MemoryFileOps::Fault::fail);
+  EXPECT_THROW(folder.commitPrepared({"settings.json", "products.json"}), StorageError);
+  files->faultAt(0, testing::MemoryFileOps::Fault::none);
+  const auto visible = files->visible();
+  EXPECT_EQ(visible.at("/shop/varnel/settings.json.json"), R"({"a":1})");
+  for (const auto& [path, _] : visible) EXPECT_FALSE(path.ends_with(".tmp")) << path;
+}
+
+TEST(DecodeBackupBytes, TheTextIsTheBytesThemselves) {
+  const std::string bytes = "{\"a\":\"é\"}";
+  EXPECT_EQ(backupTextOf(bytes).data(), bytes.data());
+  EXPECT_THROW(backupTextOf("a\x80"), BackupFormatError);
 }
 
 TEST(DataFolderTwoPhase, NothingReplacesAFileBeforeTheCommit) {

@@ -234,10 +234,17 @@ std::optional<Json> DataFolder::readDocument(const std::string& name) {
 
 void DataFolder::prepareDocumentText(const std::string& name, std::string_view text) {
   if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
-  ops_->writeFile(documentFile(name) + ".tmp", text, /*flush=*/true);
+  // Flushed by the commit, all of them together, before the first one replaces its document.
+  ops_->writeFile(documentFile(name) + ".tmp", text, /*flush=*/false);
 }
 
 void DataFolder::commitPrepared(const std::vector<std::string>& names) {
+  try {
+    for (const auto& name : names) ops_->flushFile(documentFile(name) + ".tmp");
+  } catch (const StorageError&) {
+    discardPrepared(names);
+    throw;
+  }
   size_t renamed = 0;
   try {
     for (; renamed < names.size(); ++renamed) {

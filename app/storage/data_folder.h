@@ -120,13 +120,14 @@ class DataFolder {
   // The name the unreadable file of a document is kept under (for tests and support).
   static std::string keptAsideSuffix();
 
-  // Writing several documents together (a restore): each text is first written to its ".tmp" file
-  // and flushed, and only when every one is written are they renamed into place, so a failure on
+  // Writing several documents together (a restore): each text is first written to its ".tmp" file,
+  // and only when every one is written and flushed are they renamed into place, so a failure on
   // the way leaves every document as it was.
   // Refuses text above the size limit (DocumentTooLarge) before touching anything; a failed write
   // removes its ".tmp" file and throws StorageError.
   void prepareDocumentText(const std::string& name, std::string_view text);
-  // Renames the prepared ".tmp" files over their documents in the order given, keeping an
+  // Flushes every prepared ".tmp" file (a failure removes them all and throws StorageError), then
+  // renames them over their documents in the order given, keeping an
   // unreadable old file aside first as writeDocumentText does. On a failure the ".tmp" files not
   // yet renamed are removed; it throws StorageError when nothing was replaced yet and
   // CommitIncomplete when some documents already were.

@@ -51,7 +51,20 @@ class SystemFileOps final : public FileOps {
       done += static_cast<size_t>(n);
     }
     if (flush && ::fsync(fd) != 0) fail("cannot flush", true);
+    // Otherwise the disk starts on the bytes now, while the caller goes on with other files.
+    if (!flush) ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0) fail("cannot close", false);
+  }
+
+  void flushFile(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw StorageError(errnoText("cannot flush", path));
+    if (::fsync(fd) != 0) {
+      std::string message = errnoText("cannot flush", path);
+      ::close(fd);
+      throw StorageError(message);
+    }
+    ::close(fd);
   }
 
   void rename(const std::string& from, const std::string& to) override {

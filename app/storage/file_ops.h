@@ -30,8 +30,12 @@ class FileOps {
   virtual bool exists(const std::string& path) = 0;
 
   // Creates or empties the file and writes the bytes; with `flush` they have reached the disk when
-  // it returns. On a failure the file is removed and StorageError thrown.
+  // it returns. Without it they are on their way but not waited for (see flushFile). On a failure
+  // the file is removed and StorageError thrown.
   virtual void writeFile(const std::string& path, std::string_view bytes, bool flush) = 0;
+  // Waits until a file written without `flush` has reached the disk. Many files written first and
+  // flushed afterwards take one wait for the disk in all rather than one each.
+  virtual void flushFile(const std::string& path) = 0;
   // Replaces `to` by `from` in one step.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; no error when it is not there.

@@ -96,6 +96,14 @@ class MemoryFileOps final : public FileOps {
     }
   }
 
+  void flushFile(const std::string& path) override {
+    auto it = current_.find(path);
+    if (it == current_.end()) throw StorageError("cannot flush " + path);
+    step("cannot flush " + path);
+    it->second->durable = it->second->data;
+    after();
+  }
+
   void rename(const std::string& from, const std::string& to) override {
     auto it = current_.find(from);
     if (it == current_.end() || dirs_.count(to)) throw StorageError("cannot replace " + to);

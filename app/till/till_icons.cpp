@@ -4,6 +4,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include "frame/icons.h"
+
 namespace varnel {
 
 void paintTillIcon(QPainter& p, TillIcon kind, const QColor& color, const QRectF& target,
@@ -143,17 +145,9 @@ void paintTillIcon(QPainter& p, TillIcon kind, const QColor& color, const QRectF
 }
 
 QIcon tillIcon(TillIcon kind, const QColor& color, int size, bool rightToLeft) {
-  QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) {
-    QPixmap pixmap(QSize(size, size) * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+  return iconAtRatios(size, {1.0, 2.0}, [&](QPainter& painter) {
     paintTillIcon(painter, kind, color, QRectF(0, 0, size, size), rightToLeft);
-    painter.end();
-    icon.addPixmap(pixmap);
-  }
-  return icon;
+  });
 }
 
 }  // namespace varnel
