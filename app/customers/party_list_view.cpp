@@ -227,8 +227,12 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setFont(bFont);
     const QFontMetrics bfm(bFont);
     const QRect inner = g.badge.adjusted(kBadgePadding, 0, -kBadgePadding, 0);
-    painter->drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
-                      bfm.elidedText(badgeText, Qt::ElideRight, inner.width()));
+    const QString shownBadge = bfm.elidedText(badgeText, Qt::ElideRight, inner.width());
+    painter->drawText(inner, Qt::AlignCenter | Qt::TextSingleLine, shownBadge);
+    // For the layout checks: the balance's words were cut (names may be, by design).
+    if (shownBadge != badgeText && option.widget) {
+      const_cast<QWidget*>(option.widget)->setProperty("textCut", true);
+    }
   }
 
   // The menu button: a round highlight while the pointer is over it.
@@ -275,6 +279,12 @@ void PartyListView::requestMenu(const QModelIndex& index) {
   const QPoint corner = layoutDirection() == Qt::RightToLeft ? menu.bottomLeft() : menu.bottomRight();
   Q_EMIT menuRequested(index.data(PartyListModel::IdRole).toString(),
                        viewport()->mapToGlobal(corner));
+}
+
+void PartyListView::paintEvent(QPaintEvent* event) {
+  // The rows painted now say again whether a fixed text of theirs had to be cut.
+  setProperty("textCut", false);
+  QListView::paintEvent(event);
 }
 
 void PartyListView::mousePressEvent(QMouseEvent* event) {

@@ -100,6 +100,7 @@ class PartyListView : public QListView {
   void menuRequested(const QString& id, const QPoint& globalPos);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -58,11 +58,11 @@ inline std::string describeWidget(const QWidget* w) {
   return path;
 }
 
-// Paints the window once (drawn controls report on their texts while painting), then lists every
-// fixed text under `root` that is cut.
+// Paints `root` once (drawn controls report on their texts while painting), then lists every
+// fixed text under it that is cut.
 inline std::vector<std::string> textFitProblems(QWidget* root) {
   QApplication::processEvents();
-  (void)root->window()->grab();
+  (void)root->grab();
   std::vector<std::string> problems;
   const QChar ellipsis(0x2026);
   for (QWidget* w : root->findChildren<QWidget*>()) {
@@ -279,7 +279,8 @@ class TextFitWindow {
   QWidget* sheet() const { return root_->overlay()->topLayer(); }
   template <class T> T* find() const { return root_->findChild<T*>(); }
 
-  // Every fixed text of the window whole, or a failure for each cut one.
+  // Every fixed text of the window whole, or a failure for each cut one; with a sheet open, of
+  // the sheet (the screen under it was looked at before it opened).
   void check(const std::string& where) {
     TestWindow::settle();
     if (const char* shots = std::getenv("VARNEL_TEXT_FIT_SHOTS")) {
@@ -292,7 +293,7 @@ class TextFitWindow {
           std::string(shots) + "/" + context_.state.translator().currentLanguageCode() + "-" +
           std::to_string(root_->width()) + "-" + name + ".png"));
     }
-    expectTextFits(root_.get(), where);
+    expectTextFits(sheet() ? sheet() : root_.get(), where);
   }
   // Closes every open sheet and message, as Escape does.
   void closeSheets() {

@@ -153,6 +153,10 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFontMetrics fm(badgeFont);
     const int maxBadge = std::max(40, card.width() / 3);
     const QString shown = fm.elidedText(badge, Qt::ElideRight, maxBadge - 2 * kBadgeSide);
+    // For the layout checks: the stock badge's words were cut (names may be, by design).
+    if (shown != badge && option.widget) {
+      const_cast<QWidget*>(option.widget)->setProperty("textCut", true);
+    }
     const int w = fm.horizontalAdvance(shown) + 2 * kBadgeSide;
     const int h = fm.height() + 2 * kBadgeTop;
     const QRect local(card.width() - endUsed - kBadgeGap - w, (card.height() - h) / 2, w, h);
@@ -213,6 +217,12 @@ ProductListView::ProductListView(QWidget* parent) : QListView(parent) {
 bool ProductListView::onCountButton(const QModelIndex& index, const QPoint& pos) const {
   if (!index.isValid()) return false;
   return ProductRowDelegate::countButtonRect(visualRect(index), layoutDirection()).contains(pos);
+}
+
+void ProductListView::paintEvent(QPaintEvent* event) {
+  // The rows painted now say again whether a fixed text of theirs had to be cut.
+  setProperty("textCut", false);
+  QListView::paintEvent(event);
 }
 
 void ProductListView::mousePressEvent(QMouseEvent* event) {

@@ -45,6 +45,9 @@ void ElidedText::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.setPen(textColor(this, color_));
   const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, width());
+  // For the layout checks: a text that had to be cut (names cut on purpose say so themselves).
+  const bool cut = shown != text_;
+  if (property("textCut").toBool() != cut) setProperty("textCut", cut);
   p.drawText(rect(), int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading)) |
                          Qt::AlignVCenter | Qt::TextSingleLine,
              shown);
@@ -145,10 +148,15 @@ SummaryCardWidget::SummaryCardWidget(const SummaryCardData& data, QWidget* paren
   column->addWidget(value_);
   if (data.subtitle) {
     column->addSpacing(2);
-    auto* sub = new ElidedText(qs(*data.subtitle), this);
+    // On as many lines as the language needs; the cards of a row grow together.
+    auto* sub = new QLabel(qs(*data.subtitle), this);
     sub->setObjectName(QStringLiteral("cardSubtitle"));
+    sub->setTextFormat(Qt::PlainText);
+    sub->setWordWrap(true);
     sub->setFont(themeFont(theme, theme.type.bodySmall));
-    sub->setColor(theme.scheme.onSurfaceVariant);
+    QPalette pal = sub->palette();
+    pal.setColor(QPalette::WindowText, theme.scheme.onSurfaceVariant);
+    sub->setPalette(pal);
     column->addWidget(sub);
   }
   column->addStretch(1);

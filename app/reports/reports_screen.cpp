@@ -102,6 +102,16 @@ class ExportEntry : public QPushButton {
 
 namespace {
 
+// A row led by a product's name: a long name is cut with an ellipsis, by design.
+QWidget* nameValueRow(const QString& name, const QString& value,
+                      std::optional<QColor> color = std::nullopt) {
+  QWidget* row = labelValueRow(name, value, color);
+  if (auto* label = row->findChild<QWidget*>(QStringLiteral("rowLabel"))) {
+    label->setProperty("elidedByDesign", true);
+  }
+  return row;
+}
+
 // What a card says when it has nothing to list: on as many lines as the language needs.
 QLabel* emptyNote(const QString& text) {
   auto* label = new MutedLabel(text);
@@ -340,7 +350,7 @@ void ReportsPage::buildReportArea() {
   for (const ProductSales& ps : best) {
     const std::string value = ctx_.tr("{n} sold", {{"n", formatQty(ps.qty)}}) + " · " +
                               formatMoney(ps.net, currency);
-    bestColumn->addWidget(labelValueRow(qs(ps.name), qs(value)));
+    bestColumn->addWidget(nameValueRow(qs(ps.name), qs(value)));
   }
   if (report.productSales.empty()) {
     bestColumn->addWidget(emptyNote(qs(ctx_.tr("Nothing sold in this period."))));
@@ -363,7 +373,7 @@ void ReportsPage::buildLowStock() {
   for (const auto& p : low.rows) {
     const std::string value =
         ctx_.tr("{n} {unit} left", {{"n", formatQty(p->stock)}, {"unit", p->unit}});
-    column->addWidget(labelValueRow(qs(p->name), qs(value),
+    column->addWidget(nameValueRow(qs(p->name), qs(value),
                                     p->stock > 0 ? status.warning : status.negative));
   }
   if (low.count == 0) {

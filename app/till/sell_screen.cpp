@@ -83,8 +83,12 @@ void CartBar::paintEvent(QPaintEvent*) {
   const double itemsW = std::max(0.0, inner - 24 - 10 - totalW - 6 - chevron - 8);
   p.setPen(ink);
   p.setFont(itemsFont);
+  const QString itemsShown = im.elidedText(items_, Qt::ElideRight, itemsW);
   p.drawText(place(34, itemsW), (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter,
-             im.elidedText(items_, Qt::ElideRight, itemsW));
+             itemsShown);
+  // For the layout checks: the count's words did not fit.
+  const bool cut = itemsShown != items_;
+  if (property("textCut").toBool() != cut) setProperty("textCut", cut);
   p.setFont(totalFont);
   p.drawText(place(inner - chevron - 6 - totalW, totalW), Qt::AlignCenter,
              tm.elidedText(total_, Qt::ElideRight, totalW));
