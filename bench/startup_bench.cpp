@@ -12,6 +12,9 @@
 // closes the window once the loaded frame is drawn; the parent times the child from its spawn to
 // that report.
 //
+// Beside it, the floor: the same program started to show one bare window with a label, timed from
+// its spawn to that window's first frame (BM_BareWindowFloor).
+//
 //   build/release/bench/varnel_startup_bench            # the busy shop (generated once under /tmp)
 //   build/release/bench/varnel_startup_bench --smoke    # the small shop
 #include <benchmark/benchmark.h>
@@ -20,6 +23,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -39,6 +45,7 @@ namespace varnel::bench {
 namespace {
 
 constexpr const char* kChildFlag = "--startup-child";
+constexpr const char* kBareChildFlag = "--bare-window-child";
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long statusKb(const std::string& field) {
@@ -91,6 +98,41 @@ int runChild(char* program, const std::string& supportDir) {
   return varnelRunWith(1, args, options);
 }
 
+// The floor of the loading screen: a Qt program that shows one window with one label and nothing
+// else. The same program (and so the same libraries to load) as the app's child, on the same
+// platform; it reports its first frame as the app reports its loading screen's.
+class FirstPaint : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !reported_) {
+      reported_ = true;
+      // Once the paint has returned and the frame has gone to the screen.
+      QTimer::singleShot(0, [] {
+        std::printf("loading 0\ndrawn 0 0 0\n");
+        std::fflush(stdout);
+        QApplication::quit();
+      });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  bool reported_ = false;
+};
+
+int runBareChild(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QApplication app(qtArgc, argv);
+  (void)argc;
+  QLabel window(QStringLiteral("Loading"));
+  FirstPaint watcher;
+  window.installEventFilter(&watcher);
+  window.resize(1280, 720);
+  window.show();
+  return app.exec();
+}
+
 struct ChildRun {
   double loadingSeconds = 0;  // to the loading screen drawn
   double seconds = 0;
@@ -100,7 +142,7 @@ struct ChildRun {
   long loadedCpuMicros = 0;
 };
 
-std::optional<ChildRun> spawnChild(const std::string& supportDir) {
+std::optional<ChildRun> spawnChild(const std::string& supportDir, const char* childFlag = kChildFlag) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
@@ -108,7 +150,7 @@ std::optional<ChildRun> spawnChild(const std::string& supportDir) {
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
   std::string self = "/proc/self/exe";
-  std::string flag = kChildFlag;
+  std::string flag = childFlag;
   std::string dir = supportDir;
   char* argv[] = {self.data(), flag.data(), dir.data(), nullptr};
 
@@ -177,12 +219,28 @@ void BM_StartupToLoadedShell(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToLoadedShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// Process start to the first frame of a bare window: what the loading screen's time is set beside.
+void BM_BareWindowFloor(benchmark::State& state) {
+  for (auto _ : state) {
+    const std::optional<ChildRun> run = spawnChild({}, kBareChildFlag);
+    if (!run) {
+      state.SkipWithError("the bare window did not report a drawn frame");
+      return;
+    }
+    state.SetIterationTime(run->seconds);
+  }
+}
+BENCHMARK(BM_BareWindowFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 }  // namespace
 }  // namespace varnel::bench
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], varnel::bench::kChildFlag) == 0) {
     return varnel::bench::runChild(argv[0], argv[2]);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], varnel::bench::kBareChildFlag) == 0) {
+    return varnel::bench::runBareChild(argc, argv);
   }
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
