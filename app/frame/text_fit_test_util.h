@@ -212,16 +212,7 @@ class TextFitShop {
 
   Sale sell(const std::vector<std::pair<std::shared_ptr<Product>, double>>& lines,
             PayMethod method, std::shared_ptr<Customer> buyer = nullptr) {
-    state->clearCart();
-    for (const auto& [item, qty] : lines) {
-      state->addToCart(item);
-      state->setLineQty(state->cart().lines.back().key, qty);
-    }
-    if (buyer) state->setCartCustomer(buyer);
-    const int64_t total = computeCartTotals(state->cart(), state->data().settings).total;
-    auto result = state->checkout({Payment{method, total}});
-    EXPECT_TRUE(result.save.ok());
-    return result.value;
+    return sellInFull(*state, lines, method, std::move(buyer));
   }
 
   // A cart of two lines (one discounted) for the customer, as a cashier is about to take payment.

@@ -2,6 +2,8 @@
 // UiContext as the program wires the real ones, for widget tests of whole screens.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +16,7 @@
 #include "frame/ui_context.h"
 #include "model/local_time.h"
 #include "ops/app_state.h"
+#include "ops/cart_totals.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel::testing {
@@ -137,6 +140,22 @@ class FakePrintService : public PrintService {
   std::vector<Job> jobs;
   bool answerAtOnce = false;
 };
+
+// A sale through the till's road: the products and quantities put in the cart (with the customer,
+// when given) and paid in full by the method. Gives the sale; a failed save is the test's error.
+inline Sale sellInFull(AppState& state, const std::vector<std::pair<std::shared_ptr<Product>, double>>& lines,
+                       PayMethod method, std::shared_ptr<Customer> customer = nullptr) {
+  state.clearCart();
+  for (const auto& [product, qty] : lines) {
+    state.addToCart(product);
+    state.setLineQty(state.cart().lines.back().key, qty);
+  }
+  if (customer) state.setCartCustomer(customer);
+  const int64_t total = computeCartTotals(state.cart(), state.data().settings).total;
+  auto result = state.checkout({Payment{method, total}});
+  if (!result.save.ok()) ADD_FAILURE() << "the sale was not saved: " << *result.save.error;
+  return result.value;
+}
 
 // What the app state is built over; change before `makeState`.
 struct FakeServicesSetup {

@@ -85,16 +85,7 @@ class SalesApp {
   // A sale at `now` of the products and quantities, paid in full by the method.
   Sale sell(const std::vector<std::pair<std::shared_ptr<Product>, double>>& lines,
             PayMethod method = PayMethod::cash, std::shared_ptr<Customer> customer = nullptr) {
-    state->clearCart();
-    for (const auto& [product, qty] : lines) {
-      state->addToCart(product);
-      state->setLineQty(state->cart().lines.back().key, qty);
-    }
-    if (customer) state->setCartCustomer(customer);
-    const int64_t total = computeCartTotals(state->cart(), state->data().settings).total;
-    auto result = state->checkout({Payment{method, total}});
-    EXPECT_TRUE(result.save.ok());
-    return result.value;
+    return sellInFull(*state, lines, method, std::move(customer));
   }
 
   // Everything the folder holds, read by a store of its own.
