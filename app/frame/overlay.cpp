@@ -702,17 +702,32 @@ class SheetLayer : public OverlayLayer {
       setMargins(barRow, direction, 4, 8, 12, 8);
       barRow->setSpacing(8);
       title->setFont(themeFont(theme, theme.type.titleLarge));
-      // One line in the app bar: what does not fit ends with an ellipsis.
-      title->setEliding(true);
+      // The title is shown whole, wrapping where it must. Beside the close button alone it has
+      // the bar's width; where actions share the bar (a wide "Save" in a long language can leave
+      // it a letter or two), it stands on a line of its own under the bar.
+      title->setEliding(false);
       close->setParent(appBar);
-      title->setParent(appBar);
       barRow->addWidget(close);
       barRow->addSpacing(8);
-      barRow->addWidget(title, 1);
+      if (hasActions_) {
+        barRow->addStretch(1);
+      } else {
+        title->setParent(appBar);
+        barRow->addWidget(title, 1);
+      }
       for (const auto& action : actions_) {
         if (action) barRow->addWidget(action);
       }
       column->addWidget(appBar);
+      if (hasActions_) {
+        auto* titleRow = new QFrame(chrome_);
+        titleRow->setProperty("titleBar", true);
+        auto* titleLine = new QHBoxLayout(titleRow);
+        setMargins(titleLine, direction, 16, 0, 16, 8);
+        title->setParent(titleRow);
+        titleLine->addWidget(title, 1);
+        column->addWidget(titleRow);
+      }
       column->addWidget(scroll_, 1);
       content_->layout()->setContentsMargins(16, 16, 16, 16);
     }

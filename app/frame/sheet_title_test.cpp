@@ -1,5 +1,5 @@
-// A sheet's title in the narrow page form is cut with an ellipsis where its room ends (never
-// clipped mid-letter), and shown whole in the dialog form; the window icon carries every size.
+// A sheet's title is shown whole in both forms: in the narrow page form, where actions share the
+// app bar, it wraps on lines of its own under the bar; the window icon carries every size.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -15,7 +15,7 @@ namespace {
 
 using testing::TestWindow;
 
-TEST(SheetTitle, IsElidedInThePageFormAndWholeInTheDialog) {
+TEST(SheetTitle, IsWholeInThePageFormAndInTheDialog) {
   const QString title = QStringLiteral("Steuer- oder Unternehmensnummer des Geschäfts");
   for (int width : {360, 1280}) {
     SCOPED_TRACE(width);
@@ -31,14 +31,18 @@ TEST(SheetTitle, IsElidedInThePageFormAndWholeInTheDialog) {
     TestWindow::settle();
     auto* label = w.host()->topLayer()->findChild<QLabel*>(QStringLiteral("sheetTitle"));
     ASSERT_NE(label, nullptr);
-    const QFontMetrics fm(label->font());
+    EXPECT_EQ(label->text(), title);
+    EXPECT_TRUE(label->wordWrap());
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     if (width == 360) {
-      EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
-      EXPECT_LE(fm.horizontalAdvance(label->text()), label->contentsRect().width());
-      EXPECT_EQ(label->toolTip(), title);
-    } else {
-      EXPECT_EQ(label->text(), title);
-      EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+      // Under the bar that holds the close button and the action, across the window.
+      QPushButton* action = nullptr;
+      for (auto* button : w.host()->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("Speichern und schließen")) action = button;
+      ASSERT_NE(action, nullptr);
+      EXPECT_GE(label->mapTo(w.host(), QPoint(0, 0)).y(),
+                action->mapTo(w.host(), QPoint(0, action->height())).y());
+      EXPECT_GE(label->width(), width / 2);
     }
   }
 }
