@@ -7,7 +7,13 @@
 
 #include "shop_generator.h"
 
+namespace varnel::bench {
+// The storage benchmarks' own processes (storage_bench.cpp).
+bool runFreshChild(int argc, char** argv);
+}  // namespace varnel::bench
+
 int main(int argc, char** argv) {
+  if (varnel::bench::runFreshChild(argc, argv)) return 0;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {

@@ -5,17 +5,27 @@
 
 #include <malloc.h>
 #include <simdjson.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ops/app_state.h"
 #include "shop_generator.h"
 #include "storage/data_store.h"
 #include "testsupport/temp_dir.h"
+
+extern char** environ;
 
 namespace varnel::bench {
 namespace {
@@ -85,6 +95,10 @@ void BM_LoadAllData(benchmark::State& state) {
     ShopData data = store.loadAllData(now);
     sales = data.sales.size();
     benchmark::DoNotOptimize(data);
+    // Freeing the records is not part of a load.
+    state.PauseTiming();
+    data = ShopData();
+    state.ResumeTiming();
   }
   state.SetBytesProcessed(bytes * state.iterations());
   state.counters["sales"] = static_cast<double>(sales);
@@ -148,6 +162,132 @@ BENCHMARK(BM_LoadAllDataParseFloor)->Unit(benchmark::kMillisecond);
 void BM_LoadSalesInRangeOneYearParseFloor(benchmark::State& state) { parseFloor(state, false); }
 BENCHMARK(BM_LoadSalesInRangeOneYearParseFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same loads, each in a process of its own, as when the program starts: the heap is new, so
+// every page that the records take is touched for the first time. The loops above run on a heap
+// that earlier rounds have warmed. The floor is measured the same way.
+enum class FreshRun { load, floor, yearLoad, yearFloor };
+constexpr const char* kFreshChildFlag = "--fresh-child";
+
+struct FreshResult {
+  double seconds = 0;
+  double faults = 0;
+  double peakKb = 0;
+};
+
+// Runs in the spawned process: one timed run, then its figures on standard output.
+FreshResult freshRun(FreshRun what, const std::string& support) {
+  const LocalTime now = generatedNow();
+  FreshResult result;
+  auto timed = [&](auto&& work) {
+    const double faults = minorFaults();
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.faults = minorFaults() - faults;
+  };
+  auto parseAll = [](const std::vector<std::string>& files) {
+    simdjson::dom::parser parser;
+    for (const auto& file : files) {
+      simdjson::padded_string text;
+      if (simdjson::padded_string::load(file).get(text)) continue;
+      simdjson::dom::element root;
+      auto error = parser.parse(text).get(root);
+      benchmark::DoNotOptimize(error);
+    }
+  };
+  switch (what) {
+    case FreshRun::load:
+      timed([&] {
+        DataStore store = storeAt(support);
+        ShopData data = store.loadAllData(now);
+        benchmark::DoNotOptimize(data);
+      });
+      break;
+    case FreshRun::floor: {
+      const std::vector<std::string> files = filesOf(support, now, true);
+      timed([&] { parseAll(files); });
+      break;
+    }
+    case FreshRun::yearLoad: {
+      DataStore store = storeAt(support);
+      ShopData data = store.loadAllData(now);
+      timed([&] { store.loadSalesInRange(data, subtractRealTime(now, std::chrono::hours(24 * 365)), now); });
+      break;
+    }
+    case FreshRun::yearFloor: {
+      // As for the load, the start-up's documents are read first, untimed.
+      DataStore store = storeAt(support);
+      ShopData data = store.loadAllData(now);
+      const std::vector<std::string> files = filesOf(support, now, false);
+      timed([&] { parseAll(files); });
+      break;
+    }
+  }
+  result.peakKb = statusKb("VmHWM");
+  return result;
+}
+
+std::optional<FreshResult> spawnFresh(FreshRun what, const std::string& support) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::string self = "/proc/self/exe", flag = kFreshChildFlag, kind = std::to_string(static_cast<int>(what));
+  std::string dir = support, smoke = smokeRun() ? "--smoke" : "";
+  char* argv[] = {self.data(), flag.data(), kind.data(), dir.data(), smoke.empty() ? nullptr : smoke.data(), nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  if (spawned != 0) {
+    close(fds[0]);
+    return std::nullopt;
+  }
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  FreshResult result;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      std::sscanf(out.c_str(), "%lf %lf %lf", &result.seconds, &result.faults, &result.peakKb) != 3)
+    return std::nullopt;
+  return result;
+}
+
+void freshBenchmark(benchmark::State& state, FreshRun what) {
+  const std::string support = ensureGeneratedShop(busyOrSmoke());
+  FreshResult last;
+  for (auto _ : state) {
+    auto run = spawnFresh(what, support);
+    if (!run) {
+      state.SkipWithError("the fresh process did not report");
+      return;
+    }
+    state.SetIterationTime(run->seconds);
+    last = *run;
+  }
+  state.counters["page faults"] = last.faults;
+  state.counters["process peak MB"] = last.peakKb / 1024;
+}
+
+void BM_LoadAllDataFreshProcess(benchmark::State& state) { freshBenchmark(state, FreshRun::load); }
+BENCHMARK(BM_LoadAllDataFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_LoadAllDataParseFloorFreshProcess(benchmark::State& state) { freshBenchmark(state, FreshRun::floor); }
+BENCHMARK(BM_LoadAllDataParseFloorFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_LoadSalesInRangeOneYearFreshProcess(benchmark::State& state) { freshBenchmark(state, FreshRun::yearLoad); }
+BENCHMARK(BM_LoadSalesInRangeOneYearFreshProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_LoadSalesInRangeOneYearParseFloorFreshProcess(benchmark::State& state) {
+  freshBenchmark(state, FreshRun::yearFloor);
+}
+BENCHMARK(BM_LoadSalesInRangeOneYearParseFloorFreshProcess)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 // Deleting a product of the busy shop that was sold long ago (so every day may have to be read)
 // and one never sold, on a copy of the shop; the resident memory before and after is reported.
 size_t residentKb() {
@@ -202,8 +342,9 @@ void BM_LoadSalesInRangeOneYear(benchmark::State& state) {
     store.loadSalesInRange(data, subtractRealTime(now, std::chrono::hours(24 * 365)), now);
     state.PauseTiming();
     state.counters["page faults"] = minorFaults() - faults;
-    state.ResumeTiming();
     state.counters["sales loaded"] = static_cast<double>(data.sales.size() - before);
+    data = ShopData();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_LoadSalesInRangeOneYear)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -234,4 +375,14 @@ void BM_SaveMovesMonth(benchmark::State& state) {
 BENCHMARK(BM_SaveMovesMonth)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The entry of a spawned process of the fresh-process benchmarks: `--fresh-child KIND DIR`.
+bool runFreshChild(int argc, char** argv) {
+  if (argc < 4 || std::strcmp(argv[1], kFreshChildFlag) != 0) return false;
+  if (argc > 4 && std::strcmp(argv[4], "--smoke") == 0) setSmokeRun(true);
+  const FreshResult r = freshRun(static_cast<FreshRun>(std::atoi(argv[2])), argv[3]);
+  std::printf("%.9f %.0f %.0f\n", r.seconds, r.faults, r.peakKb);
+  return true;
+}
+
 }  // namespace varnel::bench

@@ -59,3 +59,12 @@ function(varnel_qt_library name)
     endif()
   endif()
 endfunction()
+
+# The program's heap (runner/heap_config.cpp) for a program, or for a benchmark or test that
+# should run as the program does. The settings are compiled into the program itself.
+function(varnel_use_program_heap target)
+  if(VARNEL_LARGE_PAGE_HEAP)
+    target_sources(${target} PRIVATE "${PROJECT_SOURCE_DIR}/runner/heap_config.cpp")
+    target_link_libraries(${target} PRIVATE PkgConfig::JEMALLOC)
+  endif()
+endfunction()

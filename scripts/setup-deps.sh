@@ -11,7 +11,7 @@ fi
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   clang libclang-rt-dev
-  nlohmann-json3-dev libsimdjson-dev zlib1g-dev libpugixml-dev libutf8proc-dev
+  nlohmann-json3-dev libsimdjson-dev zlib1g-dev libpugixml-dev libutf8proc-dev libjemalloc-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libxlsxwriter-dev
   qt6-base-dev qt6-svg-dev qt6-pdf-dev qt6-tools-dev-tools libqt6svg6 qt6-qpa-plugins
