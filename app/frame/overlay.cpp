@@ -219,52 +219,15 @@ class SheetScroll : public QScrollArea {
 
 namespace {
 
-// A sheet's title: wrapped over as many lines as it needs in the dialog form; on one line, cut
-// with an ellipsis where the room ends, in the page form's app bar.
-class ElidingTitle : public QLabel {
+// A sheet's title, shown whole in both forms: wrapped over as many lines as it needs, never cut.
+class SheetTitle : public QLabel {
  public:
-  ElidingTitle(const QString& text, QWidget* parent) : QLabel(parent), full_(text) {
+  SheetTitle(const QString& text, QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
-    setToolTip(QString());
-    setEliding(false);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setText(text);
   }
-
-  QString fullText() const { return full_; }
-
-  void setEliding(bool eliding) {
-    eliding_ = eliding;
-    setWordWrap(!eliding);
-    if (eliding) {
-      setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-      setMinimumWidth(0);
-    } else {
-      setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    }
-    refresh();
-  }
-
- protected:
-  void resizeEvent(QResizeEvent* event) override {
-    QLabel::resizeEvent(event);
-    if (eliding_) refresh();
-  }
-
- private:
-  void refresh() {
-    if (!eliding_) {
-      setText(full_);
-      setToolTip(QString());
-      return;
-    }
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, width()));
-    setText(shown);
-    // The whole title stays readable where it had to be cut.
-    setToolTip(shown == full_ ? QString() : full_);
-    setProperty("elidedByDesign", shown != full_);
-  }
-
-  QString full_;
-  bool eliding_ = false;
 };
 
 }  // namespace
@@ -664,7 +627,7 @@ class SheetLayer : public OverlayLayer {
     auto* column = new QVBoxLayout(chrome_);
     QToolButton* close = new CloseButton(host(), chrome_);
     connect(close, &QToolButton::clicked, this, [this] { closeWith({}); });
-    auto* title = new ElidingTitle(spec_.title, chrome_);
+    auto* title = new SheetTitle(spec_.title, chrome_);
     title->setObjectName(QStringLiteral("sheetTitle"));
 
     if (dialog) {
@@ -673,7 +636,6 @@ class SheetLayer : public OverlayLayer {
       setMargins(column, direction, 24, 16, 16, 24);
       column->setSpacing(12);
       title->setFont(themeFont(theme, theme.type.titleLarge, 700));
-      title->setEliding(false);
       auto* titleRow = new QHBoxLayout();
       titleRow->setSpacing(8);
       titleRow->addWidget(title, 1);
@@ -705,7 +667,6 @@ class SheetLayer : public OverlayLayer {
       // The title is shown whole, wrapping where it must. Beside the close button alone it has
       // the bar's width; where actions share the bar (a wide "Save" in a long language can leave
       // it a letter or two), it stands on a line of its own under the bar.
-      title->setEliding(false);
       close->setParent(appBar);
       barRow->addWidget(close);
       barRow->addSpacing(8);

@@ -8,8 +8,11 @@
 // - the hint of an empty text field (its placeholder) wider than the field's room for text;
 // - a drawn control that says so itself by setting the dynamic property "textCut" while it paints;
 // - a text shown with an ellipsis that the text itself does not have.
-// Texts cut on purpose (a stored value clamped to two lines, a sheet title at narrow widths) set
-// the property "elidedByDesign" and are left out; so are hidden widgets and empty texts.
+// Texts cut on purpose (a stored value clamped to two lines, a customer's name on the cart's
+// button) set the property "elidedByDesign" and are left out; so are hidden widgets and empty texts.
+//
+// For a person to look at: with VARNEL_TEXT_FIT_SHOTS=<folder> each check saves a picture of the
+// window there; with VARNEL_TEXT_FIT_DARK set too, the shop's windows are in the dark theme.
 #pragma once
 
 #include <QAbstractButton>
@@ -147,6 +150,7 @@ class TextFitShop {
 
  public:
   TextFitShop() {
+    darkMode.dark = std::getenv("VARNEL_TEXT_FIT_DARK") != nullptr;
     static const int fonts = loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
     (void)fonts;
     AppServices s;
@@ -282,7 +286,8 @@ class TextFitWindow {
       }
       root_->grab().save(QString::fromStdString(
           std::string(shots) + "/" + context_.state.translator().currentLanguageCode() + "-" +
-          std::to_string(root_->width()) + "-" + name + ".png"));
+          std::to_string(root_->width()) + "-" + name +
+          (context_.darkMode.isDark() ? "-dark" : "") + ".png"));
     }
     expectTextFits(sheet() ? sheet() : root_.get(), where);
   }

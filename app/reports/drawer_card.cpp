@@ -95,10 +95,15 @@ class Divider : public QWidget {
   }
 };
 
-struct CloseResult {
-  ShiftSummary summary;
-  SaveOutcome save;
-};
+// Runs a shift action from its sheet. An action that throws is shown on the sheet, which stays
+// open; once the action has succeeded in memory the sheet closes with what it gave, even where the
+// save after it failed, so that the same cash move or close can never be recorded twice.
+template <class Action>
+void runShiftAction(UiContext& ctx, const SheetContext& sheet, Action&& action) {
+  auto outcome = runWithErrorDisplay(sheet.widget(), ctx.state.translator(), ctx.log,
+                                     std::forward<Action>(action));
+  if (outcome && sheet.isOpen()) sheet.close(std::any(std::move(*outcome)));
+}
 
 }  // namespace
 
@@ -208,6 +213,28 @@ void DrawerCard::afterSheet() {
   if (sheetClosed_) sheetClosed_();
 }
 
+void DrawerCard::showDrawerSheet(SheetSpec spec, const QString& actionText,
+                                 std::function<void(const SheetContext&)> submit,
+                                 std::function<void(DrawerCard&, const std::any&)> closed) {
+  spec.actions = [actionText, submit](const SheetContext& sheet) {
+    auto* button = makeButton(actionText, ButtonStyle::filled);
+    QObject::connect(button, &QPushButton::clicked, button, [submit, sheet] { submit(sheet); });
+    return std::vector<QWidget*>{button};
+  };
+  QPointer<DrawerCard> self(this);
+  showAdaptiveSheet(this, std::move(spec), [self, closed](std::any result) {
+    if (!self) return;
+    self->afterSheet();
+    // The owner may have taken the card away while it heard of the close.
+    if (!self) return;
+    if (closed) {
+      closed(*self, result);
+    } else if (auto* saved = std::any_cast<SaveOutcome>(&result); saved && !saved->ok()) {
+      showMessage(self, qs(saveErrorText(self->ctx_, *saved)), true);
+    }
+  });
+}
+
 // ---- Open shift --------------------------------------------------------------------------------
 
 void DrawerCard::showOpenShiftSheet() {
@@ -230,9 +257,7 @@ void DrawerCard::showOpenShiftSheet() {
       showMessage(sheet.widget(), qs(ctx.tr("Enter an amount.")), true);
       return;
     }
-    auto outcome = runWithErrorDisplay(sheet.widget(), ctx.state.translator(), ctx.log,
-                                       [&] { return ctx.state.openShiftAndSave(read.value); });
-    if (outcome && sheet.isOpen()) sheet.close(std::any(*outcome));
+    runShiftAction(ctx, sheet, [&] { return ctx.state.openShiftAndSave(read.value); });
   };
 
   SheetSpec spec;
@@ -248,20 +273,7 @@ void DrawerCard::showOpenShiftSheet() {
     *field = f;
     return f;
   };
-  spec.actions = [&ctx, submit](const SheetContext& sheet) {
-    auto* button = makeButton(qs(ctx.tr("Open shift")), ButtonStyle::filled);
-    QObject::connect(button, &QPushButton::clicked, button, [submit, sheet] { submit(sheet); });
-    return std::vector<QWidget*>{button};
-  };
-  QPointer<DrawerCard> self(this);
-  showAdaptiveSheet(this, std::move(spec), [self](std::any result) {
-    if (!self) return;
-    self->afterSheet();
-    if (!self) return;
-    if (auto* saved = std::any_cast<SaveOutcome>(&result); saved && !saved->ok()) {
-      showMessage(self, qs(saveErrorText(self->ctx_, *saved)), true);
-    }
-  });
+  showDrawerSheet(std::move(spec), qs(ctx.tr("Open shift")), submit);
 }
 
 // ---- Pay in or out -----------------------------------------------------------------------------
@@ -286,10 +298,7 @@ void DrawerCard::showPayInOutSheet() {
     const bool takeOut = fields->direction->selected() == 0;
     const int64_t signedAmount = takeOut ? -*amount : *amount;
     const std::string reason(trimText(fields->reason->text().toStdString()));
-    auto outcome = runWithErrorDisplay(sheet.widget(), ctx.state.translator(), ctx.log, [&] {
-      return ctx.state.payInOutAndSave(signedAmount, reason);
-    });
-    if (outcome && sheet.isOpen()) sheet.close(std::any(*outcome));
+    runShiftAction(ctx, sheet, [&] { return ctx.state.payInOutAndSave(signedAmount, reason); });
   };
 
   SheetSpec spec;
@@ -322,20 +331,7 @@ void DrawerCard::showPayInOutSheet() {
     fields->reason = reason->edit();
     return body;
   };
-  spec.actions = [&ctx, submit](const SheetContext& sheet) {
-    auto* button = makeButton(qs(ctx.tr("Save")), ButtonStyle::filled);
-    QObject::connect(button, &QPushButton::clicked, button, [submit, sheet] { submit(sheet); });
-    return std::vector<QWidget*>{button};
-  };
-  QPointer<DrawerCard> self(this);
-  showAdaptiveSheet(this, std::move(spec), [self](std::any result) {
-    if (!self) return;
-    self->afterSheet();
-    if (!self) return;
-    if (auto* saved = std::any_cast<SaveOutcome>(&result); saved && !saved->ok()) {
-      showMessage(self, qs(saveErrorText(self->ctx_, *saved)), true);
-    }
-  });
+  showDrawerSheet(std::move(spec), qs(ctx.tr("Save")), submit);
 }
 
 // ---- Close shift -------------------------------------------------------------------------------
@@ -356,9 +352,7 @@ void DrawerCard::showCloseShiftSheet() {
       showMessage(sheet.widget(), qs(ctx.tr("Count the cash and enter the amount.")), true);
       return;
     }
-    auto outcome = runWithErrorDisplay(sheet.widget(), ctx.state.translator(), ctx.log,
-                                       [&] { return ctx.state.closeShiftAndSave(read.value); });
-    if (outcome && sheet.isOpen()) sheet.close(std::any(CloseResult{outcome->value, outcome->save}));
+    runShiftAction(ctx, sheet, [&] { return ctx.state.closeShiftAndSave(read.value); });
   };
 
   SheetSpec spec;
@@ -398,21 +392,12 @@ void DrawerCard::showCloseShiftSheet() {
     *field = f;
     return body;
   };
-  spec.actions = [&ctx, submit](const SheetContext& sheet) {
-    auto* button = makeButton(qs(ctx.tr("Close shift")), ButtonStyle::filled);
-    QObject::connect(button, &QPushButton::clicked, button, [submit, sheet] { submit(sheet); });
-    return std::vector<QWidget*>{button};
-  };
-  QPointer<DrawerCard> self(this);
-  showAdaptiveSheet(this, std::move(spec), [self, currency](std::any result) {
-    if (!self) return;
-    self->afterSheet();
-    if (!self) return;
-    auto* closed = std::any_cast<CloseResult>(&result);
-    if (!closed) return;
-    const UiContext& c = self->ctx_;
-    const int64_t counted = closed->summary.shift.counted.value_or(0);
-    const int64_t d = subMoney(counted, closed->summary.expectedCash);
+  auto showResult = [currency](DrawerCard& card, const std::any& result) {
+    auto* outcome = std::any_cast<ActionResult<ShiftSummary>>(&result);
+    if (!outcome) return;
+    const UiContext& c = card.ctx_;
+    const int64_t counted = outcome->value.shift.counted.value_or(0);
+    const int64_t d = subMoney(counted, outcome->value.expectedCash);
     std::string text;
     bool error = false;
     if (d == 0) {
@@ -425,12 +410,13 @@ void DrawerCard::showCloseShiftSheet() {
     }
     // The shift is closed either way; a save that failed is said in the same message, so the
     // count's result is not lost behind the error.
-    if (!closed->save.ok()) {
-      text += "\n" + saveErrorText(c, closed->save);
+    if (!outcome->save.ok()) {
+      text += "\n" + saveErrorText(c, outcome->save);
       error = true;
     }
-    showMessage(self, qs(text), error);
-  });
+    showMessage(&card, qs(text), error);
+  };
+  showDrawerSheet(std::move(spec), qs(ctx.tr("Close shift")), submit, showResult);
 }
 
 }  // namespace varnel

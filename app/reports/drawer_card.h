@@ -10,6 +10,7 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <any>
 #include <functional>
 
 class QGridLayout;
@@ -19,6 +20,8 @@ class QWidget;
 
 namespace varnel {
 
+class SheetContext;
+struct SheetSpec;
 struct UiContext;
 
 class DrawerCard : public QFrame {
@@ -45,6 +48,12 @@ class DrawerCard : public QFrame {
  private:
   void placeButtons();
   void afterSheet();
+  // Shows one of the card's sheets with one filled button, `actionText`, that runs `submit` (the
+  // sheet closes only when its action succeeded). Once it closed and the owner heard of it,
+  // `closed` gets the value it closed with; without one, a failed save is shown.
+  void showDrawerSheet(SheetSpec spec, const QString& actionText,
+                       std::function<void(const SheetContext&)> submit,
+                       std::function<void(DrawerCard&, const std::any&)> closed = {});
 
   UiContext& ctx_;
   std::function<void()> sheetClosed_;
