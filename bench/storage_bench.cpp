@@ -136,22 +136,26 @@ std::vector<std::string> filesOf(const std::string& support, LocalTime now, bool
 }
 
 // The floor of a load: reading the same files and parsing them with simdjson, nothing mapped.
+// Gives the bytes read.
+int64_t parseFiles(simdjson::dom::parser& parser, const std::vector<std::string>& files) {
+  int64_t bytes = 0;
+  for (const auto& file : files) {
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(file).get(text)) continue;
+    simdjson::dom::element root;
+    auto error = parser.parse(text).get(root);
+    benchmark::DoNotOptimize(error);
+    bytes += static_cast<int64_t>(text.size());
+  }
+  return bytes;
+}
+
 void parseFloor(benchmark::State& state, bool startup) {
   const std::string support = ensureGeneratedShop(busyOrSmoke());
   const std::vector<std::string> files = filesOf(support, generatedNow(), startup);
   simdjson::dom::parser parser;
   int64_t bytes = 0;
-  for (auto _ : state) {
-    bytes = 0;
-    for (const auto& file : files) {
-      simdjson::padded_string text;
-      if (simdjson::padded_string::load(file).get(text)) continue;
-      simdjson::dom::element root;
-      auto error = parser.parse(text).get(root);
-      benchmark::DoNotOptimize(error);
-      bytes += static_cast<int64_t>(text.size());
-    }
-  }
+  for (auto _ : state) bytes = parseFiles(parser, files);
   state.SetBytesProcessed(bytes * state.iterations());
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
@@ -187,13 +191,7 @@ FreshResult freshRun(FreshRun what, const std::string& support) {
   };
   auto parseAll = [](const std::vector<std::string>& files) {
     simdjson::dom::parser parser;
-    for (const auto& file : files) {
-      simdjson::padded_string text;
-      if (simdjson::padded_string::load(file).get(text)) continue;
-      simdjson::dom::element root;
-      auto error = parser.parse(text).get(root);
-      benchmark::DoNotOptimize(error);
-    }
+    parseFiles(parser, files);
   };
   switch (what) {
     case FreshRun::load:
