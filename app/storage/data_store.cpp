@@ -70,6 +70,20 @@ template <class F> bool DataStore::useDocument(const std::string& name, size_t s
 
 bool DataStore::isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+namespace {
+
+// Whether any of the 8 bytes at `p` is a quote or a backslash (a byte of the word equal to one of
+// them leaves a zero byte after the exclusive or, which the borrow of the subtraction shows).
+bool hasQuoteOrBackslash(const char* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
+  uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  const uint64_t q = w ^ (kOnes * '"'), b = w ^ (kOnes * '\\');
+  return (((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHighs;
+}
+
+}  // namespace
+
 template <class Begin, class Each>
 bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
   // The text is cut at commas between the root array's elements into pieces of about
@@ -109,12 +123,17 @@ bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
   int depth = 0;
   bool inString = false;
   for (; i < size; ++i) {
-    const char c = text[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
+      // Most of the text is inside strings: it is passed over a word at a time up to the next
+      // quote or backslash.
+      while (i + 8 <= size && !hasQuoteOrBackslash(text + i)) i += 8;
+      while (i < size && text[i] != '"' && text[i] != '\\') ++i;
+      if (i == size) break;
+      if (text[i] == '\\') ++i;
+      else inString = false;
       continue;
     }
+    const char c = text[i];
     switch (c) {
       case '"':
         inString = true;

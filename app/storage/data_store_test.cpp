@@ -856,6 +856,8 @@ TEST_F(DataStoreTest, ALargePeriodDocumentReadsAsTheWholeDocumentWould) {
   for (int i = 0; i < 8000; ++i) {
     StockMove m = move("S-" + std::to_string(i), at(2025, 6, 1) + std::chrono::seconds(i * 30));
     m.productName = i % 3 ? "Tea, [green] {loose}" : "Say \"hi\", \\ then ]}";
+    // Runs of backslashes of every length, so that escapes fall at every place in a word.
+    if (i % 7 == 0) m.productName = std::string(i % 13, '\\') + "\"],{" + std::string(i % 5, '\\');
     std::string text;
     m.appendJson(text);
     elements.push_back(std::move(text));
