@@ -1,6 +1,7 @@
 #include "storage/data_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
 
@@ -72,12 +73,15 @@ bool DataStore::isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' 
 
 namespace {
 
-// Whether any of the 8 bytes at `p` is a quote or a backslash (a byte of the word equal to one of
-// them leaves a zero byte after the exclusive or, which the borrow of the subtraction shows).
-bool hasQuoteOrBackslash(const char* p) {
+// The high bit of each of the 8 bytes at `p` that is a quote or a backslash, and maybe of bytes
+// after such a one: a byte equal to either leaves a zero byte after the exclusive or, which the
+// borrow of the subtraction shows (the borrow may run on into later bytes, never into earlier
+// ones, so the lowest bit set is exact).
+uint64_t quotesOrBackslashes(const char* p) {
   constexpr uint64_t kOnes = 0x0101010101010101ULL, kHighs = 0x8080808080808080ULL;
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
   const uint64_t q = w ^ (kOnes * '"'), b = w ^ (kOnes * '\\');
   return (((q - kOnes) & ~q) | ((b - kOnes) & ~b)) & kHighs;
 }
@@ -126,7 +130,12 @@ bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
     if (inString) {
       // Most of the text is inside strings: it is passed over a word at a time up to the next
       // quote or backslash.
-      while (i + 8 <= size && !hasQuoteOrBackslash(text + i)) i += 8;
+      for (; i + 8 <= size; i += 8) {
+        if (const uint64_t found = quotesOrBackslashes(text + i)) {
+          i += static_cast<size_t>(std::countr_zero(found)) / 8;
+          break;
+        }
+      }
       while (i < size && text[i] != '"' && text[i] != '\\') ++i;
       if (i == size) break;
       if (text[i] == '\\') ++i;
@@ -200,12 +209,20 @@ class SaleIdIndex {
     for (size_t i = 0; i < firstCount_; ++i) insert(static_cast<uint32_t>(i + 1));
   }
 
-  bool contains(std::string_view id) const {
+  static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+  // Starts fetching the slot where the search for an id of this hash begins.
+  void prefetch(size_t hash) const {
+    if (count_ != 0) __builtin_prefetch(&slots_[hash & mask_]);
+  }
+  bool contains(std::string_view id) const { return contains(id, hashOf(id)); }
+  bool contains(std::string_view id, size_t hash) const {
     if (count_ == 0) return false;
-    for (size_t slot = hashOf(id) & mask_;; slot = (slot + 1) & mask_) {
-      const uint32_t code = slots_[slot];
-      if (code == 0) return false;
-      if (saleOf(code).id == id) return true;
+    const uint64_t tag = tagOf(hash);
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      const uint64_t entry = slots_[slot];
+      if (entry == 0) return false;
+      // The sale itself, far away in memory, is only looked at when the hash's tag matches.
+      if ((entry & kTagMask) == tag && saleOf(static_cast<uint32_t>(entry)).id == id) return true;
     }
   }
   // Adds the sales at positions [from, to) of the incoming list.
@@ -218,30 +235,33 @@ class SaleIdIndex {
     if (n * 2 <= slots_.size()) return;
     size_t size = 64;
     while (size < n * 2) size *= 2;
-    std::vector<uint32_t> old = std::move(slots_);
+    std::vector<uint64_t> old = std::move(slots_);
     slots_.assign(size, 0);
     mask_ = size - 1;
     count_ = 0;
-    for (uint32_t code : old)
-      if (code != 0) insert(code);
+    for (uint64_t entry : old)
+      if (entry != 0) insert(static_cast<uint32_t>(entry));
   }
 
  private:
-  static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
-  // Codes are positions + 1: first the in-memory list, then the incoming one; 0 is a free slot.
+  // A slot holds the high half of the id's hash above the sale's code; 0 is a free slot.
+  static constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
+  static uint64_t tagOf(size_t hash) { return static_cast<uint64_t>(hash) & kTagMask; }
+  // Codes are positions + 1: first the in-memory list, then the incoming one.
   const Sale& saleOf(uint32_t code) const {
     return code <= firstCount_ ? first_[code - 1] : second_[code - 1 - firstCount_];
   }
   void insert(uint32_t code) {
-    size_t slot = hashOf(saleOf(code).id) & mask_;
+    const size_t hash = hashOf(saleOf(code).id);
+    size_t slot = hash & mask_;
     while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-    slots_[slot] = code;
+    slots_[slot] = tagOf(hash) | code;
     ++count_;
   }
   const std::vector<Sale>& first_;
   const std::vector<Sale>& second_;
   const size_t firstCount_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint64_t> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
@@ -608,17 +628,34 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdI
   // The sales are read straight into the list; a document that fails part way is taken out
   // again, so that none of it is in memory, as when it fails before anything is read.
   const size_t before = into.size();
-  auto undo = [&] { into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end()); };
+  // Only sales already in memory are skipped; two records of one document that share an id are
+  // both kept, so that rewriting the day loses neither. The index does not change while a day is
+  // read, so each sale is looked up once the next one is read: meanwhile the memory of its slot
+  // in the index is on its way.
+  bool unchecked = false;  // the newest sale of the list is still to be looked up
+  size_t uncheckedHash = 0;
+  auto lookUp = [&](size_t at) {
+    if (!knownIds.contains(into[at].id, uncheckedHash)) return;
+    if (at + 1 != into.size()) into[at] = std::move(into.back());
+    into.pop_back();
+  };
+  auto undo = [&] {
+    unchecked = false;
+    into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end());
+  };
   try {
     withRecordArray(
         name, [&](size_t count) { reserveMore(into, count); },
         [&](const SjView& e) {
-          // Only sales already in memory are skipped; two records of one document that share an
-          // id are both kept, so that rewriting the day loses neither.
           Sale::readInto(e, into.emplace_back());
-          if (knownIds.contains(into.back().id)) into.pop_back();
+          const size_t hash = SaleIdIndex::hashOf(into.back().id);
+          knownIds.prefetch(hash);
+          if (unchecked) lookUp(into.size() - 2);
+          unchecked = true;
+          uncheckedHash = hash;
         },
         undo);
+    if (unchecked) lookUp(into.size() - 1);
   } catch (...) {
     undo();
     throw;
