@@ -933,6 +933,9 @@ TEST_F(DataStoreTest, ALargePeriodDocumentReadsAsTheWholeDocumentWould) {
       {"an object around the list", R"({"moves":[)" + join(",") + "]}"},
       {"a byte-order mark", "\xEF\xBB\xBF[" + join(",") + "]"},
       {"a stray quote", "[" + half1 + ",\"" + half2 + "]"},
+      {"a backslash outside the strings", "[" + half1 + ",\\" + half2 + "]"},
+      {"a string that runs to the end", "[" + join(",") + ",\"open\\\"]"},
+      {"blanks that shift the text against 64-byte blocks", std::string(37, ' ') + "[" + join(",") + "]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
