@@ -263,10 +263,10 @@ class SaleIdIndex {
   }
 
   static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
-  // Starts fetching the slot where the search for an id of this hash begins.
-  void prefetch(size_t hash) const {
-    if (count_ != 0) __builtin_prefetch(&slots_[hash & mask_]);
-  }
+  // The slot where the search for an id of this hash begins, to be fetched ahead; none when the
+  // index is empty. (A member that prefetched would be taken for one without effect and its calls
+  // dropped, prefetch and all.)
+  const uint64_t* firstSlot(size_t hash) const { return count_ != 0 ? &slots_[hash & mask_] : nullptr; }
   bool contains(std::string_view id) const { return contains(id, hashOf(id)); }
   bool contains(std::string_view id, size_t hash) const {
     if (count_ == 0) return false;
@@ -702,7 +702,7 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdI
         [&](const SjView& e) {
           Sale::readInto(e, into.emplace_back());
           const size_t hash = SaleIdIndex::hashOf(into.back().id);
-          knownIds.prefetch(hash);
+          if (const uint64_t* slot = knownIds.firstSlot(hash)) __builtin_prefetch(slot);
           if (unchecked) lookUp(into.size() - 2);
           unchecked = true;
           uncheckedHash = hash;
