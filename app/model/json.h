@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -115,9 +116,35 @@ template <class V> std::string readJsonString(const V& v) {
   return v.dump();
 }
 
+// The same text as readJsonString, written over `out`: a record read in place keeps the string it
+// has, with no text made and moved for each field.
+template <class V> [[gnu::noinline]] void readOtherJsonStringInto(const V& v, std::string& out) {
+  if (v.isNull()) out.clear();
+  else out = readJsonString(v);
+}
+template <class V> [[gnu::always_inline]] inline void readJsonStringInto(const V& v, std::string& out) {
+  if (v.isString()) {
+    const std::string_view text = v.str();
+    out.assign(text.data(), text.size());
+  } else {
+    readOtherJsonStringInto(v, out);
+  }
+}
+
+// Whether readJsonString would give `text`, without making the string for a text value.
+template <class V> bool jsonStringIs(const V& v, std::string_view text) {
+  if (v.isString()) return v.str() == text;
+  return readJsonString(v) == text;
+}
+
 // A number truncated toward zero; anything else through its text as a whole number, else 0.
-template <class V> int64_t readJsonInt(const V& v) {
+// (The common case is kept inline; the rest is a call of its own.)
+template <class V> [[gnu::noinline]] int64_t readOtherJsonInt(const V& v);
+template <class V> [[gnu::always_inline]] inline int64_t readJsonInt(const V& v) {
   if (v.isInteger() && !v.isBigUnsigned()) return v.i64();
+  return readOtherJsonInt(v);
+}
+template <class V> int64_t readOtherJsonInt(const V& v) {
   if (v.isNumber()) return truncateToInt64(v.dbl());
   if (v.isString()) return parseWholeNumber(v.str()).value_or(0);
   if (v.isNull()) return 0;
@@ -125,8 +152,12 @@ template <class V> int64_t readJsonInt(const V& v) {
 }
 
 // A number as a real; anything else through its text as a decimal number, else 0.
-template <class V> double readJsonDouble(const V& v) {
+template <class V> [[gnu::noinline]] double readOtherJsonDouble(const V& v);
+template <class V> [[gnu::always_inline]] inline double readJsonDouble(const V& v) {
   if (v.isNumber()) return v.dbl();
+  return readOtherJsonDouble(v);
+}
+template <class V> double readOtherJsonDouble(const V& v) {
   if (v.isString()) return parseDecimalNumber(v.str()).value_or(0.0);
   if (v.isNull()) return 0.0;
   return parseDecimalNumber(readJsonString(v)).value_or(0.0);
@@ -149,6 +180,34 @@ template <class V, class T> void reserveForArray(std::vector<T>& items, const V&
   items.reserve(items.size() + (n < cap ? n : cap));
 }
 
+// Key names compared without a call to memcmp: keys are short, and a record's keys are compared
+// for every field of every record read. Texts of 4 to 16 bytes are compared as two (overlapping)
+// words each.
+inline bool sameJsonKey(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  auto word8 = [](const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  auto word4 = [](const char* p) {
+    uint32_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8 && n <= 16) return word8(x) == word8(y) && word8(x + n - 8) == word8(y + n - 8);
+  if (n >= 4 && n < 8) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
+  if (n < 4) {
+    for (size_t i = 0; i < n; ++i)
+      if (x[i] != y[i]) return false;
+    return true;
+  }
+  return std::memcmp(x, y, n) == 0;
+}
+
 // Looks the named keys up in one pass over an object's fields; a key not present stays absent.
 // When a key appears twice the later value wins, as it does when the text is parsed into a map.
 template <class V, size_t N>
@@ -161,7 +220,7 @@ std::array<V, N> objectFields(const V& obj, const std::array<std::string_view, N
   obj.forEachField([&](std::string_view key, const V& value) {
     for (size_t k = 0; k < N; ++k) {
       size_t i = next + k < N ? next + k : next + k - N;
-      if (keys[i] == key) {
+      if (sameJsonKey(keys[i], key)) {
         slots[i] = value;
         next = i + 1 < N ? i + 1 : 0;
         return;

@@ -424,6 +424,65 @@ TEST(ObjectFields, FindsNamedKeysAndTheLaterOfTwoEqualKeysWins) {
   EXPECT_FALSE(sjArr);
 }
 
+TEST(ObjectFields, KeysOfEveryLengthMatchOnlyThemselvesInBothViews) {
+  // Keys are compared a word at a time: a key that differs from a wanted one only in its first or
+  // its last byte, or only in length, must not be taken for it, at every length.
+  for (size_t length = 1; length <= 20; ++length) {
+    SCOPED_TRACE(length);
+    std::string key;
+    for (size_t i = 0; i < length; ++i) key.push_back(static_cast<char>('a' + i));
+    std::string firstOff = key, lastOff = key;
+    firstOff.front() = 'Z';
+    lastOff.back() = 'Z';
+    const std::string longer = key + "x", shorter = key.substr(0, length - 1);
+    const std::array<std::string_view, 2> keys{key, "other"};
+    // The wanted key comes first: a look-alike taken for it would win, being later.
+    const std::string text = "{\"" + key + "\":5,\"" + firstOff + "\":1,\"" + lastOff + "\":2,\"" + longer +
+                             "\":3,\"" + shorter + "\":4,\"other\":6}";
+    auto [nj, sj] = readBoth(text, [&](const auto& v) {
+      auto f = objectFields(v, keys);
+      return std::make_pair(readJsonInt(f[0]), readJsonInt(f[1]));
+    });
+    EXPECT_EQ(nj, std::make_pair(int64_t{5}, int64_t{6}));
+    EXPECT_EQ(sj, nj);
+  }
+}
+
+TEST(ObjectFields, ReadsFieldsPastNestedValuesAndRepeatsAlikeInBothViews) {
+  // The fast view walks the parser's tape itself: values of every kind (numbers take two entries,
+  // containers many) lie between the fields read, keys repeat with a later value of another kind,
+  // and texts hold escapes.
+  static constexpr std::array<std::string_view, 6> keys{"id", "n", "big", "text", "list", "flag"};
+  const char* cases[] = {
+      R"({"id":"a\"b\\c\u00e9\n","n":12,"big":18446744073709551615,"text":"x","list":[1,2.5,{"a":[]}],"flag":true})",
+      R"({"list":[[[]],{}],"id":1.5,"n":"42","big":-9223372036854775808,"text":null,"flag":false,"id":"later"})",
+      R"({"n":{"id":"inner","n":1},"id":"outer","n":2.75,"n":"7","big":1e300,"text":[],"flag":"true"})",
+      R"({"text":"\ud83d\ude00 \"quoted\" \/","x":{"y":[1,{"z":"w"}]},"big":9223372036854775807,"list":"no","id":""})",
+      R"({"id":{"a":1},"n":-0.0,"big":-1,"text":12345678901234567890,"list":{"id":"x"},"flag":null})",
+      R"({})",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    auto [nj, sj] = readBoth(text, [](const auto& v) {
+      auto f = objectFields(v, keys);
+      std::vector<std::string> out;
+      for (const auto& value : f) {
+        std::string into = "stale text longer than the small-string buffer";
+        readJsonStringInto(value, into);
+        EXPECT_EQ(into, readJsonString(value));
+        out.push_back(into + "|" + std::to_string(readJsonInt(value)) + "|" + jsonDoubleText(readJsonDouble(value)) +
+                      "|" + (jsonStringIs(value, "later") ? "later" : "-") + "|" +
+                      std::to_string(value.isObject() ? 1 : value.isArray() ? 2 : value.isBool() ? 3 : 0));
+      }
+      size_t count = 0;
+      if (f[4].isArray()) f[4].forEachElement([&](const auto&) { ++count; });
+      out.push_back(std::to_string(count) + "/" + std::to_string(f[4].arraySize()));
+      return out;
+    });
+    EXPECT_EQ(sj, nj);
+  }
+}
+
 TEST(DecodeMapList, GivesObjectsOfAnArrayAndNothingForOtherValues) {
   auto count = [](std::string_view text) {
     return readBoth(text, [](const auto& v) {

@@ -146,7 +146,43 @@ struct Cursor {
 
 }  // namespace
 
+namespace {
+
+// The writer's own form, "2025-03-05T14:03:07.120" or with six digits of fraction, read with no
+// branch per character: every record of a load carries at least one time. None for any other text,
+// which the general reader then decides on; for this form both give the same time.
+std::optional<LocalTime> parseWriterTime(std::string_view text) {
+  const size_t n = text.size();
+  if (n != 23 && n != 26) return std::nullopt;
+  const char* p = text.data();
+  if (p[4] != '-' || p[7] != '-' || p[10] != 'T' || p[13] != ':' || p[16] != ':' || p[19] != '.')
+    return std::nullopt;
+  static constexpr int kDigitAt[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 20, 21, 22, 23, 24, 25};
+  unsigned bad = 0;
+  const size_t digitCount = n == 23 ? 17 : 20;
+  for (size_t k = 0; k < digitCount; ++k) bad |= static_cast<unsigned>(static_cast<unsigned char>(p[kDigitAt[k]] - '0')) > 9;
+  if (bad) return std::nullopt;
+  auto num = [p](int at, int len) {
+    int v = 0;
+    for (int k = 0; k < len; ++k) v = v * 10 + (p[at + k] - '0');
+    return v;
+  };
+  const int mo = num(5, 2);
+  if (mo < 1 || mo > 12) return std::nullopt;  // the general reader carries it into the year
+  const int micros = n == 23 ? num(20, 3) * 1000 : num(20, 6);
+  const local_days first{year{num(0, 4)} / month{static_cast<unsigned>(mo)} / 1};
+  return LocalTime{first.time_since_epoch() + days{num(8, 2) - 1} + hours{num(11, 2)} + minutes{num(14, 2)} +
+                   seconds{num(17, 2)} + microseconds{micros}};
+}
+
+}  // namespace
+
 std::optional<LocalTime> parseTimeOrNull(std::string_view text) {
+  if (auto t = parseWriterTime(text)) return t;
+  return parseTimeGeneral(text);
+}
+
+std::optional<LocalTime> parseTimeGeneral(std::string_view text) {
   Cursor c{text};
   if (text.empty()) return std::nullopt;
   int sign = 1;

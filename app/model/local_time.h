@@ -52,6 +52,9 @@ void appendIsoTime(std::string& out, LocalTime t);
 // fractions of any length and a zone ("Z" or an offset, which converts to local time).
 // None for anything else, the empty text included.
 std::optional<LocalTime> parseTimeOrNull(std::string_view text);
+// The same reader without its quick road for the writer's own form (which parseTimeOrNull tries
+// first); tests hold the two to the same results.
+std::optional<LocalTime> parseTimeGeneral(std::string_view text);
 
 // YYYY-MM-DD, YYYY-MM and the year of a time; keys compare as texts in calendar order.
 std::string dayKey(LocalTime t);

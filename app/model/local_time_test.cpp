@@ -96,6 +96,62 @@ TEST(ParseTimeOrNull, ReadsTheWrittenFormAndItsVariantsWithoutAZone) {
   }
 }
 
+TEST(ParseTimeOrNull, TheQuickRoadForTheWrittenFormAgreesWithTheGeneralReader) {
+  // The written form is read by a road of its own; every text of its length and near its shape
+  // must give what the general reader gives, time or none.
+  const char* cases[] = {
+      "2025-03-05T14:03:07.120",
+      "2025-03-05T14:03:07.120455",
+      "2025-03-05T14:03:07.000000",
+      "0000-01-01T00:00:00.000",
+      "9999-12-31T23:59:59.999999",
+      "2024-02-29T12:00:00.000",
+      "2025-02-29T12:00:00.000",  // no such day: carried into March
+      "2025-04-31T00:00:00.000",
+      "2025-01-00T00:00:00.000",
+      "2025-01-99T99:99:99.999",
+      "2025-00-10T10:00:00.000",  // month 0 and 13: carried into the year before or after
+      "2025-13-10T10:00:00.000",
+      "2025-99-10T10:00:00.000",
+      "2025-03-05T24:00:00.000",
+      "2025-03-05T14:60:61.000",
+      "2025-03-05 14:03:07.120",
+      "2025-03-05t14:03:07.120",
+      "2025-03-05T14:03:07,120",
+      "2025-03-05T14:03:07.12Z",
+      "2025-03-05T14:03:07.120Z",
+      "2025-03-05T14:03:07+0100",
+      "2025-03-05T14:03:07.1204",
+      "2025-03-05T14:03:07.12045",
+      "2025-03-05T14:03:07.1204556",
+      "2025/03/05T14:03:07.120",
+      "2025-03-05T14-03-07.120",
+      "2025-03-05T14:03:07:120",
+      "2025-0a-05T14:03:07.120",
+      "2025-03-05T14:03:07.12a",
+      "2025-03-05T14:03:07.12045x",
+      "x025-03-05T14:03:07.120",
+      "2025-03-05T14:03:07.120\xff\xff\xff",
+      "2025-03-05T14:\x83\x83:07.120",
+      "+02025-03-05T14:03:07.12",
+      "-2025-03-05T14:03:07.120",
+      "20250305T140307.1200000",
+  };
+  for (const char* text : cases) EXPECT_EQ(parseTimeOrNull(text), parseTimeGeneral(text)) << '"' << text << '"';
+
+  // Every character of the written form in turn replaced by each other byte.
+  const std::string written = "2025-03-05T14:03:07.120455";
+  for (size_t length : {size_t{23}, size_t{26}}) {
+    for (size_t at = 0; at < length; ++at) {
+      for (int c = 0; c < 256; ++c) {
+        std::string text = written.substr(0, length);
+        text[at] = static_cast<char>(c);
+        ASSERT_EQ(parseTimeOrNull(text), parseTimeGeneral(text)) << '"' << text << '"';
+      }
+    }
+  }
+}
+
 TEST(ParseTimeOrNull, RefusesTextThatIsNoDateTime) {
   const char* cases[] = {
       "",

@@ -116,9 +116,13 @@ template <class V> LocalTime readTime(const V& v) {
   return parseTimeOrNull(readJsonString(v)).value_or(epochLocal());
 }
 
-template <class V> std::optional<std::string> readOptionalText(const V& v) {
-  if (v.isNull()) return std::nullopt;
-  return readJsonString(v);
+template <class V> void readOptionalTextInto(const V& v, std::optional<std::string>& out) {
+  if (v.isNull()) {
+    out.reset();
+    return;
+  }
+  if (!out) out.emplace();
+  readJsonStringInto(v, *out);
 }
 
 template <class V> std::optional<double> readOptionalDouble(const V& v) {
@@ -134,7 +138,7 @@ template <class V> std::string readIdOrNew(const V& v) {
 }
 
 template <class V> TaxMode readTaxMode(const V& v) {
-  return readJsonString(v) == "inclusive" ? TaxMode::inclusive : TaxMode::exclusive;
+  return jsonStringIs(v, "inclusive") ? TaxMode::inclusive : TaxMode::exclusive;
 }
 
 template <class V> std::optional<PayMethod> readPayMethod(const V& v) {
@@ -179,20 +183,20 @@ template <class V> Settings readSettings(const V& v) {
       "lowStockDefault", "cashierName",  "setupDone",   "language"};
   auto f = objectFields(v, keys);
   Settings s;
-  s.storeName = readJsonString(f[0]);
+  readJsonStringInto(f[0], s.storeName);
   if (s.storeName.empty()) s.storeName = std::string(kDefaultStoreName);
-  s.address = readJsonString(f[1]);
-  s.phone = readJsonString(f[2]);
-  s.taxId = readJsonString(f[3]);
+  readJsonStringInto(f[1], s.address);
+  readJsonStringInto(f[2], s.phone);
+  readJsonStringInto(f[3], s.taxId);
   if (f[4].isObject()) s.currency = readCurrency(f[4]);
   s.taxMode = readTaxMode(f[5]);
   s.defaultTaxRate = readJsonDouble(f[6]);
-  if (f[7].present()) s.receiptFooter = readJsonString(f[7]);
+  if (f[7].present()) readJsonStringInto(f[7], s.receiptFooter);
   s.receiptWidthMm = readJsonInt(f[8]) == 58 ? 58 : 80;
   if (f[9].present()) s.lowStockDefault = readJsonDouble(f[9]);
-  s.cashierName = readJsonString(f[10]);
+  readJsonStringInto(f[10], s.cashierName);
   s.setupDone = f[11].isBool() && f[11].boolean();
-  s.language = readJsonString(f[12]);
+  readJsonStringInto(f[12], s.language);
   return s;
 }
 
@@ -203,11 +207,11 @@ template <class V> Product readProduct(const V& v) {
   auto f = objectFields(v, keys);
   Product p;
   p.id = readIdOrNew(f[0]);
-  p.name = readJsonString(f[1]);
-  p.sku = readJsonString(f[2]);
-  p.barcode = readJsonString(f[3]);
-  p.category = readJsonString(f[4]);
-  p.unit = readJsonString(f[5]);
+  readJsonStringInto(f[1], p.name);
+  readJsonStringInto(f[2], p.sku);
+  readJsonStringInto(f[3], p.barcode);
+  readJsonStringInto(f[4], p.category);
+  readJsonStringInto(f[5], p.unit);
   if (p.unit.empty()) p.unit = "pc";
   p.price = readJsonInt(f[6]);
   p.cost = readJsonInt(f[7]);
@@ -224,10 +228,10 @@ template <class V> Customer readCustomer(const V& v) {
   auto f = objectFields(v, keys);
   Customer c;
   c.id = readIdOrNew(f[0]);
-  c.name = readJsonString(f[1]);
-  c.phone = readJsonString(f[2]);
-  c.email = readJsonString(f[3]);
-  c.note = readJsonString(f[4]);
+  readJsonStringInto(f[1], c.name);
+  readJsonStringInto(f[2], c.phone);
+  readJsonStringInto(f[3], c.email);
+  readJsonStringInto(f[4], c.note);
   c.balance = readJsonInt(f[5]);
   return c;
 }
@@ -237,9 +241,9 @@ template <class V> Supplier readSupplier(const V& v) {
   auto f = objectFields(v, keys);
   Supplier s;
   s.id = readIdOrNew(f[0]);
-  s.name = readJsonString(f[1]);
-  s.phone = readJsonString(f[2]);
-  s.email = readJsonString(f[3]);
+  readJsonStringInto(f[1], s.name);
+  readJsonStringInto(f[2], s.phone);
+  readJsonStringInto(f[3], s.email);
   s.balance = readJsonInt(f[4]);
   return s;
 }
@@ -251,10 +255,10 @@ template <class V> void readSaleLineInto(const V& v, SaleLine& l) {
       "productId", "name", "sku", "unit", "qty", "unitPrice",
       "unitCost", "taxRate", "gross", "discount", "tax", "total"};
   auto f = objectFields(v, keys);
-  l.productId = readJsonString(f[0]);
-  l.name = readJsonString(f[1]);
-  l.sku = readJsonString(f[2]);
-  l.unit = readJsonString(f[3]);
+  readJsonStringInto(f[0], l.productId);
+  readJsonStringInto(f[1], l.name);
+  readJsonStringInto(f[2], l.sku);
+  readJsonStringInto(f[3], l.unit);
   if (l.unit.empty()) l.unit = "pc";
   l.qty = readJsonDouble(f[4]);
   l.unitPrice = readJsonInt(f[5]);
@@ -286,20 +290,20 @@ template <class V> void readSaleInto(const V& v, Sale& s) {
       "id", "number", "kind", "time", "lines", "payments", "change",
       "customerId", "customerName", "cashier", "refundOf", "note", "taxMode"};
   auto f = objectFields(v, keys);
-  s.id = readJsonString(f[0]);
-  s.number = readJsonString(f[1]);
-  s.kind = readJsonString(f[2]) == "refund" ? SaleKind::refund : SaleKind::sale;
+  readJsonStringInto(f[0], s.id);
+  readJsonStringInto(f[1], s.number);
+  s.kind = jsonStringIs(f[2], "refund") ? SaleKind::refund : SaleKind::sale;
   s.time = readTime(f[3]);
   reserveForArray(s.lines, f[4], 1024);
   decodeMapList(f[4], [&](const V& e) { readSaleLineInto(e, s.lines.emplace_back()); });
   reserveForArray(s.payments, f[5], 1024);
   decodeMapList(f[5], [&](const V& e) { s.payments.push_back(readPayment(e)); });
   s.change = readJsonInt(f[6]);
-  s.customerId = readOptionalText(f[7]);
-  s.customerName = readJsonString(f[8]);
-  s.cashier = readJsonString(f[9]);
-  s.refundOf = readOptionalText(f[10]);
-  s.note = readJsonString(f[11]);
+  readOptionalTextInto(f[7], s.customerId);
+  readJsonStringInto(f[8], s.customerName);
+  readJsonStringInto(f[9], s.cashier);
+  readOptionalTextInto(f[10], s.refundOf);
+  readJsonStringInto(f[11], s.note);
   s.taxMode = readTaxMode(f[12]);
 }
 
@@ -387,7 +391,7 @@ template <class V> CashMove readCashMove(const V& v) {
   auto f = objectFields(v, keys);
   CashMove m;
   m.amount = readJsonInt(f[0]);
-  m.reason = readJsonString(f[1]);
+  readJsonStringInto(f[1], m.reason);
   m.time = readTime(f[2]);
   return m;
 }
@@ -397,10 +401,10 @@ template <class V> Shift readShift(const V& v) {
                                                          "closedAt", "counted", "moves"};
   auto f = objectFields(v, keys);
   Shift s;
-  s.id = readJsonString(f[0]);
+  readJsonStringInto(f[0], s.id);
   s.openedAt = readTime(f[1]);
   s.openingFloat = readJsonInt(f[2]);
-  s.cashier = readJsonString(f[3]);
+  readJsonStringInto(f[3], s.cashier);
   if (!f[4].isNull()) s.closedAt = parseTimeOrNull(readJsonString(f[4]));
   if (!f[5].isNull()) s.counted = readJsonInt(f[5]);
   decodeMapList(f[6], [&](const V& e) { s.moves.push_back(readCashMove(e)); });
@@ -411,14 +415,14 @@ template <class V> void readStockMoveInto(const V& v, StockMove& m) {
   static constexpr std::array<std::string_view, 8> keys{"productId", "productName", "delta", "reason",
                                                          "time", "ref", "note", "unitCost"};
   auto f = objectFields(v, keys);
-  m.productId = readJsonString(f[0]);
-  m.productName = readJsonString(f[1]);
+  readJsonStringInto(f[0], m.productId);
+  readJsonStringInto(f[1], m.productName);
   m.delta = readJsonDouble(f[2]);
   m.reason = f[3].isString() ? moveReasonFromName(f[3].str()).value_or(MoveReason::adjust)
                              : MoveReason::adjust;
   m.time = readTime(f[4]);
-  m.ref = readJsonString(f[5]);
-  m.note = readJsonString(f[6]);
+  readJsonStringInto(f[5], m.ref);
+  readJsonStringInto(f[6], m.note);
   m.unitCost = readJsonInt(f[7]);
 }
 
@@ -433,14 +437,14 @@ template <class V> LedgerEntry readLedgerEntry(const V& v) {
                                                          "amount", "method", "time", "note"};
   auto f = objectFields(v, keys);
   LedgerEntry e;
-  e.id = readJsonString(f[0]);
-  e.party = readJsonString(f[1]);
-  e.partyId = readJsonString(f[2]);
-  e.partyName = readJsonString(f[3]);
+  readJsonStringInto(f[0], e.id);
+  readJsonStringInto(f[1], e.party);
+  readJsonStringInto(f[2], e.partyId);
+  readJsonStringInto(f[3], e.partyName);
   e.amount = readJsonInt(f[4]);
   e.method = readPayMethod(f[5]).value_or(PayMethod::cash);
   e.time = readTime(f[6]);
-  e.note = readJsonString(f[7]);
+  readJsonStringInto(f[7], e.note);
   return e;
 }
 

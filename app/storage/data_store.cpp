@@ -1,8 +1,12 @@
 #include "storage/data_store.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "model/json_fast.h"
 
@@ -70,6 +74,53 @@ template <class F> bool DataStore::useDocument(const std::string& name, size_t s
 
 bool DataStore::isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+namespace {
+
+// The quotes, the backslashes and the brackets, braces and commas of 64 bytes of text, one bit
+// for each byte.
+struct BlockBytes {
+  uint64_t quotes = 0, backslashes = 0, structural = 0;
+};
+
+BlockBytes blockBytes(const char* p) {
+  BlockBytes out;
+#if defined(__SSE2__)
+  for (int part = 0; part < 4; ++part) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    auto bits = [&](__m128i found) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found))) << (16 * part);
+    };
+    out.quotes |= bits(is('"'));
+    out.backslashes |= bits(is('\\'));
+    out.structural |= bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(is('['), is(']')), _mm_or_si128(is('{'), is('}'))),
+                                        is(',')));
+  }
+#else
+  for (int k = 0; k < 64; ++k) {
+    const char c = p[k];
+    const uint64_t bit = uint64_t{1} << k;
+    if (c == '"') out.quotes |= bit;
+    else if (c == '\\') out.backslashes |= bit;
+    else if (c == '[' || c == ']' || c == '{' || c == '}' || c == ',') out.structural |= bit;
+  }
+#endif
+  return out;
+}
+
+// Bit k of the result is the exclusive or of bits 0..k of `x`.
+uint64_t prefixXor(uint64_t x) {
+  x ^= x << 1;
+  x ^= x << 2;
+  x ^= x << 4;
+  x ^= x << 8;
+  x ^= x << 16;
+  x ^= x << 32;
+  return x;
+}
+
+}  // namespace
+
 template <class Begin, class Each>
 bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
   // The text is cut at commas between the root array's elements into pieces of about
@@ -106,44 +157,74 @@ bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
     ++pieces;
     return true;
   };
+  // The text is looked at 64 bytes at a time: where a block holds no backslash, the quotes tell
+  // which bytes are inside strings, and only the brackets, braces and commas outside them are
+  // taken in turn. A block with a backslash (rare: escapes in names) is read byte by byte.
+  enum class Step { goOn, accepted, refused };
   int depth = 0;
   bool inString = false;
-  for (; i < size; ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-      continue;
-    }
-    switch (c) {
-      case '"':
-        inString = true;
-        break;
+  size_t escapedUntil = 0;  // a byte after a backslash in a string is passed over unread
+  // A bracket, brace or comma outside strings.
+  auto takeStructural = [&](size_t at) {
+    switch (text[at]) {
       case '[':
       case '{':
         ++depth;
         break;
       case '}':
-        if (--depth <= 0) return false;
+        if (--depth <= 0) return Step::refused;
         break;
       case ']':
-        if (--depth < 0) return false;
+        if (--depth < 0) return Step::refused;
         if (depth == 0) {
-          for (size_t k = i + 1; k < size; ++k)
-            if (!isJsonSpace(text[k])) return false;
-          return readPiece(pieceStart, i, /*last=*/true);
+          for (size_t k = at + 1; k < size; ++k)
+            if (!isJsonSpace(text[k])) return Step::refused;
+          return readPiece(pieceStart, at, /*last=*/true) ? Step::accepted : Step::refused;
         }
         break;
       case ',':
-        if (depth == 1 && i - pieceStart >= kPieceBytes) {
-          if (!readPiece(pieceStart, i, /*last=*/false)) return false;
-          pieceStart = i;
+        if (depth == 1 && at - pieceStart >= kPieceBytes) {
+          if (!readPiece(pieceStart, at, /*last=*/false)) return Step::refused;
+          pieceStart = at;
         }
         break;
       default:
         break;
     }
+    return Step::goOn;
+  };
+  auto takeByte = [&](size_t at) {
+    if (at < escapedUntil) return Step::goOn;
+    const char c = text[at];
+    if (inString) {
+      if (c == '\\') escapedUntil = at + 2;
+      else if (c == '"') inString = false;
+      return Step::goOn;
+    }
+    if (c == '"') {
+      inString = true;
+      return Step::goOn;
+    }
+    return takeStructural(at);
+  };
+  for (; i + 64 <= size; i += 64) {
+    const BlockBytes block = blockBytes(text + i);
+    if (block.backslashes != 0 || escapedUntil > i) {
+      for (size_t at = i; at < i + 64; ++at)
+        if (const Step step = takeByte(at); step != Step::goOn) return step == Step::accepted;
+      continue;
+    }
+    // Each quote turns the string state: a byte is inside a string when an odd number of quotes
+    // (counting one that opens the block's text inside a string) comes before or at it.
+    const uint64_t inside = prefixXor(block.quotes) ^ (inString ? ~uint64_t{0} : 0);
+    inString = (inside >> 63) != 0;
+    for (uint64_t found = block.structural & ~inside; found != 0; found &= found - 1) {
+      const Step step = takeStructural(i + static_cast<size_t>(std::countr_zero(found)));
+      if (step != Step::goOn) return step == Step::accepted;
+    }
   }
+  for (; i < size; ++i)
+    if (const Step step = takeByte(i); step != Step::goOn) return step == Step::accepted;
   return false;
 }
 
@@ -181,12 +262,20 @@ class SaleIdIndex {
     for (size_t i = 0; i < firstCount_; ++i) insert(static_cast<uint32_t>(i + 1));
   }
 
-  bool contains(std::string_view id) const {
+  static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
+  // The slot where the search for an id of this hash begins, to be fetched ahead; none when the
+  // index is empty. (A member that prefetched would be taken for one without effect and its calls
+  // dropped, prefetch and all.)
+  const uint64_t* firstSlot(size_t hash) const { return count_ != 0 ? &slots_[hash & mask_] : nullptr; }
+  bool contains(std::string_view id) const { return contains(id, hashOf(id)); }
+  bool contains(std::string_view id, size_t hash) const {
     if (count_ == 0) return false;
-    for (size_t slot = hashOf(id) & mask_;; slot = (slot + 1) & mask_) {
-      const uint32_t code = slots_[slot];
-      if (code == 0) return false;
-      if (saleOf(code).id == id) return true;
+    const uint64_t tag = tagOf(hash);
+    for (size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+      const uint64_t entry = slots_[slot];
+      if (entry == 0) return false;
+      // The sale itself, far away in memory, is only looked at when the hash's tag matches.
+      if ((entry & kTagMask) == tag && saleOf(static_cast<uint32_t>(entry)).id == id) return true;
     }
   }
   // Adds the sales at positions [from, to) of the incoming list.
@@ -199,30 +288,33 @@ class SaleIdIndex {
     if (n * 2 <= slots_.size()) return;
     size_t size = 64;
     while (size < n * 2) size *= 2;
-    std::vector<uint32_t> old = std::move(slots_);
+    std::vector<uint64_t> old = std::move(slots_);
     slots_.assign(size, 0);
     mask_ = size - 1;
     count_ = 0;
-    for (uint32_t code : old)
-      if (code != 0) insert(code);
+    for (uint64_t entry : old)
+      if (entry != 0) insert(static_cast<uint32_t>(entry));
   }
 
  private:
-  static size_t hashOf(std::string_view id) { return std::hash<std::string_view>{}(id); }
-  // Codes are positions + 1: first the in-memory list, then the incoming one; 0 is a free slot.
+  // A slot holds the high half of the id's hash above the sale's code; 0 is a free slot.
+  static constexpr uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
+  static uint64_t tagOf(size_t hash) { return static_cast<uint64_t>(hash) & kTagMask; }
+  // Codes are positions + 1: first the in-memory list, then the incoming one.
   const Sale& saleOf(uint32_t code) const {
     return code <= firstCount_ ? first_[code - 1] : second_[code - 1 - firstCount_];
   }
   void insert(uint32_t code) {
-    size_t slot = hashOf(saleOf(code).id) & mask_;
+    const size_t hash = hashOf(saleOf(code).id);
+    size_t slot = hash & mask_;
     while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-    slots_[slot] = code;
+    slots_[slot] = tagOf(hash) | code;
     ++count_;
   }
   const std::vector<Sale>& first_;
   const std::vector<Sale>& second_;
   const size_t firstCount_;
-  std::vector<uint32_t> slots_;
+  std::vector<uint64_t> slots_;
   size_t mask_ = 0;
   size_t count_ = 0;
 };
@@ -589,17 +681,34 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdI
   // The sales are read straight into the list; a document that fails part way is taken out
   // again, so that none of it is in memory, as when it fails before anything is read.
   const size_t before = into.size();
-  auto undo = [&] { into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end()); };
+  // Only sales already in memory are skipped; two records of one document that share an id are
+  // both kept, so that rewriting the day loses neither. The index does not change while a day is
+  // read, so each sale is looked up once the next one is read: meanwhile the memory of its slot
+  // in the index is on its way.
+  bool unchecked = false;  // the newest sale of the list is still to be looked up
+  size_t uncheckedHash = 0;
+  auto lookUp = [&](size_t at) {
+    if (!knownIds.contains(into[at].id, uncheckedHash)) return;
+    if (at + 1 != into.size()) into[at] = std::move(into.back());
+    into.pop_back();
+  };
+  auto undo = [&] {
+    unchecked = false;
+    into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end());
+  };
   try {
     withRecordArray(
         name, [&](size_t count) { reserveMore(into, count); },
         [&](const SjView& e) {
-          // Only sales already in memory are skipped; two records of one document that share an
-          // id are both kept, so that rewriting the day loses neither.
           Sale::readInto(e, into.emplace_back());
-          if (knownIds.contains(into.back().id)) into.pop_back();
+          const size_t hash = SaleIdIndex::hashOf(into.back().id);
+          if (const uint64_t* slot = knownIds.firstSlot(hash)) __builtin_prefetch(slot);
+          if (unchecked) lookUp(into.size() - 2);
+          unchecked = true;
+          uncheckedHash = hash;
         },
         undo);
+    if (unchecked) lookUp(into.size() - 1);
   } catch (...) {
     undo();
     throw;

@@ -362,6 +362,44 @@ TEST_F(DataStoreTest, ADayThatListsASaleAlreadyInMemoryAddsOnlyTheOthers) {
   EXPECT_EQ(data.sales.size(), 3u);
 }
 
+TEST_F(DataStoreTest, SalesAlreadyInMemoryAreSkippedWhereverTheyStandInTheDay) {
+  // Each sale of a day is looked up only after the next one is read; the first, the last, runs
+  // of known sales and all of them must still be the ones left out.
+  const struct {
+    std::vector<std::string> inMemory;
+    std::vector<std::string> kept;
+  } cases[] = {
+      {{}, {"a", "b", "c", "d", "e"}},
+      {{"a"}, {"a", "b", "c", "d", "e"}},
+      {{"e"}, {"a", "b", "c", "d", "e"}},
+      {{"a", "e"}, {"a", "b", "c", "d", "e"}},
+      {{"b", "c"}, {"a", "b", "c", "d", "e"}},
+      {{"a", "b", "c", "d", "e"}, {"a", "b", "c", "d", "e"}},
+      {{"a", "c", "e"}, {"a", "b", "c", "d", "e"}},
+  };
+  std::vector<Sale> day;
+  for (const char* id : {"a", "b", "c", "d", "e"})
+    day.push_back(sale(id, at(2025, 2, 1, 9) + std::chrono::minutes(day.size()), "", "disk"));
+  putDoc("sales-2025-02-01.json", arrayOf(day));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.inMemory));
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+    for (const auto& d : day)
+      if (std::find(c.inMemory.begin(), c.inMemory.end(), d.id) != c.inMemory.end()) {
+        Sale mine = d;
+        mine.note = "memory";
+        data.sales.push_back(mine);
+      }
+    store.loadSalesDay(data, "2025-02-01");
+    EXPECT_THAT(idsOf(data.sales), ::testing::ElementsAreArray(c.kept));
+    for (const auto& s : data.sales) {
+      const bool known = std::find(c.inMemory.begin(), c.inMemory.end(), s.id) != c.inMemory.end();
+      EXPECT_EQ(s.note, known ? "memory" : "disk") << s.id;
+    }
+  }
+}
+
 TEST_F(DataStoreTest, TwoRecordsOfOneDayWithTheSameIdAreBothKeptAndBothWrittenBack) {
   putDoc("days.json", R"(["2025-06-03"])");
   putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("dup", at(2025, 6, 3, 9), "S-000001", "one"),
@@ -856,6 +894,8 @@ TEST_F(DataStoreTest, ALargePeriodDocumentReadsAsTheWholeDocumentWould) {
   for (int i = 0; i < 8000; ++i) {
     StockMove m = move("S-" + std::to_string(i), at(2025, 6, 1) + std::chrono::seconds(i * 30));
     m.productName = i % 3 ? "Tea, [green] {loose}" : "Say \"hi\", \\ then ]}";
+    // Runs of backslashes of every length, so that escapes fall at every place in a word.
+    if (i % 7 == 0) m.productName = std::string(i % 13, '\\') + "\"],{" + std::string(i % 5, '\\');
     std::string text;
     m.appendJson(text);
     elements.push_back(std::move(text));
@@ -893,6 +933,9 @@ TEST_F(DataStoreTest, ALargePeriodDocumentReadsAsTheWholeDocumentWould) {
       {"an object around the list", R"({"moves":[)" + join(",") + "]}"},
       {"a byte-order mark", "\xEF\xBB\xBF[" + join(",") + "]"},
       {"a stray quote", "[" + half1 + ",\"" + half2 + "]"},
+      {"a backslash outside the strings", "[" + half1 + ",\\" + half2 + "]"},
+      {"a string that runs to the end", "[" + join(",") + ",\"open\\\"]"},
+      {"blanks that shift the text against 64-byte blocks", std::string(37, ' ') + "[" + join(",") + "]"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
