@@ -46,13 +46,12 @@ template <class F> bool DataStore::withDocument(const std::string& name, F&& use
 }
 
 template <class F> bool DataStore::useDocument(const std::string& name, size_t size, F&& use) {
-  const std::optional<size_t> read = size;
   simdjson::dom::element root;
-  auto error = parser_->dom.parse(buffer_.data(), *read, /*realloc_if_needed=*/false).get(root);
+  auto error = parser_->dom.parse(buffer_.data(), size, /*realloc_if_needed=*/false).get(root);
   if (error == simdjson::NUMBER_ERROR) {
     // The fast parser refuses integers beyond 64 bits, which JSON allows and the general reader
     // takes as reals; such a document is read through that reader's text so that both agree.
-    std::string_view text(buffer_.data(), *read);
+    std::string_view text(buffer_.data(), size);
     std::optional<Json> value;
     if (!text.starts_with("\xEF\xBB\xBF")) value = parseJson(text);
     if (value) error = parser_->dom.parse(simdjson::padded_string(dumpJson(*value))).get(root);
@@ -930,10 +929,7 @@ void DataStore::saveSalesDay(ShopData& data, LocalTime time) {
   loadedDays_.insert(key);
 
   const std::string name = salesDocumentName(key);
-  if (salesTextsOf_ != name) {
-    salesTexts_.clear();
-    salesTextsOf_ = name;
-  }
+  salesTexts_.useFor(name);
   const Range range = dayRange(time);
   const std::string& text = salesTexts_.array([&](auto&& add) {
     for (const Sale& sale : data.sales)
@@ -958,10 +954,7 @@ void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
   loadedMonths_.insert(key);
   const Range range = monthRange(time);
   const std::string name = movesDocumentName(key);
-  if (movesTextsOf_ != name) {
-    movesTexts_.clear();
-    movesTextsOf_ = name;
-  }
+  movesTexts_.useFor(name);
   if (strayMoves_.empty()) {
     folder_.writeDocumentText(name, movesTexts_.array(
                                         [&](auto&& add) {

@@ -153,11 +153,9 @@ class DataStore {
   std::set<std::string> loadedMonths_;
   std::set<int> loadedYears_;
   // The texts of the records last written to the catalogue, to a day's sales and to a month's
-  // moves (the documents every sale rewrites), each with the name of its document.
+  // moves (the documents every sale rewrites).
   RecordTextCache<Product> productTexts_;
-  std::string salesTextsOf_;
   RecordTextCache<Sale> salesTexts_;
-  std::string movesTextsOf_;
   RecordTextCache<StockMove> movesTexts_;
 };
 

@@ -124,6 +124,14 @@ template <class T> class RecordTextCache {
 
   void clear() { *this = RecordTextCache(); }
 
+  // Starts afresh when the records are to go to another document than last time (a new day's
+  // sales, a new month's moves): the texts of the last one would match none of them.
+  void useFor(const std::string& document) {
+    if (document == document_) return;
+    clear();
+    document_ = document;
+  }
+
  private:
   static constexpr size_t kBytesPerRecord = 256;  // room for one record's text, generously
 
@@ -136,6 +144,7 @@ template <class T> class RecordTextCache {
   std::string text_;         // the last array's text
   std::string spare_;        // the old text after the first record that differed, while rebuilding
   std::string scratch_;      // one changed record's text
+  std::string document_;     // the document the texts were written to, when one was named
 };
 
 }  // namespace varnel
