@@ -116,15 +116,13 @@ void BM_SearchAfterAnEdit(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchAfterAnEdit)->Unit(benchmark::kMillisecond);
 
-// The first keystroke after the whole catalogue changed (a load or a restore): every text is
+// The first keystroke after a load or a restore: the new data has no index yet, so every text is
 // lower-cased once.
 void BM_SearchAfterALoad(benchmark::State& state) {
-  ShopData first = makeCatalogue();
-  ShopData second = makeCatalogue();
-  for (const auto& p : second.products) p->name += " b";
-  size_t k = 0;
+  ShopData data = makeCatalogue();
   for (auto _ : state) {
-    auto found = searchProducts(k++ % 2 ? first : second, "fresh", kTillPanelLimit);
+    data.productSearch.index.reset();
+    auto found = searchProducts(data, "fresh", kTillPanelLimit);
     benchmark::DoNotOptimize(found.data());
   }
 }

@@ -416,6 +416,23 @@ template <class T> class RecordMap {
 // Document kind ("sale", "refund", ...) to the last number used, in insertion order.
 using Counters = nlohmann::ordered_map<std::string, int64_t>;
 
+// Room for an index that an operation derives from the records and keeps between its calls (the
+// product search keeps the catalogue's texts lower-cased). The index checks itself against the
+// records on every use. It is never copied with the data: a copy builds an index of its own.
+class DerivedIndexSlot {
+ public:
+  DerivedIndexSlot() = default;
+  DerivedIndexSlot(const DerivedIndexSlot&) {}
+  DerivedIndexSlot& operator=(const DerivedIndexSlot&) {
+    index.reset();
+    return *this;
+  }
+  DerivedIndexSlot(DerivedIndexSlot&&) noexcept = default;
+  DerivedIndexSlot& operator=(DerivedIndexSlot&&) noexcept = default;
+
+  std::shared_ptr<void> index;
+};
+
 struct ShopData {
   Settings settings;
   RecordMap<Product> products;
@@ -427,6 +444,8 @@ struct ShopData {
   std::vector<Shift> shifts;       // oldest first
   std::vector<Cart> held;
   Counters counters{{"sale", 0}, {"refund", 0}};
+  // The product search's index of this catalogue (ops/product_search.cpp).
+  mutable DerivedIndexSlot productSearch;
 };
 
 // The counters' JSON object, keys in the map's order.

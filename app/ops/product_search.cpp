@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <mutex>
 #include <unordered_set>
 
 #include "io/text_util.h"
@@ -128,12 +127,10 @@ class SearchIndex {
   size_t liveBytes_ = 0;
 };
 
-// One index serves every search: the program has one catalogue. A search of another catalogue
-// (a test's) brings the index in step with that one.
-std::mutex gIndexMutex;
-SearchIndex& searchIndex() {
-  static SearchIndex index;
-  return index;
+// The search index kept with the catalogue's data, made on the first search of it.
+SearchIndex& searchIndexOf(const ShopData& data) {
+  if (!data.productSearch.index) data.productSearch.index = std::make_shared<SearchIndex>();
+  return *std::static_pointer_cast<SearchIndex>(data.productSearch.index);
 }
 
 bool hasWhiteSpace(std::string_view s) {
@@ -189,8 +186,7 @@ std::vector<std::shared_ptr<Product>> searchProducts(const ShopData& data, std::
   const std::string q = lowerQuery(query);
   const bool qHasWhiteSpace = hasWhiteSpace(q);
 
-  std::lock_guard lock(gIndexMutex);
-  SearchIndex& index = searchIndex();
+  SearchIndex& index = searchIndexOf(data);
   index.sync(data.products);
 
   // Sized for the whole catalogue at once: growing step by step costs more time than the
@@ -241,8 +237,7 @@ std::vector<std::shared_ptr<Product>> searchProducts(const ShopData& data, std::
 std::shared_ptr<Product> findProductByCode(const ShopData& data, std::string_view code) {
   const std::string c = lowerQuery(code);
   if (c.empty()) return nullptr;
-  std::lock_guard lock(gIndexMutex);
-  SearchIndex& index = searchIndex();
+  SearchIndex& index = searchIndexOf(data);
   index.sync(data.products);
   for (size_t at = 0; at < index.size(); ++at) {
     const SearchIndex::Entry& e = index.entry(at);
