@@ -17,6 +17,18 @@ std::string errnoText(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
 }
 
+// Opens the file or folder and waits until what was written to it has reached the disk.
+void flushPath(const std::string& path, int openFlags, const char* what) {
+  int fd = ::open(path.c_str(), openFlags | O_CLOEXEC);
+  if (fd < 0) throw StorageError(errnoText(what, path));
+  if (::fsync(fd) != 0) {
+    std::string message = errnoText(what, path);
+    ::close(fd);
+    throw StorageError(message);
+  }
+  ::close(fd);
+}
+
 class SystemFileOps final : public FileOps {
  public:
   void makeDirectory(const std::string& path) override {
@@ -56,16 +68,7 @@ class SystemFileOps final : public FileOps {
     if (::close(fd) != 0) fail("cannot close", false);
   }
 
-  void flushFile(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw StorageError(errnoText("cannot flush", path));
-    if (::fsync(fd) != 0) {
-      std::string message = errnoText("cannot flush", path);
-      ::close(fd);
-      throw StorageError(message);
-    }
-    ::close(fd);
-  }
+  void flushFile(const std::string& path) override { flushPath(path, O_RDONLY, "cannot flush"); }
 
   void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -99,14 +102,7 @@ class SystemFileOps final : public FileOps {
   }
 
   void syncDirectory(const std::string& dir) override {
-    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) throw StorageError(errnoText("cannot flush folder", dir));
-    if (::fsync(fd) != 0) {
-      std::string message = errnoText("cannot flush folder", dir);
-      ::close(fd);
-      throw StorageError(message);
-    }
-    ::close(fd);
+    flushPath(dir, O_RDONLY | O_DIRECTORY, "cannot flush folder");
   }
 
   Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
