@@ -976,6 +976,62 @@ TEST_F(DataStoreTest, ALargeDayWithALineThatIsNotAnObjectFailsOnlyWhenTheWholeDa
   EXPECT_EQ(data.counters["sale"], 0);
 }
 
+TEST_F(DataStoreTest, AnEscapeInOneNameLoadsTheDocumentAsWithoutIt) {
+  // Sales and moves in the writer's plain form are read in one pass; a single escape anywhere
+  // sends the whole document through the general parse instead. Both must give the same records.
+  ShopData data;
+  Sale first = sale("s1", at(2025, 6, 3, 9), "S-000001");
+  first.lines[0].unit = "kg";
+  first.lines[0].qty = 0.976;
+  first.customerId = "c1";
+  first.customerName = "Zo\xC3\xAB";
+  Sale refund = sale("r1", at(2025, 6, 3, 10), "R-000001", "\xE7\xB7\x91\xE8\x8C\xB6");
+  refund.kind = SaleKind::refund;
+  refund.refundOf = "s1";
+  refund.lines[0].qty = -0.0;
+  refund.payments[0].amount = -375;
+  data.sales = {first, refund};
+  for (MoveReason reason : kAllMoveReasons) {
+    StockMove m = move(std::string(enumName(reason)), at(2025, 6, 2, 8));
+    m.productName = "Tea";
+    m.reason = reason;
+    m.delta = reason == MoveReason::count ? -0.0 : 0.976;
+    data.moves.push_back(m);
+  }
+  DataStore store = newStore();
+  store.saveSalesDay(data, first.time);
+  store.saveMovesMonth(data, at(2025, 6, 2));
+  const std::string salesText = docText("sales-2025-06-03.json"), movesText = docText("moves-2025-06.json");
+  ASSERT_NE(salesText.find("\"Tea\""), std::string::npos);
+
+  // The first "Tea" of each document (a line's name, a move's product name) written otherwise.
+  auto rewriteFirstTea = [](std::string text, const std::string& as) {
+    text.replace(text.find("\"Tea\""), 5, as);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::string written;  // JSON text of the name
+    std::string name;     // the name it reads as
+  } cases[] = {{"as written", R"("Tea")", "Tea"},
+               {"a letter escaped", R"("T\u0065a")", "Tea"},
+               {"an escaped quote", R"("Te\"a")", "Te\"a"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    putDoc("sales-2025-06-03.json", rewriteFirstTea(salesText, c.written));
+    putDoc("moves-2025-06.json", rewriteFirstTea(movesText, c.written));
+    ShopData expected = data;
+    expected.sales[0].lines[0].name = c.name;
+    expected.moves[0].productName = c.name;
+    ShopData back = newStore().loadAllData(now_);
+    EXPECT_EQ(back.sales, expected.sales);
+    EXPECT_EQ(back.moves, expected.moves);
+    // The writer's text tells -0.0 from 0.0, which == does not.
+    EXPECT_EQ(arrayOf(back.sales), arrayOf(expected.sales));
+    EXPECT_EQ(arrayOf(back.moves), arrayOf(expected.moves));
+  }
+}
+
 TEST_F(DataStoreTest, AnIntentRecordIsAppliedOnceAndATornOneIsDropped) {
   putDoc("products.json", R"([{"id":"p1","name":"Tea","price":250,"stock":10.0}])");
   putDoc("moves-2025-06.json", arrayOf(std::vector{move("S-000001", at(2025, 6, 3, 9))}));
