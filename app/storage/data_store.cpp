@@ -9,6 +9,7 @@
 #endif
 
 #include "model/json_fast.h"
+#include "model/record_scan.h"
 
 namespace varnel {
 
@@ -227,10 +228,13 @@ bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
   return false;
 }
 
-template <class Begin, class Each, class Undo>
-void DataStore::withRecordArray(const std::string& name, Begin&& begin, Each&& each, Undo&& undo) {
+template <class Scan, class Begin, class Each, class Undo>
+void DataStore::withRecordArray(const std::string& name, Scan&& scan, Begin&& begin, Each&& each, Undo&& undo) {
   auto size = folder_.readDocumentInto(name, buffer_);
   if (!size || *size == 0) return;
+  // Most documents are read straight from their text; one that the scanner gives up on (having
+  // taken back what it read) is parsed.
+  if (scan(std::string_view(buffer_.data(), *size))) return;
   if (*size >= kPieceBytes * 4) {
     // A large document is parsed a piece at a time, so that the parser's memory stays the size
     // of a piece rather than growing to the document's (fresh memory is what a load pays most
@@ -320,9 +324,39 @@ class SaleIdIndex {
 
 namespace {
 
+// Takes out of `into`, from `from` on, the sales that the index knows already, keeping the order of
+// the rest. Only sales known before are dropped: two records of one document that share an id are
+// both kept, so that rewriting the day loses neither. The index's slot for each id is fetched for
+// all of them before the first look-up, so that the look-ups do not wait on memory one by one.
+void dropKnownSales(const SaleIdIndex& knownIds, std::vector<Sale>& into, size_t from) {
+  std::vector<size_t> hashes(into.size() - from);
+  for (size_t i = from; i < into.size(); ++i) {
+    hashes[i - from] = SaleIdIndex::hashOf(into[i].id);
+    const uint64_t* slot = knownIds.firstSlot(hashes[i - from]);
+    if (!slot) return;  // an empty index knows nothing
+    __builtin_prefetch(slot);
+  }
+  size_t kept = from;
+  for (size_t i = from; i < into.size(); ++i) {
+    if (knownIds.contains(into[i].id, hashes[i - from])) continue;
+    if (kept != i) into[kept] = std::move(into[i]);
+    ++kept;
+  }
+  into.erase(into.begin() + static_cast<std::ptrdiff_t>(kept), into.end());
+}
+
+}  // namespace
+
+namespace {
+
 // Room for `extra` more items, growing the capacity at least twofold so that many small
 // additions (one document after another) do not each move the whole list. The count comes from a
 // document and is capped: it is a hint, not a promise.
+// The least text that one record takes as the app writes it, to size a list from a document's size
+// before its records are read: a count too high only leaves room unused.
+constexpr size_t kSaleTextBytes = 400;
+constexpr size_t kMoveTextBytes = 160;
+
 template <class T> void reserveMore(std::vector<T>& items, size_t extra) {
   const size_t needed = items.size() + std::min<size_t>(extra, 1 << 16);
   if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() * 2));
@@ -680,38 +714,22 @@ void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdI
   // The sales are read straight into the list; a document that fails part way is taken out
   // again, so that none of it is in memory, as when it fails before anything is read.
   const size_t before = into.size();
-  // Only sales already in memory are skipped; two records of one document that share an id are
-  // both kept, so that rewriting the day loses neither. The index does not change while a day is
-  // read, so each sale is looked up once the next one is read: meanwhile the memory of its slot
-  // in the index is on its way.
-  bool unchecked = false;  // the newest sale of the list is still to be looked up
-  size_t uncheckedHash = 0;
-  auto lookUp = [&](size_t at) {
-    if (!knownIds.contains(into[at].id, uncheckedHash)) return;
-    if (at + 1 != into.size()) into[at] = std::move(into.back());
-    into.pop_back();
-  };
-  auto undo = [&] {
-    unchecked = false;
-    into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end());
-  };
+  auto undo = [&] { into.erase(into.begin() + static_cast<std::ptrdiff_t>(before), into.end()); };
   try {
     withRecordArray(
-        name, [&](size_t count) { reserveMore(into, count); },
-        [&](const SjView& e) {
-          Sale::readInto(e, into.emplace_back());
-          const size_t hash = SaleIdIndex::hashOf(into.back().id);
-          if (const uint64_t* slot = knownIds.firstSlot(hash)) __builtin_prefetch(slot);
-          if (unchecked) lookUp(into.size() - 2);
-          unchecked = true;
-          uncheckedHash = hash;
+        name,
+        [&](std::string_view text) {
+          reserveMore(into, text.size() / kSaleTextBytes);
+          return scanSaleList(text, into);
         },
-        undo);
-    if (unchecked) lookUp(into.size() - 1);
+        [&](size_t count) { reserveMore(into, count); },
+        [&](const SjView& e) { Sale::readInto(e, into.emplace_back()); }, undo);
   } catch (...) {
     undo();
     throw;
   }
+  if (into.size() == before) return;
+  dropKnownSales(knownIds, into, before);
   if (into.size() == before) return;
   const Range range = dayRange(*parseTimeOrNull(key));
   for (size_t i = before; i < into.size(); ++i) {
@@ -805,15 +823,21 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
     data.moves.erase(data.moves.begin() + static_cast<std::ptrdiff_t>(before), data.moves.end());
   };
   try {
+    auto begin = [&](size_t count) {
+      found = true;
+      count = std::min<size_t>(count, 1 << 18);
+      if (before + count > data.moves.capacity())
+        data.moves.reserve(before == 0 ? count * 9 / 4 : std::max(before + count, 2 * data.moves.capacity()));
+    };
     withRecordArray(
         name,
-        [&](size_t count) {
-          found = true;
-          count = std::min<size_t>(count, 1 << 18);
-          if (before + count > data.moves.capacity())
-            data.moves.reserve(before == 0 ? count * 9 / 4 : std::max(before + count, 2 * data.moves.capacity()));
+        [&](std::string_view text) {
+          begin(text.size() / kMoveTextBytes);
+          if (scanMoveList(text, data.moves)) return true;
+          found = false;
+          return false;
         },
-        [&](const SjView& e) { StockMove::readInto(e, data.moves.emplace_back()); }, undo);
+        begin, [&](const SjView& e) { StockMove::readInto(e, data.moves.emplace_back()); }, undo);
   } catch (...) {
     undo();
     throw;
@@ -834,7 +858,7 @@ void DataStore::loadEntriesYear(ShopData& data, int year) {
   std::vector<LedgerEntry> read;
   bool found = false;
   withRecordArray(
-      name,
+      name, [](std::string_view) { return false; },
       [&](size_t count) {
         found = true;
         read.reserve(std::min<size_t>(count, 1 << 18) + data.entries.size());

@@ -117,12 +117,13 @@ class DataStore {
   // The same for a document of `size` bytes already in the buffer.
   template <class F> bool useDocument(const std::string& name, size_t size, F&& use);
   // Reads a document whose root is an array of records, as withDocument with a check that the
-  // root is an array and decodeMapList over it would: `begin` gets a hint of the number of
-  // elements, then `each` every element in order. A large document may be read in pieces; when
-  // that road has to give up part way, `undo` takes back what `each` was given and the document is
-  // read again whole.
-  template <class Begin, class Each, class Undo>
-  void withRecordArray(const std::string& name, Begin&& begin, Each&& each, Undo&& undo);
+  // root is an array and decodeMapList over it would. `scan` is tried first on the document's
+  // text: it reads the records itself and returns true, or returns false having read nothing.
+  // Otherwise `begin` gets a hint of the number of elements, then `each` every element in order. A
+  // large document may be read in pieces; when that road has to give up part way, `undo` takes
+  // back what `each` was given and the document is read again whole.
+  template <class Scan, class Begin, class Each, class Undo>
+  void withRecordArray(const std::string& name, Scan&& scan, Begin&& begin, Each&& each, Undo&& undo);
   template <class Begin, class Each> bool readInPieces(size_t size, Begin& begin, Each& each);
   static bool isJsonSpace(char c);
   // The size of the pieces that a large document is parsed in.
