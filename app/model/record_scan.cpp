@@ -108,7 +108,10 @@ class TextScanner {
   // A time; null, and a text that is not a time, read as the epoch.
   LocalTime time() {
     const char c = peek();
-    if (c == '"') return parseTimeOrNull(string()).value_or(epochLocal());
+    if (c == '"') {
+      if (const auto t = parseTimeOrNull(string())) return *t;
+      return epochLocal();
+    }
     if (c != 'n') giveUp();
     null();
     return epochLocal();
@@ -173,6 +176,8 @@ class TextScanner {
     }
   }
   void null() { word("null"); }
+  // The text at the next token, which the caller has seen to open a string.
+  std::string_view stringValue() { return string(); }
 
  private:
   struct Number {
@@ -188,7 +193,7 @@ class TextScanner {
 
   // A string with no escape and no control character in it, p_ on its opening quote; its bytes
   // are checked to be UTF-8 when any is not ASCII.
-  std::string_view string() {
+  [[gnu::always_inline]] std::string_view string() {
     const char* start = ++p_;
     bool ascii = true;
 #if defined(__SSE2__)
@@ -218,16 +223,19 @@ class TextScanner {
     }
     giveUp();
   }
-  std::string_view endOfString(const char* start, bool ascii) {
+  [[gnu::always_inline]] std::string_view endOfString(const char* start, bool ascii) {
     if (*p_ != '"') giveUp();  // an escape, or a control character
     const std::string_view value(start, static_cast<size_t>(p_ - start));
     ++p_;
-    if (!ascii && !simdjson::validate_utf8(value.data(), value.size())) giveUp();
+    if (!ascii) checkUtf8(value);
     return value;
+  }
+  [[gnu::noinline]] static void checkUtf8(std::string_view value) {
+    if (!simdjson::validate_utf8(value.data(), value.size())) giveUp();
   }
 
   // A number by JSON's grammar, p_ on its first character.
-  Number number() {
+  [[gnu::always_inline]] Number number() {
     const char* start = p_;
     const char* q = p_;
     const bool negative = q < end_ && *q == '-';
@@ -270,11 +278,14 @@ class TextScanner {
       n.value = negative ? -value : value;
       return n;
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(start, q, value);
-    if (error != std::errc() || end != q) giveUp();
-    n.value = value;
+    n.value = convertReal(start, q);
     return n;
+  }
+  [[gnu::noinline]] static double convertReal(const char* from, const char* to) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(from, to, value);
+    if (error != std::errc() || end != to) giveUp();
+    return value;
   }
 
   const char* p_;
@@ -310,7 +321,8 @@ void readObject(TextScanner& in, const std::array<std::string_view, N>& keys, Fi
 }
 
 // Reads an array of objects (null reads as none) into `out`, each element with `one`. The elements
-// are gathered in `scratch` first, so that `out` is made once at its size.
+// are gathered in `scratch` first, so that `out` is made once at its size. `one` sets every field
+// of the element it is given, so an element of `scratch` is used again as it is.
 template <class T, class One> void readList(TextScanner& in, std::vector<T>& out, std::vector<T>& scratch, One&& one) {
   if (in.peek() == 'n') {
     in.null();
@@ -321,7 +333,6 @@ template <class T, class One> void readList(TextScanner& in, std::vector<T>& out
   size_t count = 0;
   do {
     if (count == scratch.size()) scratch.emplace_back();
-    else scratch[count] = T{};
     one(in, scratch[count++]);
   } while (in.take(','));
   in.expect(']');
@@ -373,11 +384,7 @@ constexpr std::array<std::string_view, 2> kPaymentKeys{"method", "amount"};
 
 // A method that is not text, or not one of the names, reads as "other".
 PayMethod payMethodOf(TextScanner& in) {
-  if (in.peek() == '"') {
-    std::string name;
-    in.text(name);
-    return payMethodFromName(name).value_or(PayMethod::other);
-  }
+  if (in.peek() == '"') return payMethodFromName(in.stringValue()).value_or(PayMethod::other);
   in.skipValue(0);
   return PayMethod::other;
 }
@@ -447,11 +454,7 @@ constexpr std::array<std::string_view, 8> kMoveKeys{"productId", "productName", 
 
 // A reason that is not text, or not one of the names, reads as an adjustment.
 MoveReason moveReasonOf(TextScanner& in) {
-  if (in.peek() == '"') {
-    std::string name;
-    in.text(name);
-    return moveReasonFromName(name).value_or(MoveReason::adjust);
-  }
+  if (in.peek() == '"') return moveReasonFromName(in.stringValue()).value_or(MoveReason::adjust);
   in.skipValue(0);
   return MoveReason::adjust;
 }
