@@ -116,8 +116,8 @@ class TextScanner {
     null();
     return epochLocal();
   }
-  // An integer (null reads as 0). A real, or an integer of more than 18 digits, is left to the
-  // general road.
+  // An integer (null reads as 0, a real is cut toward zero). An integer of more than 18 digits is
+  // left to the general road.
   int64_t integer() {
     const char c = peek();
     if (c == 'n') {
@@ -125,8 +125,7 @@ class TextScanner {
       return 0;
     }
     const Number n = number();
-    if (n.real) giveUp();
-    return n.whole;
+    return n.real ? truncateToInt64(n.value) : n.whole;
   }
   // A number as a real (null reads as 0). The value is the correctly rounded one, as the general
   // road gives; a number that cannot be converted exactly here is left to it.
@@ -224,11 +223,99 @@ class TextScanner {
     giveUp();
   }
   [[gnu::always_inline]] std::string_view endOfString(const char* start, bool ascii) {
-    if (*p_ != '"') giveUp();  // an escape, or a control character
+    if (*p_ == '\\') return escapedString(start, ascii);
+    if (*p_ != '"') giveUp();  // a control character
     const std::string_view value(start, static_cast<size_t>(p_ - start));
     ++p_;
     if (!ascii) checkUtf8(value);
     return value;
+  }
+  // The rest of a string that holds an escape, p_ on its first backslash: the text is put together
+  // in `unescaped_`, which holds it until the next string is read.
+  [[gnu::noinline]] std::string_view escapedString(const char* start, bool ascii) {
+    unescaped_.assign(start, static_cast<size_t>(p_ - start));
+    if (!ascii) checkUtf8(unescaped_);
+    const char* plain = p_;  // the start of the unescaped bytes not yet checked and copied
+    auto takePlain = [&] {
+      const std::string_view bytes(plain, static_cast<size_t>(p_ - plain));
+      checkUtf8(bytes);
+      unescaped_.append(bytes);
+    };
+    while (p_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        takePlain();
+        ++p_;
+        return unescaped_;
+      }
+      if (c < 0x20) giveUp();
+      if (c != '\\') {
+        ++p_;
+        continue;
+      }
+      takePlain();
+      if (end_ - p_ < 2) giveUp();
+      const char e = p_[1];
+      p_ += 2;
+      switch (e) {
+        case '"': unescaped_.push_back('"'); break;
+        case '\\': unescaped_.push_back('\\'); break;
+        case '/': unescaped_.push_back('/'); break;
+        case 'b': unescaped_.push_back('\b'); break;
+        case 'f': unescaped_.push_back('\f'); break;
+        case 'n': unescaped_.push_back('\n'); break;
+        case 'r': unescaped_.push_back('\r'); break;
+        case 't': unescaped_.push_back('\t'); break;
+        case 'u': appendCodePoint(escapedCodePoint()); break;
+        default: giveUp();
+      }
+      plain = p_;
+    }
+    giveUp();
+  }
+  // The character of a \u escape, p_ on its first hex digit: a pair of escaped UTF-16 surrogates
+  // stands for one character beyond the first 65,536. A surrogate that is not of such a pair is
+  // left to the general road.
+  uint32_t escapedCodePoint() {
+    const uint32_t first = hexQuad();
+    if (first < 0xD800 || first > 0xDFFF) return first;
+    if (first > 0xDBFF || end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') giveUp();
+    p_ += 2;
+    const uint32_t second = hexQuad();
+    if (second < 0xDC00 || second > 0xDFFF) giveUp();
+    return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+  }
+  // The four hex digits of a \u escape, p_ on the first.
+  uint32_t hexQuad() {
+    if (end_ - p_ < 4) giveUp();
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = *p_++;
+      uint32_t digit;
+      if (h >= '0' && h <= '9') digit = static_cast<uint32_t>(h - '0');
+      else if (h >= 'a' && h <= 'f') digit = static_cast<uint32_t>(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F') digit = static_cast<uint32_t>(h - 'A' + 10);
+      else giveUp();
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+  void appendCodePoint(uint32_t cp) {
+    if (cp < 0x80) {
+      unescaped_.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      unescaped_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      unescaped_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      unescaped_.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
   }
   [[gnu::noinline]] static void checkUtf8(std::string_view value) {
     if (!simdjson::validate_utf8(value.data(), value.size())) giveUp();
@@ -290,6 +377,7 @@ class TextScanner {
 
   const char* p_;
   const char* end_;
+  std::string unescaped_;
 };
 
 // Reads the fields of an object in one pass: `field(k)` for the k-th of `keys` when it is met
