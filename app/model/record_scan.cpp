@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -190,8 +191,8 @@ class TextScanner {
     p_ += w.size();
   }
 
-  // A string with no escape and no control character in it, p_ on its opening quote; its bytes
-  // are checked to be UTF-8 when any is not ASCII.
+  // A string, p_ on its opening quote. Its bytes are checked to be UTF-8 when any is not ASCII; a
+  // control character in it (which JSON does not allow unescaped) gives up.
   [[gnu::always_inline]] std::string_view string() {
     const char* start = ++p_;
     bool ascii = true;
@@ -371,7 +372,8 @@ class TextScanner {
   [[gnu::noinline]] static double convertReal(const char* from, const char* to) {
     double value = 0;
     const auto [end, error] = std::from_chars(from, to, value);
-    if (error != std::errc() || end != to) giveUp();
+    // A real beyond the range of doubles is refused by the parser.
+    if (error != std::errc() || end != to || !std::isfinite(value)) giveUp();
     return value;
   }
 
