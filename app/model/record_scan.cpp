@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,13 +109,16 @@ class TextScanner {
   // A time; null, and a text that is not a time, read as the epoch.
   LocalTime time() {
     const char c = peek();
-    if (c == '"') return parseTimeOrNull(string()).value_or(epochLocal());
+    if (c == '"') {
+      if (const auto t = parseTimeOrNull(string())) return *t;
+      return epochLocal();
+    }
     if (c != 'n') giveUp();
     null();
     return epochLocal();
   }
-  // An integer (null reads as 0). A real, or an integer of more than 18 digits, is left to the
-  // general road.
+  // An integer (null reads as 0, a real is cut toward zero). An integer of more than 18 digits is
+  // left to the general road.
   int64_t integer() {
     const char c = peek();
     if (c == 'n') {
@@ -122,8 +126,7 @@ class TextScanner {
       return 0;
     }
     const Number n = number();
-    if (n.real) giveUp();
-    return n.whole;
+    return n.real ? truncateToInt64(n.value) : n.whole;
   }
   // A number as a real (null reads as 0). The value is the correctly rounded one, as the general
   // road gives; a number that cannot be converted exactly here is left to it.
@@ -173,6 +176,8 @@ class TextScanner {
     }
   }
   void null() { word("null"); }
+  // The text at the next token, which the caller has seen to open a string.
+  std::string_view stringValue() { return string(); }
 
  private:
   struct Number {
@@ -186,9 +191,9 @@ class TextScanner {
     p_ += w.size();
   }
 
-  // A string with no escape and no control character in it, p_ on its opening quote; its bytes
-  // are checked to be UTF-8 when any is not ASCII.
-  std::string_view string() {
+  // A string, p_ on its opening quote. Its bytes are checked to be UTF-8 when any is not ASCII; a
+  // control character in it (which JSON does not allow unescaped) gives up.
+  [[gnu::always_inline]] std::string_view string() {
     const char* start = ++p_;
     bool ascii = true;
 #if defined(__SSE2__)
@@ -218,16 +223,107 @@ class TextScanner {
     }
     giveUp();
   }
-  std::string_view endOfString(const char* start, bool ascii) {
-    if (*p_ != '"') giveUp();  // an escape, or a control character
+  [[gnu::always_inline]] std::string_view endOfString(const char* start, bool ascii) {
+    if (*p_ == '\\') return escapedString(start, ascii);
+    if (*p_ != '"') giveUp();  // a control character
     const std::string_view value(start, static_cast<size_t>(p_ - start));
     ++p_;
-    if (!ascii && !simdjson::validate_utf8(value.data(), value.size())) giveUp();
+    if (!ascii) checkUtf8(value);
     return value;
+  }
+  // The rest of a string that holds an escape, p_ on its first backslash: the text is put together
+  // in `unescaped_`, which holds it until the next string is read.
+  [[gnu::noinline]] std::string_view escapedString(const char* start, bool ascii) {
+    unescaped_.assign(start, static_cast<size_t>(p_ - start));
+    if (!ascii) checkUtf8(unescaped_);
+    const char* plain = p_;  // the start of the unescaped bytes not yet checked and copied
+    auto takePlain = [&] {
+      const std::string_view bytes(plain, static_cast<size_t>(p_ - plain));
+      checkUtf8(bytes);
+      unescaped_.append(bytes);
+    };
+    while (p_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        takePlain();
+        ++p_;
+        return unescaped_;
+      }
+      if (c < 0x20) giveUp();
+      if (c != '\\') {
+        ++p_;
+        continue;
+      }
+      takePlain();
+      if (end_ - p_ < 2) giveUp();
+      const char e = p_[1];
+      p_ += 2;
+      switch (e) {
+        case '"': unescaped_.push_back('"'); break;
+        case '\\': unescaped_.push_back('\\'); break;
+        case '/': unescaped_.push_back('/'); break;
+        case 'b': unescaped_.push_back('\b'); break;
+        case 'f': unescaped_.push_back('\f'); break;
+        case 'n': unescaped_.push_back('\n'); break;
+        case 'r': unescaped_.push_back('\r'); break;
+        case 't': unescaped_.push_back('\t'); break;
+        case 'u': appendCodePoint(escapedCodePoint()); break;
+        default: giveUp();
+      }
+      plain = p_;
+    }
+    giveUp();
+  }
+  // The character of a \u escape, p_ on its first hex digit: a pair of escaped UTF-16 surrogates
+  // stands for one character beyond the first 65,536. A surrogate that is not of such a pair is
+  // left to the general road.
+  uint32_t escapedCodePoint() {
+    const uint32_t first = hexQuad();
+    if (first < 0xD800 || first > 0xDFFF) return first;
+    if (first > 0xDBFF || end_ - p_ < 2 || p_[0] != '\\' || p_[1] != 'u') giveUp();
+    p_ += 2;
+    const uint32_t second = hexQuad();
+    if (second < 0xDC00 || second > 0xDFFF) giveUp();
+    return 0x10000 + ((first - 0xD800) << 10) + (second - 0xDC00);
+  }
+  // The four hex digits of a \u escape, p_ on the first.
+  uint32_t hexQuad() {
+    if (end_ - p_ < 4) giveUp();
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const char h = *p_++;
+      uint32_t digit;
+      if (h >= '0' && h <= '9') digit = static_cast<uint32_t>(h - '0');
+      else if (h >= 'a' && h <= 'f') digit = static_cast<uint32_t>(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F') digit = static_cast<uint32_t>(h - 'A' + 10);
+      else giveUp();
+      value = value * 16 + digit;
+    }
+    return value;
+  }
+  void appendCodePoint(uint32_t cp) {
+    if (cp < 0x80) {
+      unescaped_.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      unescaped_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      unescaped_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      unescaped_.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  [[gnu::noinline]] static void checkUtf8(std::string_view value) {
+    if (!simdjson::validate_utf8(value.data(), value.size())) giveUp();
   }
 
   // A number by JSON's grammar, p_ on its first character.
-  Number number() {
+  [[gnu::always_inline]] Number number() {
     const char* start = p_;
     const char* q = p_;
     const bool negative = q < end_ && *q == '-';
@@ -270,15 +366,20 @@ class TextScanner {
       n.value = negative ? -value : value;
       return n;
     }
-    double value = 0;
-    const auto [end, error] = std::from_chars(start, q, value);
-    if (error != std::errc() || end != q) giveUp();
-    n.value = value;
+    n.value = convertReal(start, q);
     return n;
+  }
+  [[gnu::noinline]] static double convertReal(const char* from, const char* to) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(from, to, value);
+    // A real beyond the range of doubles is refused by the parser.
+    if (error != std::errc() || end != to || !std::isfinite(value)) giveUp();
+    return value;
   }
 
   const char* p_;
   const char* end_;
+  std::string unescaped_;
 };
 
 // Reads the fields of an object in one pass: `field(k)` for the k-th of `keys` when it is met
@@ -310,7 +411,8 @@ void readObject(TextScanner& in, const std::array<std::string_view, N>& keys, Fi
 }
 
 // Reads an array of objects (null reads as none) into `out`, each element with `one`. The elements
-// are gathered in `scratch` first, so that `out` is made once at its size.
+// are gathered in `scratch` first, so that `out` is made once at its size. `one` sets every field
+// of the element it is given, so an element of `scratch` is used again as it is.
 template <class T, class One> void readList(TextScanner& in, std::vector<T>& out, std::vector<T>& scratch, One&& one) {
   if (in.peek() == 'n') {
     in.null();
@@ -321,7 +423,6 @@ template <class T, class One> void readList(TextScanner& in, std::vector<T>& out
   size_t count = 0;
   do {
     if (count == scratch.size()) scratch.emplace_back();
-    else scratch[count] = T{};
     one(in, scratch[count++]);
   } while (in.take(','));
   in.expect(']');
@@ -373,11 +474,7 @@ constexpr std::array<std::string_view, 2> kPaymentKeys{"method", "amount"};
 
 // A method that is not text, or not one of the names, reads as "other".
 PayMethod payMethodOf(TextScanner& in) {
-  if (in.peek() == '"') {
-    std::string name;
-    in.text(name);
-    return payMethodFromName(name).value_or(PayMethod::other);
-  }
+  if (in.peek() == '"') return payMethodFromName(in.stringValue()).value_or(PayMethod::other);
   in.skipValue(0);
   return PayMethod::other;
 }
@@ -447,11 +544,7 @@ constexpr std::array<std::string_view, 8> kMoveKeys{"productId", "productName", 
 
 // A reason that is not text, or not one of the names, reads as an adjustment.
 MoveReason moveReasonOf(TextScanner& in) {
-  if (in.peek() == '"') {
-    std::string name;
-    in.text(name);
-    return moveReasonFromName(name).value_or(MoveReason::adjust);
-  }
+  if (in.peek() == '"') return moveReasonFromName(in.stringValue()).value_or(MoveReason::adjust);
   in.skipValue(0);
   return MoveReason::adjust;
 }

@@ -2,10 +2,11 @@
 // their text in one pass, without building a parsed tree first.
 //
 // This is a shortcut for documents of the shape the app writes, not a JSON reader of its own: it
-// takes plain JSON (blanks anywhere, keys in any order, keys it does not know, null for any field)
-// but gives up on anything out of the ordinary, such as an escape in a string, a number where a
-// text belongs or a number it could not read exactly. A document it gives up on is read by the
-// general road, and whatever it does accept reads to the very records that road gives.
+// takes plain JSON (blanks anywhere, keys in any order, keys it does not know, null for any field,
+// escapes in strings) but gives up on anything out of the ordinary, such as a number where a text
+// belongs, an escaped UTF-16 surrogate out of its pair or a number it could not read exactly. A
+// document it gives up on is read by the general road, and whatever it does accept reads to the
+// very records that road gives.
 #pragma once
 
 #include <string_view>

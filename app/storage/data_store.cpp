@@ -596,7 +596,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
 
   TimeParts p = timeParts(now);
   LocalTime previousMonth = makeLocalTime(p.year, p.month - 1, 1);
-  for (LocalTime t : {now, previousMonth}) {
+  for (LocalTime t : {previousMonth, now}) {
     loadMovesMonth(data, monthKey(t));
     loadEntriesYear(data, yearOf(t));
   }
@@ -811,11 +811,13 @@ void DataStore::loadDays(ShopData& data, const std::vector<std::string>& keys) {
 
 void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
   if (hasKey(loadedMonths_, key)) return;
-  loadedMonths_.insert(key);
   const std::string name = movesDocumentName(key);
-  // The month's moves are read onto the end of the list and then turned to its front: the list
-  // keeps its memory, where a new list for old and new moves would touch all of it afresh.
-  // The first month read makes room for a second of its size (the start-up reads two).
+  // The month's moves are read onto the end of the list, and turned to its front when it is older
+  // than a month in memory: the list keeps its memory, where a new list for old and new moves
+  // would touch all of it afresh. The first month read makes room for a second of its size (the
+  // start-up reads two, the older first).
+  const bool older = !loadedMonths_.empty() && key < *loadedMonths_.begin();
+  loadedMonths_.insert(key);
   const size_t before = data.moves.size();
   bool found = false;
   auto undo = [&] {
@@ -846,6 +848,10 @@ void DataStore::loadMovesMonth(ShopData& data, const std::string& key) {
   const Range range = monthRange(*parseTimeOrNull(key + "-01"));
   for (size_t i = before; i < data.moves.size(); ++i)
     if (!range.contains(data.moves[i].time)) strayMoves_[key].push_back(data.moves[i]);
+  if (!older) {
+    sortRunsByTime(data.moves, {0, before});
+    return;
+  }
   const size_t readCount = data.moves.size() - before;
   std::rotate(data.moves.begin(), data.moves.begin() + static_cast<std::ptrdiff_t>(before), data.moves.end());
   sortRunsByTime(data.moves, {0, readCount});
