@@ -433,16 +433,23 @@ void checkFields(Type type, const std::vector<std::string>& values, Outcome want
 TEST(RecordScan, TextFields) {
   checkFields(Type::text,
               {"null", R"("")", R"("plain")", R"("a, b: [c] {d} 'e' /f")", "\"" + std::string(5000, 'x') + "\"",
-               "\"\xD8\xB4\xD8\xA7\xD9\x8A \xE7\xB7\x91 \xF0\x9F\x8D\xB5\"", "\"\xF4\x8F\xBF\xBF\""},
+               "\"\xD8\xB4\xD8\xA7\xD9\x8A \xE7\xB7\x91 \xF0\x9F\x8D\xB5\"", "\"\xF4\x8F\xBF\xBF\"",
+               // Escapes, each of JSON's, a pair of surrogates, the ends of the planes, a NUL, one
+               // after plain UTF-8 and one far into a long text.
+               R"("a\"b")", R"("a\\b")", R"("\/")", R"("\b\f\n\r\t")", R"("\u0041\u00e9\u00E9\u7dd1\u8336")",
+               R"("\ud83c\udf75 \uD83C\uDF75")", R"("\u0000")", R"("\uffff\ud7ff\ue000\udbff\udfff")",
+               "\"\xC3\xA9 \\\"\xE7\xB7\x91\\\"\"", "\"" + std::string(40, 'x') + "\\n" + std::string(40, 'y') + "\""},
               Outcome::accepts);
   // A number where a text belongs. A payment's method and a move's reason are read by name only,
   // anything else being the default, so the reader may take a number there.
   checkFields(Type::text, {"5", "-1", "1.5", "-0", "0e0"}, Outcome::refuses, {"method", "reason"});
-  // A text with an escape or a control character; a text that is not UTF-8 (a bad continuation,
-  // an overlong form, a surrogate, beyond U+10FFFF, cut short).
+  // A control character; an escape JSON does not have; an escaped surrogate out of its pair; a
+  // text that is not UTF-8 (a bad continuation, an overlong form, a surrogate, beyond U+10FFFF,
+  // cut short, cut by an escape, before or after one).
   checkFields(Type::text,
-              {R"("a\"b")", R"("\u0041")", R"("a\\b")", R"("\/")", R"("\n")",
-               "\"a\tb\"", "\"a\nb\"", "\"\x01\"", "\"\x1F\"", "\"\xC3\x28\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"",
+              {R"("\x41")", R"("\U0041")", R"("\u12G4")", R"("\u123")", R"("\'")", R"("\a")", R"("\0")", R"("\ ")",
+               R"("\")", R"("\ud83c")", R"("\ud83c\u0041")", R"("\ud83cx")", R"("\udf75")", R"("\udf75\ud83c")",
+               R"("\ud83c\ud83c")", "\"\xC3\\n\xA9\"", "\"\xC3\x28\\n\"", "\"\\n\xC3\x28\"", "\"a\tb\"", "\"a\nb\"", "\"\x01\"", "\"\x1F\"", "\"\xC3\x28\"", "\"\xC0\xAF\"", "\"\xED\xA0\x80\"",
                "\"\xF4\x90\x80\x80\"", "\"\xE2\x82\"", "\"\xFF\"", "\"\x80\""},
               Outcome::refuses);
   // The general road reads these as texts of their own; the reader may take them or give up.
@@ -454,17 +461,19 @@ TEST(RecordScan, TheNamedTextsReadAsTheGeneralRoadReadsThem) {
     return "[{\"" + std::string(key) + "\":\"" + value + "\"}]";
   };
   std::vector<std::string> sales, moves;
-  for (const char* kind : {"sale", "refund", "REFUND", "Refund ", "x"}) sales.push_back(with("kind", kind));
-  for (const char* mode : {"inclusive", "exclusive", "Inclusive", ""}) sales.push_back(with("taxMode", mode));
-  for (const char* method : {"cash", "card", "mobile", "credit", "other", "bitcoin", "Cash", ""})
+  for (const char* kind : {"sale", "refund", "REFUND", "Refund ", "x", R"(refun\u0064)"})
+    sales.push_back(with("kind", kind));
+  for (const char* mode : {"inclusive", "exclusive", "Inclusive", "", R"(\u0069nclusive)"})
+    sales.push_back(with("taxMode", mode));
+  for (const char* method : {"cash", "card", "mobile", "credit", "other", "bitcoin", "Cash", "", R"(c\u0061rd)"})
     sales.push_back(R"([{"payments":[{"method":")" + std::string(method) + R"("}]}])");
-  for (const char* reason : {"sale", "refund", "receive", "adjust", "count", "theft", "Count", ""})
+  for (const char* reason : {"sale", "refund", "receive", "adjust", "count", "theft", "Count", "", R"(co\u0075nt)"})
     moves.push_back(with("reason", reason));
   // The writer's time, with microseconds, the other forms the time reader takes, and texts it
   // reads as the epoch.
   for (const char* time : {"2025-03-05T14:03:07.120", "2025-03-05T14:03:07.120455", "2025-03-05", "2025-03-05 14:03",
                            "2025-03-05T14:03:07Z", "2025-03-05T14:03:07.5+02:00", "1969-12-31T23:59:59.999", "garbage",
-                           "", "2025-13-45T99:99:99", "2025-03-05T14:03:07.120 "}) {
+                           "", "2025-13-45T99:99:99", "2025-03-05T14:03:07.120 ", R"(2025-03-05T14:03:07\u002e120)"}) {
     sales.push_back(with("time", time));
     moves.push_back(with("time", time));
   }
@@ -474,13 +483,16 @@ TEST(RecordScan, TheNamedTextsReadAsTheGeneralRoadReadsThem) {
 
 TEST(RecordScan, IntegerFields) {
   checkFields(Type::integer,
-              {"null", "0", "-0", "7", "-7", "999999999999999999", "-999999999999999999", "100000000000000000"},
+              {"null", "0", "-0", "7", "-7", "999999999999999999", "-999999999999999999", "100000000000000000",
+               // A real is cut toward zero, and held at the ends of 64 bits beyond them.
+               "5.0", "5.9", "-5.9", "5e0", "1E2", "-0.0", "0.0", "1e-2", "-1e-300", "1e19", "-1e300",
+               "9.2233720368547758e18", "-9.2233720368547758e18", "1.7976931348623157e308", "4503599627370495.5"},
               Outcome::accepts);
   checkFields(Type::integer,
               {// A text, a flag or an object where a number belongs.
                R"("5")", R"("")", "true", "false", "{}", R"({"a":1})",
-               // A real, however whole.
-               "5.0", "5.5", "5e0", "1E2", "-0.0", "0.0", "1e-2",
+               // A real beyond a double's range.
+               "1e400", "-1e309",
                // More than 18 digits, in range of 64 bits or not.
                "1000000000000000000", "-1000000000000000000", "9223372036854775807", "-9223372036854775808",
                "18446744073709551615", "123456789012345678901234567890",
@@ -488,7 +500,7 @@ TEST(RecordScan, IntegerFields) {
                "01", "-01", "00", "-", "+1", "1.", ".5", "1e", "1e+", "0x10", "--1", "NaN", "Infinity", "-Infinity",
                "1.5.5", "tru", "nul"},
               Outcome::refuses);
-  checkFields(Type::integer, {"[]", "[1]"}, Outcome::either);
+  checkFields(Type::integer, {"[]", "[1]", "123456789012345678901234567890.0", "1e-400"}, Outcome::either);
 }
 
 TEST(RecordScan, RealFields) {
@@ -526,6 +538,11 @@ TEST(RecordScan, RepeatedKeys) {
                  Outcome::refuses);
   checkAll<StockMove>({R"([{"delta":1.0,"delta":-1.0}])", R"([{"reason":"sale","time":"","reason":"count"}])"},
                       Outcome::refuses);
+  // A key written with an escape is the same key.
+  checkAll<Sale>({R"([{"id":"a","i\u0064":"b"}])", R"([{"lines":[{"\u0071ty":1.0,"qty":2.0}]}])"}, Outcome::refuses);
+  checkAll<Sale>({R"([{"i\u0064":"a","lines":[{"n\u0061me":"Tea","qty":1.5}],"payments":[{"\u006dethod":"card"}]}])"},
+                 Outcome::accepts);
+  checkAll<StockMove>({R"([{"product\u004eame":"Tea","\u0064elta":-0.0}])"}, Outcome::accepts);
   // A repeated key the records do not know changes nothing on the general road.
   checkAll<Sale>({R"([{"x":1,"x":2}])"}, Outcome::either);
 }
@@ -543,11 +560,14 @@ TEST(RecordScan, UnknownKeys) {
     const std::vector<std::string> accepted{
         with(R"("ID":"x")"), with(R"("idx":5)"), with(R"("i":null)"), with(R"("":true)"), with(R"("id ":1.5)"),
         with(R"("lines2":[{"qty":"x"}])"), with("\"\xD8\xB4\":\"\xE7\xB7\x91\""), with(R"("o":{"id":5,"note":[]})"),
-        with(R"("n":12345678901234567.5)"), with(R"("a":[],"b":{},"c":[[]],"d":[{}])")};
+        with(R"("n":12345678901234567.5)"), with(R"("a":[],"b":{},"c":[[]],"d":[{}])"),
+        // Escapes in an unknown key and in the strings of its value.
+        with(R"("x\"":1)"), with(R"("x":"a\nb")"), with(R"("x":["a","\t"])"), with(R"("x":{"y\\":1})"),
+        with(R"("\u00e9":"\ud83c\udf75")")};
     const std::vector<std::string> refused{
-        // An escape or a control character in an unknown key or in any string of its value.
-        with(R"("i\u0064":"x")"), with(R"("x\"":1)"), with(R"("x":"a\nb")"), with(R"("x":["a","\t"])"),
-        with(R"("x":{"y\\":1})"), with("\"x\":\"a\tb\""), with("\"x\":\"\xC3\x28\""), with("\"\xFF\":1"),
+        // A control character, a bad escape or a text that is not UTF-8 in an unknown key or in any
+        // string of its value.
+        with(R"("x":"\q")"), with(R"("x":["\ud83c"])"), with(R"("\udf75":1)"), with("\"x\":\"a\tb\""), with("\"x\":\"\xC3\x28\""), with("\"\xFF\":1"),
         // Numbers the general road refuses, or of more than 18 integer digits.
         with(R"("x":1e999)"), with(R"("x":[-1e400])"), with(R"("x":12345678901234567890123)"),
         with(R"("x":1234567890123456789)"),
@@ -634,7 +654,8 @@ TEST(RecordScan, GivesUpOnEveryCutOfAWrittenList) {
 
 // Records with random texts, numbers and times. Texts mix plain ASCII (the JSON punctuation
 // among it), Arabic, Japanese and emoji; where escapes are allowed, some hold a quote, a
-// backslash or a control character, which the writer escapes. Integers are small, 18-digit,
+// backslash or a control character, which the writer escapes (a control character cut into a
+// character of several bytes leaves bytes the writer replaces). Integers are small, 18-digit,
 // or, where allowed, beyond 18 digits up to the ends of int64. Reals take every form the writer
 // has: tiny, huge, subnormal, negative zero, random bit patterns.
 class RandomRecords {
@@ -656,7 +677,7 @@ class RandomRecords {
     static constexpr std::string_view plain[] = {
         "a", "Z", "7", " ", "-", "'", "/", "{", "}", "[", "]", ",", ":", "e", "1.5", "null", "\xC3\xA9",
         "\xD8\xB4\xD8\xA7\xD9\x8A", "\xE7\xB7\x91\xE8\x8C\xB6", "\xF0\x9F\x8D\xB5", "\xE2\x82\xAC", "\x7F"};
-    static constexpr std::string_view escaped[] = {"\"", "\\", "\n", "\t", "\x01", "\x1F", "\\\""};
+    static constexpr std::string_view escaped[] = {"\"", "\\", "\n", "\t", "\r", "\b", "\f", "\x01", "\x1F", "\\\""};
     std::string out;
     const size_t n = below(10);
     for (size_t i = 0; i < n; ++i) out += plain[below(std::size(plain))];
@@ -785,24 +806,27 @@ class RandomRecords {
 };
 
 // Lists of random records as the writer writes them (a third with blanks added). The reader
-// accepts exactly those in which no text needs an escape and every integer has at most 18
-// digits, and refuses the others; whatever it accepts reads to what the general road gives.
+// accepts exactly those in which every integer has at most 18 digits, whatever escapes their
+// texts hold, and refuses the others; whatever it accepts reads to what the general road gives.
 template <class R> void checkRandomLists(uint64_t seed) {
   RandomRecords random(seed);
-  int accepted = 0;
+  int accepted = 0, acceptedWithEscapes = 0;
   for (int round = 0; round < 300; ++round) {
-    random.startList(/*allowEscapes=*/round % 4 == 1, /*allowLongIntegers=*/round % 4 == 2);
+    random.startList(/*allowEscapes=*/round % 2 == 1, /*allowLongIntegers=*/round % 4 == 2);
     std::vector<R> records(1 + random.below(3));
     for (R& r : records) random.draw(r);
     std::string text = writerArray(records);
     if (round % 3 == 0) text = withBlanks(text, round % 2 ? " " : "\r\n\t");
-    const bool plain = !random.needsEscape && !random.longInteger;
+    const bool plain = !random.longInteger;
     SCOPED_TRACE(text);
-    accepted += checkScan<R>(text, plain ? Outcome::accepts : Outcome::refuses);
+    const bool taken = checkScan<R>(text, plain ? Outcome::accepts : Outcome::refuses);
+    accepted += taken;
+    acceptedWithEscapes += taken && random.needsEscape;
     if (::testing::Test::HasFailure()) return;  // the first difference is the one to read
   }
   // The draw must leave enough plain lists for the comparison to mean something.
   EXPECT_GT(accepted, 100);
+  EXPECT_GT(acceptedWithEscapes, 20);
 }
 
 TEST(RecordScan, RandomSalesReadAsTheGeneralRoadReadsThem) { checkRandomLists<Sale>(20261217); }

@@ -976,9 +976,10 @@ TEST_F(DataStoreTest, ALargeDayWithALineThatIsNotAnObjectFailsOnlyWhenTheWholeDa
   EXPECT_EQ(data.counters["sale"], 0);
 }
 
-TEST_F(DataStoreTest, AnEscapeInOneNameLoadsTheDocumentAsWithoutIt) {
-  // Sales and moves in the writer's plain form are read in one pass; a single escape anywhere
-  // sends the whole document through the general parse instead. Both must give the same records.
+TEST_F(DataStoreTest, ADocumentLoadsTheSameRecordsWhicheverReaderTakesIt) {
+  // Sales and moves in plain JSON are read in one pass; what that reader leaves alone (here a
+  // repeated key, in one record only) sends the whole document through the general parse
+  // instead. Both must give the same records.
   ShopData data;
   Sale first = sale("s1", at(2025, 6, 3, 9), "S-000001");
   first.lines[0].unit = "kg";
@@ -1011,11 +1012,13 @@ TEST_F(DataStoreTest, AnEscapeInOneNameLoadsTheDocumentAsWithoutIt) {
   };
   const struct {
     const char* what;
-    std::string written;  // JSON text of the name
+    std::string written;  // JSON text of the name and what follows it
     std::string name;     // the name it reads as
   } cases[] = {{"as written", R"("Tea")", "Tea"},
                {"a letter escaped", R"("T\u0065a")", "Tea"},
-               {"an escaped quote", R"("Te\"a")", "Te\"a"}};
+               {"an escaped quote", R"("Te\"a")", "Te\"a"},
+               // The later value of a key wins on the general road.
+               {"a key repeated", R"("Tea","name":"Tea","productName":"Tea")", "Tea"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     putDoc("sales-2025-06-03.json", rewriteFirstTea(salesText, c.written));
