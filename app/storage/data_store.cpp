@@ -345,18 +345,14 @@ void dropKnownSales(const SaleIdIndex& knownIds, std::vector<Sale>& into, size_t
   into.erase(into.begin() + static_cast<std::ptrdiff_t>(kept), into.end());
 }
 
-}  // namespace
-
-namespace {
-
-// Room for `extra` more items, growing the capacity at least twofold so that many small
-// additions (one document after another) do not each move the whole list. The count comes from a
-// document and is capped: it is a hint, not a promise.
 // The least text that one record takes as the app writes it, to size a list from a document's size
 // before its records are read: a count too high only leaves room unused.
 constexpr size_t kSaleTextBytes = 400;
 constexpr size_t kMoveTextBytes = 160;
 
+// Room for `extra` more items, growing the capacity at least twofold so that many small
+// additions (one document after another) do not each move the whole list. The count comes from a
+// document and is capped: it is a hint, not a promise.
 template <class T> void reserveMore(std::vector<T>& items, size_t extra) {
   const size_t needed = items.size() + std::min<size_t>(extra, 1 << 16);
   if (needed > items.capacity()) items.reserve(std::max(needed, items.capacity() * 2));
