@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/utf8.h"
+
 namespace varnel {
 
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, nothing above
@@ -16,9 +18,6 @@ bool isValidUtf8(std::string_view bytes);
 // The bytes read as UTF-8, every malformed sequence replaced by U+FFFD (one replacement per
 // maximal ill-formed subpart, as browsers do). The result is always valid UTF-8.
 std::string decodeUtf8Lenient(std::string_view bytes);
-
-// Appends the UTF-8 form of one code point; surrogates and values above U+10FFFF become U+FFFD.
-void appendUtf8(std::string& out, char32_t codePoint);
 
 // True for the Unicode white-space characters that trimming removes: tab to carriage return,
 // space, U+0085, U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000 and U+FEFF.

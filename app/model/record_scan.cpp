@@ -12,6 +12,7 @@
 
 #include "model/json.h"
 #include "model/local_time.h"
+#include "model/utf8.h"
 
 namespace varnel {
 namespace {
@@ -267,7 +268,7 @@ class TextScanner {
         case 'n': unescaped_.push_back('\n'); break;
         case 'r': unescaped_.push_back('\r'); break;
         case 't': unescaped_.push_back('\t'); break;
-        case 'u': appendCodePoint(escapedCodePoint()); break;
+        case 'u': appendUtf8(unescaped_, escapedCodePoint()); break;
         default: giveUp();
       }
       plain = p_;
@@ -301,23 +302,7 @@ class TextScanner {
     }
     return value;
   }
-  void appendCodePoint(uint32_t cp) {
-    if (cp < 0x80) {
-      unescaped_.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      unescaped_.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      unescaped_.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      unescaped_.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      unescaped_.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      unescaped_.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
+
   [[gnu::noinline]] static void checkUtf8(std::string_view value) {
     if (!simdjson::validate_utf8(value.data(), value.size())) giveUp();
   }
