@@ -1,12 +1,8 @@
 #include "storage/data_store.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "model/json_fast.h"
 #include "model/record_scan.h"
@@ -74,53 +70,6 @@ template <class F> bool DataStore::useDocument(const std::string& name, size_t s
 
 bool DataStore::isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-namespace {
-
-// The quotes, the backslashes and the brackets, braces and commas of 64 bytes of text, one bit
-// for each byte.
-struct BlockBytes {
-  uint64_t quotes = 0, backslashes = 0, structural = 0;
-};
-
-BlockBytes blockBytes(const char* p) {
-  BlockBytes out;
-#if defined(__SSE2__)
-  for (int part = 0; part < 4; ++part) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-    auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-    auto bits = [&](__m128i found) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(found))) << (16 * part);
-    };
-    out.quotes |= bits(is('"'));
-    out.backslashes |= bits(is('\\'));
-    out.structural |= bits(_mm_or_si128(_mm_or_si128(_mm_or_si128(is('['), is(']')), _mm_or_si128(is('{'), is('}'))),
-                                        is(',')));
-  }
-#else
-  for (int k = 0; k < 64; ++k) {
-    const char c = p[k];
-    const uint64_t bit = uint64_t{1} << k;
-    if (c == '"') out.quotes |= bit;
-    else if (c == '\\') out.backslashes |= bit;
-    else if (c == '[' || c == ']' || c == '{' || c == '}' || c == ',') out.structural |= bit;
-  }
-#endif
-  return out;
-}
-
-// Bit k of the result is the exclusive or of bits 0..k of `x`.
-uint64_t prefixXor(uint64_t x) {
-  x ^= x << 1;
-  x ^= x << 2;
-  x ^= x << 4;
-  x ^= x << 8;
-  x ^= x << 16;
-  x ^= x << 32;
-  return x;
-}
-
-}  // namespace
-
 template <class Begin, class Each>
 bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
   // The text is cut at commas between the root array's elements into pieces of about
@@ -157,74 +106,44 @@ bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
     ++pieces;
     return true;
   };
-  // The text is looked at 64 bytes at a time: where a block holds no backslash, the quotes tell
-  // which bytes are inside strings, and only the brackets, braces and commas outside them are
-  // taken in turn. A block with a backslash (rare: escapes in names) is read byte by byte.
-  enum class Step { goOn, accepted, refused };
   int depth = 0;
   bool inString = false;
-  size_t escapedUntil = 0;  // a byte after a backslash in a string is passed over unread
-  // A bracket, brace or comma outside strings.
-  auto takeStructural = [&](size_t at) {
-    switch (text[at]) {
+  for (; i < size; ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
       case '[':
       case '{':
         ++depth;
         break;
       case '}':
-        if (--depth <= 0) return Step::refused;
+        if (--depth <= 0) return false;
         break;
       case ']':
-        if (--depth < 0) return Step::refused;
+        if (--depth < 0) return false;
         if (depth == 0) {
-          for (size_t k = at + 1; k < size; ++k)
-            if (!isJsonSpace(text[k])) return Step::refused;
-          return readPiece(pieceStart, at, /*last=*/true) ? Step::accepted : Step::refused;
+          for (size_t k = i + 1; k < size; ++k)
+            if (!isJsonSpace(text[k])) return false;
+          return readPiece(pieceStart, i, /*last=*/true);
         }
         break;
       case ',':
-        if (depth == 1 && at - pieceStart >= kPieceBytes) {
-          if (!readPiece(pieceStart, at, /*last=*/false)) return Step::refused;
-          pieceStart = at;
+        if (depth == 1 && i - pieceStart >= kPieceBytes) {
+          if (!readPiece(pieceStart, i, /*last=*/false)) return false;
+          pieceStart = i;
         }
         break;
       default:
         break;
     }
-    return Step::goOn;
-  };
-  auto takeByte = [&](size_t at) {
-    if (at < escapedUntil) return Step::goOn;
-    const char c = text[at];
-    if (inString) {
-      if (c == '\\') escapedUntil = at + 2;
-      else if (c == '"') inString = false;
-      return Step::goOn;
-    }
-    if (c == '"') {
-      inString = true;
-      return Step::goOn;
-    }
-    return takeStructural(at);
-  };
-  for (; i + 64 <= size; i += 64) {
-    const BlockBytes block = blockBytes(text + i);
-    if (block.backslashes != 0 || escapedUntil > i) {
-      for (size_t at = i; at < i + 64; ++at)
-        if (const Step step = takeByte(at); step != Step::goOn) return step == Step::accepted;
-      continue;
-    }
-    // Each quote turns the string state: a byte is inside a string when an odd number of quotes
-    // (counting one that opens the block's text inside a string) comes before or at it.
-    const uint64_t inside = prefixXor(block.quotes) ^ (inString ? ~uint64_t{0} : 0);
-    inString = (inside >> 63) != 0;
-    for (uint64_t found = block.structural & ~inside; found != 0; found &= found - 1) {
-      const Step step = takeStructural(i + static_cast<size_t>(std::countr_zero(found)));
-      if (step != Step::goOn) return step == Step::accepted;
-    }
   }
-  for (; i < size; ++i)
-    if (const Step step = takeByte(i); step != Step::goOn) return step == Step::accepted;
   return false;
 }
 
