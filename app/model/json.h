@@ -118,16 +118,14 @@ template <class V> std::string readJsonString(const V& v) {
 
 // The same text as readJsonString, written over `out`: a record read in place keeps the string it
 // has, with no text made and moved for each field.
-template <class V> [[gnu::noinline]] void readOtherJsonStringInto(const V& v, std::string& out) {
-  if (v.isNull()) out.clear();
-  else out = readJsonString(v);
-}
-template <class V> [[gnu::always_inline]] inline void readJsonStringInto(const V& v, std::string& out) {
+template <class V> void readJsonStringInto(const V& v, std::string& out) {
   if (v.isString()) {
     const std::string_view text = v.str();
     out.assign(text.data(), text.size());
+  } else if (v.isNull()) {
+    out.clear();
   } else {
-    readOtherJsonStringInto(v, out);
+    out = readJsonString(v);
   }
 }
 
@@ -138,13 +136,8 @@ template <class V> bool jsonStringIs(const V& v, std::string_view text) {
 }
 
 // A number truncated toward zero; anything else through its text as a whole number, else 0.
-// (The common case is kept inline; the rest is a call of its own.)
-template <class V> [[gnu::noinline]] int64_t readOtherJsonInt(const V& v);
-template <class V> [[gnu::always_inline]] inline int64_t readJsonInt(const V& v) {
+template <class V> int64_t readJsonInt(const V& v) {
   if (v.isInteger() && !v.isBigUnsigned()) return v.i64();
-  return readOtherJsonInt(v);
-}
-template <class V> int64_t readOtherJsonInt(const V& v) {
   if (v.isNumber()) return truncateToInt64(v.dbl());
   if (v.isString()) return parseWholeNumber(v.str()).value_or(0);
   if (v.isNull()) return 0;
@@ -152,12 +145,8 @@ template <class V> int64_t readOtherJsonInt(const V& v) {
 }
 
 // A number as a real; anything else through its text as a decimal number, else 0.
-template <class V> [[gnu::noinline]] double readOtherJsonDouble(const V& v);
-template <class V> [[gnu::always_inline]] inline double readJsonDouble(const V& v) {
+template <class V> double readJsonDouble(const V& v) {
   if (v.isNumber()) return v.dbl();
-  return readOtherJsonDouble(v);
-}
-template <class V> double readOtherJsonDouble(const V& v) {
   if (v.isString()) return parseDecimalNumber(v.str()).value_or(0.0);
   if (v.isNull()) return 0.0;
   return parseDecimalNumber(readJsonString(v)).value_or(0.0);
