@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 
 #include "model/json_fast.h"
 #include "model/record_scan.h"
@@ -593,6 +594,9 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
       if (line.productId == productId) return true;
   std::string quoted;
   appendJsonString(quoted, productId);
+  // The id's text begins with a quote, which stands every few bytes of a document: a plain find
+  // would stop at each one. A skip table over the whole text passes most bytes unread.
+  const std::boyer_moore_horspool_searcher idText(quoted.begin(), quoted.end());
   const std::vector<std::string> keys = days_;
   for (const auto& key : keys) {
     if (hasKey(loadedDays_, key)) continue;
@@ -602,7 +606,8 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
     std::string_view text(buffer_.data(), *size);
     // The id is written as it is; a document without its text (and without escapes that could
     // spell it another way) has no line that names it.
-    if (text.find(quoted) == std::string_view::npos && text.find("\\u") == std::string_view::npos) continue;
+    if (std::search(text.begin(), text.end(), idText) == text.end() && text.find("\\u") == std::string_view::npos)
+      continue;
     bool used = false;
     try {
       withDocument(name, [&](const SjView& v) {
