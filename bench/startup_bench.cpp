@@ -18,9 +18,7 @@
 //   build/release/bench/varnel_startup_bench            # the busy shop (generated once under /tmp)
 //   build/release/bench/varnel_startup_bench --smoke    # the small shop
 #include <benchmark/benchmark.h>
-#include <spawn.h>
 #include <time.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -36,10 +34,9 @@
 #include <vector>
 
 #include "app_entry.h"
+#include "child_process.h"
 #include "frame/ui_context.h"
 #include "shop_generator.h"
-
-extern char** environ;
 
 namespace varnel::bench {
 namespace {
@@ -143,26 +140,10 @@ struct ChildRun {
 };
 
 std::optional<ChildRun> spawnChild(const std::string& supportDir, const char* childFlag = kChildFlag) {
-  int pipeFds[2];
-  if (pipe(pipeFds) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::string self = "/proc/self/exe";
-  std::string flag = childFlag;
-  std::string dir = supportDir;
-  char* argv[] = {self.data(), flag.data(), dir.data(), nullptr};
-
+  const std::vector<std::string> args{childFlag, supportDir};
   const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipeFds[1]);
-  if (spawned != 0) {
-    close(pipeFds[0]);
-    return std::nullopt;
-  }
+  const auto child = spawnSelf(args);
+  if (!child) return std::nullopt;
 
   std::string line;
   char c;
@@ -170,15 +151,13 @@ std::optional<ChildRun> spawnChild(const std::string& supportDir, const char* ch
   long loadingCpu = 0;
   for (;;) {
     line.clear();
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n') line.push_back(c);
+    while (read(child->output, &c, 1) == 1 && c != '\n') line.push_back(c);
     if (line.rfind("loading", 0) != 0) break;
     loading = std::chrono::steady_clock::now();
     std::sscanf(line.c_str(), "loading %ld", &loadingCpu);
   }
   const auto drawn = std::chrono::steady_clock::now();
-  close(pipeFds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  finishChild(*child);
 
   ChildRun run;
   run.seconds = std::chrono::duration<double>(drawn - start).count();

@@ -5,9 +5,7 @@
 
 #include <malloc.h>
 #include <simdjson.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "ops/app_state.h"
 #include "shop_generator.h"
 #include "storage/data_store.h"
 #include "testsupport/temp_dir.h"
-
-extern char** environ;
 
 namespace varnel::bench {
 namespace {
@@ -226,31 +223,15 @@ FreshResult freshRun(FreshRun what, const std::string& support) {
 }
 
 std::optional<FreshResult> spawnFresh(FreshRun what, const std::string& support) {
-  int fds[2];
-  if (pipe(fds) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::string self = "/proc/self/exe", flag = kFreshChildFlag, kind = std::to_string(static_cast<int>(what));
-  std::string dir = support, smoke = smokeRun() ? "--smoke" : "";
-  char* argv[] = {self.data(), flag.data(), kind.data(), dir.data(), smoke.empty() ? nullptr : smoke.data(), nullptr};
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  if (spawned != 0) {
-    close(fds[0]);
-    return std::nullopt;
-  }
+  std::vector<std::string> args{kFreshChildFlag, std::to_string(static_cast<int>(what)), support};
+  if (smokeRun()) args.push_back("--smoke");
+  const auto child = spawnSelf(args);
+  if (!child) return std::nullopt;
   std::string out;
   char buffer[256];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  for (ssize_t n; (n = read(child->output, buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<size_t>(n));
   FreshResult result;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+  if (!finishChild(*child) ||
       std::sscanf(out.c_str(), "%lf %lf %lf", &result.seconds, &result.faults, &result.peakKb) != 3)
     return std::nullopt;
   return result;
