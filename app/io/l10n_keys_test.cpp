@@ -25,6 +25,7 @@
 
 #include "io/translation.h"
 #include "model/json.h"
+#include "model/utf8.h"
 
 #ifndef VARNEL_SOURCE_DIR
 #error "VARNEL_SOURCE_DIR must name the source tree"
@@ -47,24 +48,6 @@ int hexValue(char c) {
   if (isDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
-}
-
-void appendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 struct Token {
@@ -100,7 +83,7 @@ size_t decodeEscape(std::string_view s, size_t i, std::string& out) {
     for (; j < s.size() && j < i + 1 + width && isHexDigit(s[j]); ++j) {
       cp = cp * 16 + static_cast<uint32_t>(hexValue(s[j]));
     }
-    appendUtf8(out, cp);
+    appendUtf8(out, static_cast<char32_t>(cp));
     return j;
   }
   if (c >= '0' && c <= '7') {

@@ -10,6 +10,7 @@
 
 #include "model/json_fast.h"
 #include "model/json_views_test_util.h"
+#include "model/utf8.h"
 
 namespace varnel {
 namespace {
@@ -109,24 +110,7 @@ TEST(AppendJsonString, AgreesWithDumpOfTheSameStringForRandomValidText) {
   for (int round = 0; round < 500; ++round) {
     std::string s;
     int len = static_cast<int>(rng() % 12);
-    for (int i = 0; i < len; ++i) {
-      char32_t cp = pool[rng() % std::size(pool)];
-      if (cp < 0x80) {
-        s.push_back(static_cast<char>(cp));
-      } else if (cp < 0x800) {
-        s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else if (cp < 0x10000) {
-        s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      } else {
-        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      }
-    }
+    for (int i = 0; i < len; ++i) appendUtf8(s, pool[rng() % std::size(pool)]);
     std::string out;
     appendJsonString(out, s);
     EXPECT_EQ(out, dumpJson(Json(s)));
