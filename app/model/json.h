@@ -119,14 +119,9 @@ template <class V> std::string readJsonString(const V& v) {
 // The same text as readJsonString, written over `out`: a record read in place keeps the string it
 // has, with no text made and moved for each field.
 template <class V> void readJsonStringInto(const V& v, std::string& out) {
-  if (v.isString()) {
-    const std::string_view text = v.str();
-    out.assign(text.data(), text.size());
-  } else if (v.isNull()) {
-    out.clear();
-  } else {
-    out = readJsonString(v);
-  }
+  if (v.isString()) out.assign(v.str());
+  else if (v.isNull()) out.clear();
+  else out = readJsonString(v);
 }
 
 // Whether readJsonString would give `text`, without making the string for a text value.
