@@ -11,6 +11,7 @@
 
 #include "model/json_fast.h"
 #include "model/record_scan.h"
+#include "model/record_text_test_util.h"
 #include "model/records.h"
 
 namespace varnel::testing {
@@ -46,24 +47,6 @@ template <class R> std::optional<std::vector<R>> readThroughGeneralRoad(std::str
   } catch (const ReadError&) {
     return std::nullopt;
   }
-  return out;
-}
-
-// A record's text as the writer gives it: unlike ==, it tells -0.0 from 0.0.
-template <class R> std::string writerText(const R& record) {
-  std::string text;
-  record.appendJson(text);
-  return text;
-}
-
-// The writer's text of a list of records, as a document holds it.
-template <class R> std::string writerArray(const std::vector<R>& records) {
-  std::string out = "[";
-  for (size_t i = 0; i < records.size(); ++i) {
-    if (i) out.push_back(',');
-    records[i].appendJson(out);
-  }
-  out.push_back(']');
   return out;
 }
 

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "model/record_text_test_util.h"
 #include "storage/memory_file_ops_test_util.h"
 #include "testsupport/temp_dir.h"
 
@@ -21,6 +22,7 @@ using varnel::testing::fileExists;
 using varnel::testing::readFileBytes;
 using varnel::testing::TempDir;
 using varnel::testing::writeFileBytes;
+using varnel::testing::writerArray;
 
 LocalTime at(int y, int mo, int d, int h = 12, int mi = 0, int s = 0, int us = 0) {
   return makeLocalTime(y, mo, d, h, mi, s, us);
@@ -69,16 +71,6 @@ Shift shift(std::string id, LocalTime openedAt) {
   s.openedAt = openedAt;
   s.openingFloat = 1000;
   return s;
-}
-
-template <class T> std::string arrayOf(const std::vector<T>& items) {
-  std::string out = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) out.push_back(',');
-    items[i].appendJson(out);
-  }
-  out.push_back(']');
-  return out;
 }
 
 template <class T> std::vector<std::string> idsOf(const std::vector<T>& items) {
@@ -203,9 +195,9 @@ TEST_F(DataStoreTest, EverySavedDocumentLoadsBack) {
 TEST_F(DataStoreTest, StartupReadsTheDaysOfTheLast92DaysAndLaterOnes) {
   // 12:00 on 3 June minus 92 x 24 hours is 3 March.
   putDoc("days.json", R"(["2025-03-02","2025-03-03","2025-06-04"])");
-  putDoc("sales-2025-03-02.json", arrayOf(std::vector{sale("mar2", at(2025, 3, 2))}));
-  putDoc("sales-2025-03-03.json", arrayOf(std::vector{sale("mar3", at(2025, 3, 3, 0, 0))}));
-  putDoc("sales-2025-06-04.json", arrayOf(std::vector{sale("jun4", at(2025, 6, 4))}));
+  putDoc("sales-2025-03-02.json", writerArray(std::vector{sale("mar2", at(2025, 3, 2))}));
+  putDoc("sales-2025-03-03.json", writerArray(std::vector{sale("mar3", at(2025, 3, 3, 0, 0))}));
+  putDoc("sales-2025-06-04.json", writerArray(std::vector{sale("jun4", at(2025, 6, 4))}));
 
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
@@ -330,10 +322,10 @@ TEST_F(DataStoreTest, CountersAreRaisedToTheHighestLoadedNumberAndNeverLowered) 
   putDoc("counters.json", R"({"sale":5,"refund":9})");
   putDoc("days.json", R"(["2025-01-02","2025-06-02","2025-06-03"])");
   // Out of the start-up window: not read, so not counted.
-  putDoc("sales-2025-01-02.json", arrayOf(std::vector{sale("old", at(2025, 1, 2), "S-000999")}));
-  putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("a", at(2025, 6, 2), "S-000123")}));
+  putDoc("sales-2025-01-02.json", writerArray(std::vector{sale("old", at(2025, 1, 2), "S-000999")}));
+  putDoc("sales-2025-06-02.json", writerArray(std::vector{sale("a", at(2025, 6, 2), "S-000123")}));
   putDoc("sales-2025-06-03.json",
-         arrayOf(std::vector{sale("b", at(2025, 6, 3, 9), "R-000007"),
+         writerArray(std::vector{sale("b", at(2025, 6, 3, 9), "R-000007"),
                              sale("c", at(2025, 6, 3, 10), "X-000500"),
                              sale("d", at(2025, 6, 3, 11), "S-abc"), sale("e", at(2025, 6, 3, 11), "")}));
 
@@ -346,7 +338,7 @@ TEST_F(DataStoreTest, CountersAreRaisedToTheHighestLoadedNumberAndNeverLowered) 
 
 TEST_F(DataStoreTest, ADayThatListsASaleAlreadyInMemoryAddsOnlyTheOthers) {
   putDoc("sales-2025-02-01.json",
-         arrayOf(std::vector{sale("b", at(2025, 2, 1, 9)), sale("a", at(2025, 2, 1, 10), "", "disk"),
+         writerArray(std::vector{sale("b", at(2025, 2, 1, 9)), sale("a", at(2025, 2, 1, 10), "", "disk"),
                              sale("c", at(2025, 2, 1, 11))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
@@ -357,7 +349,7 @@ TEST_F(DataStoreTest, ADayThatListsASaleAlreadyInMemoryAddsOnlyTheOthers) {
   EXPECT_EQ(data.sales[1].note, "memory");
 
   // Read once per run: a second call leaves memory alone.
-  putDoc("sales-2025-02-01.json", arrayOf(std::vector{sale("z", at(2025, 2, 1, 12))}));
+  putDoc("sales-2025-02-01.json", writerArray(std::vector{sale("z", at(2025, 2, 1, 12))}));
   store.loadSalesDay(data, "2025-02-01");
   EXPECT_EQ(data.sales.size(), 3u);
 }
@@ -380,7 +372,7 @@ TEST_F(DataStoreTest, SalesAlreadyInMemoryAreSkippedWhereverTheyStandInTheDay) {
   std::vector<Sale> day;
   for (const char* id : {"a", "b", "c", "d", "e"})
     day.push_back(sale(id, at(2025, 2, 1, 9) + std::chrono::minutes(day.size()), "", "disk"));
-  putDoc("sales-2025-02-01.json", arrayOf(day));
+  putDoc("sales-2025-02-01.json", writerArray(day));
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.inMemory));
     DataStore store = newStore();
@@ -402,7 +394,7 @@ TEST_F(DataStoreTest, SalesAlreadyInMemoryAreSkippedWhereverTheyStandInTheDay) {
 
 TEST_F(DataStoreTest, TwoRecordsOfOneDayWithTheSameIdAreBothKeptAndBothWrittenBack) {
   putDoc("days.json", R"(["2025-06-03"])");
-  putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("dup", at(2025, 6, 3, 9), "S-000001", "one"),
+  putDoc("sales-2025-06-03.json", writerArray(std::vector{sale("dup", at(2025, 6, 3, 9), "S-000001", "one"),
                                                       sale("dup", at(2025, 6, 3, 10), "S-000002", "two")}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
@@ -424,9 +416,9 @@ TEST_F(DataStoreTest, ADayWhoseReadFailedIsNotTriedAgain) {
 
 TEST_F(DataStoreTest, ARangeThatFailsHalfwayLeavesTheSalesInTimeOrder) {
   putDoc("days.json", R"(["2025-01-01","2025-01-02","2025-06-03"])");
-  putDoc("sales-2025-01-01.json", arrayOf(std::vector{sale("jan1", at(2025, 1, 1))}));
+  putDoc("sales-2025-01-01.json", writerArray(std::vector{sale("jan1", at(2025, 1, 1))}));
   putDoc("sales-2025-01-02.json", "[1]");
-  putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("today", at(2025, 6, 3, 9))}));
+  putDoc("sales-2025-06-03.json", writerArray(std::vector{sale("today", at(2025, 6, 3, 9))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
 
@@ -438,10 +430,10 @@ TEST_F(DataStoreTest, ARangeUsesTheListedDaysBothEndsIncluded) {
   putDoc("days.json", R"(["2025-01-01","2025-01-02","2025-01-03","2025-01-04"])");
   for (int d = 1; d <= 4; ++d) {
     std::string key = "2025-01-0" + jsonIntText(d);
-    putDoc("sales-" + key + ".json", arrayOf(std::vector{sale(key, at(2025, 1, d))}));
+    putDoc("sales-" + key + ".json", writerArray(std::vector{sale(key, at(2025, 1, d))}));
   }
   // A day whose document is in the folder belongs to the list even when "days.json" misses it.
-  putDoc("sales-2025-01-05.json", arrayOf(std::vector{sale("unlisted", at(2025, 1, 5))}));
+  putDoc("sales-2025-01-05.json", writerArray(std::vector{sale("unlisted", at(2025, 1, 5))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
   store.loadSalesInRange(data, at(2025, 1, 2, 23, 59), at(2025, 1, 4, 0, 0));
@@ -475,7 +467,7 @@ TEST_F(DataStoreTest, ADayDocumentHoldsExactlyThatDaysSalesInListOrder) {
                 sale("late", at(2025, 6, 3, 23, 59, 59, 999999)), sale("first", at(2025, 6, 3, 0, 0)),
                 sale("after", at(2025, 6, 4, 0, 0))};
   store.saveSalesDay(data, at(2025, 6, 3, 8));
-  EXPECT_EQ(docText("sales-2025-06-03.json"), arrayOf(std::vector{data.sales[1], data.sales[2]}));
+  EXPECT_EQ(docText("sales-2025-06-03.json"), writerArray(std::vector{data.sales[1], data.sales[2]}));
 }
 
 TEST_F(DataStoreTest, PeriodDocumentsHoldExactlyTheirMonthAndYear) {
@@ -487,8 +479,8 @@ TEST_F(DataStoreTest, PeriodDocumentsHoldExactlyTheirMonthAndYear) {
                   entry("2025b", at(2025, 12, 31, 23, 59)), entry("2026", at(2026, 1, 1, 0))};
   store.saveMovesMonth(data, at(2025, 6, 15));
   store.saveEntriesYear(data, at(2025, 6, 15));
-  EXPECT_EQ(docText("moves-2025-06.json"), arrayOf(std::vector{data.moves[1], data.moves[2]}));
-  EXPECT_EQ(docText("entries-2025.json"), arrayOf(std::vector{data.entries[1], data.entries[2]}));
+  EXPECT_EQ(docText("moves-2025-06.json"), writerArray(std::vector{data.moves[1], data.moves[2]}));
+  EXPECT_EQ(docText("entries-2025.json"), writerArray(std::vector{data.entries[1], data.entries[2]}));
 }
 
 TEST_F(DataStoreTest, ASaverMarksItsPeriodSoALaterLoadDoesNotReadItAgain) {
@@ -562,9 +554,9 @@ TEST_F(DataStoreTest, SavingAPeriodNotInMemoryKeepsItsStoredRecords) {
   // The clock was set back by months: February, and the entries of 2023, were never loaded.
   putDoc("days.json", R"(["2025-02-10","2025-06-03"])");
   putDoc("sales-2025-02-10.json",
-         arrayOf(std::vector{sale("feb1", at(2025, 2, 10, 9)), sale("feb2", at(2025, 2, 10, 16))}));
-  putDoc("moves-2025-02.json", arrayOf(std::vector{move("fm1", at(2025, 2, 1)), move("fm2", at(2025, 2, 20))}));
-  putDoc("entries-2023.json", arrayOf(std::vector{entry("e2023", at(2023, 3, 1))}));
+         writerArray(std::vector{sale("feb1", at(2025, 2, 10, 9)), sale("feb2", at(2025, 2, 10, 16))}));
+  putDoc("moves-2025-02.json", writerArray(std::vector{move("fm1", at(2025, 2, 1)), move("fm2", at(2025, 2, 20))}));
+  putDoc("entries-2023.json", writerArray(std::vector{entry("e2023", at(2023, 3, 1))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
   ASSERT_TRUE(data.sales.empty());
@@ -578,12 +570,12 @@ TEST_F(DataStoreTest, SavingAPeriodNotInMemoryKeepsItsStoredRecords) {
   store.saveEntriesYear(data, at(2023, 5, 5));
 
   EXPECT_THAT(idsOf(data.sales), ElementsAre("feb1", "feb-new", "feb2"));
-  EXPECT_EQ(docText("sales-2025-02-10.json"), arrayOf(data.sales));
+  EXPECT_EQ(docText("sales-2025-02-10.json"), writerArray(data.sales));
   EXPECT_EQ(docText("moves-2025-02.json"),
-            arrayOf(std::vector{move("fm1", at(2025, 2, 1)), move("fm-new", at(2025, 2, 10, 12)),
+            writerArray(std::vector{move("fm1", at(2025, 2, 1)), move("fm-new", at(2025, 2, 10, 12)),
                                 move("fm2", at(2025, 2, 20))}));
   EXPECT_EQ(docText("entries-2023.json"),
-            arrayOf(std::vector{entry("e2023", at(2023, 3, 1)), entry("e-new", at(2023, 5, 5))}));
+            writerArray(std::vector{entry("e2023", at(2023, 3, 1)), entry("e-new", at(2023, 5, 5))}));
   EXPECT_EQ(docText("days.json"), R"(["2025-02-10","2025-06-03"])");
 }
 
@@ -603,7 +595,7 @@ TEST_F(DataStoreTest, AnUnreadablePeriodIsKeptAsideWhenItIsRewritten) {
 
     data.sales.push_back(sale("new", at(2025, 2, 10)));
     store.saveSalesDay(data, at(2025, 2, 10));
-    EXPECT_EQ(docText("sales-2025-02-10.json"), arrayOf(data.sales));
+    EXPECT_EQ(docText("sales-2025-02-10.json"), writerArray(data.sales));
     auto aside = keptAside("sales-2025-02-10.json");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFileBytes(aside[0]), c.text);
@@ -724,13 +716,13 @@ TEST_F(DataStoreTest, The201stShiftPushesTheFirstOutOfTheDocumentOnly) {
 }
 
 TEST_F(DataStoreTest, OnNewYearsDayTheLoadReadsDecemberAndTheYearBefore) {
-  putDoc("moves-2026-01.json", arrayOf(std::vector{move("jan", at(2026, 1, 1, 8))}));
+  putDoc("moves-2026-01.json", writerArray(std::vector{move("jan", at(2026, 1, 1, 8))}));
   putDoc("moves-2025-12.json",
-         arrayOf(std::vector{move("dec31", at(2025, 12, 31)), move("dec1", at(2025, 12, 1))}));
-  putDoc("moves-2025-11.json", arrayOf(std::vector{move("nov", at(2025, 11, 30))}));
-  putDoc("entries-2026.json", arrayOf(std::vector{entry("e2026", at(2026, 1, 1, 8))}));
-  putDoc("entries-2025.json", arrayOf(std::vector{entry("e2025", at(2025, 7, 1))}));
-  putDoc("entries-2024.json", arrayOf(std::vector{entry("e2024", at(2024, 7, 1))}));
+         writerArray(std::vector{move("dec31", at(2025, 12, 31)), move("dec1", at(2025, 12, 1))}));
+  putDoc("moves-2025-11.json", writerArray(std::vector{move("nov", at(2025, 11, 30))}));
+  putDoc("entries-2026.json", writerArray(std::vector{entry("e2026", at(2026, 1, 1, 8))}));
+  putDoc("entries-2025.json", writerArray(std::vector{entry("e2025", at(2025, 7, 1))}));
+  putDoc("entries-2024.json", writerArray(std::vector{entry("e2024", at(2024, 7, 1))}));
 
   DataStore store = newStore();
   ShopData data = store.loadAllData(at(2026, 1, 1, 9));
@@ -741,14 +733,14 @@ TEST_F(DataStoreTest, OnNewYearsDayTheLoadReadsDecemberAndTheYearBefore) {
 }
 
 TEST_F(DataStoreTest, MonthsOfOneYearReadTheYearOnce) {
-  putDoc("entries-2025.json", arrayOf(std::vector{entry("e", at(2025, 2, 1))}));
+  putDoc("entries-2025.json", writerArray(std::vector{entry("e", at(2025, 2, 1))}));
   ShopData data = newStore().loadAllData(now_);
   EXPECT_THAT(idsOf(data.entries), ElementsAre("e"));
 }
 
 TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
   putDoc("days.json", R"(["2025-06-03"])");
-  putDoc("sales-2025-06-03.json", arrayOf(std::vector{sale("a", at(2025, 6, 3, 9))}));
+  putDoc("sales-2025-06-03.json", writerArray(std::vector{sale("a", at(2025, 6, 3, 9))}));
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
   ASSERT_EQ(data.sales.size(), 1u);
@@ -756,8 +748,8 @@ TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
   // A restore puts other documents in place (and keeps the days it does not list aside).
   std::filesystem::remove(fileOf("sales-2025-06-03.json"));
   putDoc("days.json", R"(["2025-06-02"])");
-  putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("b", at(2025, 6, 2, 9))}));
-  putDoc("moves-2025-06.json", arrayOf(std::vector{move("m", at(2025, 6, 1))}));
+  putDoc("sales-2025-06-02.json", writerArray(std::vector{sale("b", at(2025, 6, 2, 9))}));
+  putDoc("moves-2025-06.json", writerArray(std::vector{move("m", at(2025, 6, 1))}));
   store.clearLoadedMarks();
   ShopData restored = store.loadAllData(now_);
   EXPECT_THAT(idsOf(restored.sales), ElementsAre("b"));
@@ -769,8 +761,8 @@ TEST_F(DataStoreTest, AfterTheMarksAreClearedTheNextLoadReadsEverythingAgain) {
 
 
 TEST_F(DataStoreTest, ADamagedDayListStillFindsEveryDayOnDisk) {
-  putDoc("sales-2025-01-05.json", arrayOf(std::vector{sale("old", at(2025, 1, 5), "S-000001")}));
-  putDoc("sales-2025-06-02.json", arrayOf(std::vector{sale("recent", at(2025, 6, 2), "S-000002")}));
+  putDoc("sales-2025-01-05.json", writerArray(std::vector{sale("old", at(2025, 1, 5), "S-000001")}));
+  putDoc("sales-2025-06-02.json", writerArray(std::vector{sale("recent", at(2025, 6, 2), "S-000002")}));
   for (const std::string damaged : {"[\"2025-01-05\"", "", "\xFF\xFE"}) {
     SCOPED_TRACE(damaged);
     putDoc("days.json", damaged);
@@ -789,10 +781,10 @@ TEST_F(DataStoreTest, ADamagedDayListStillFindsEveryDayOnDisk) {
 TEST_F(DataStoreTest, CountersGoAboveTheNewestDayOnDiskEvenOutsideTheStartupWindow) {
   // No sale in the last 92 days, and the counters lost.
   putDoc("days.json", R"(["2024-11-02"])");
-  putDoc("sales-2024-11-02.json", arrayOf(std::vector{sale("a", at(2024, 11, 2), "S-000050"),
+  putDoc("sales-2024-11-02.json", writerArray(std::vector{sale("a", at(2024, 11, 2), "S-000050"),
                                                       sale("b", at(2024, 11, 2, 13), "R-000004")}));
   // A day written just before a crash, whose listing in days.json was lost.
-  putDoc("sales-2024-12-01.json", arrayOf(std::vector{sale("c", at(2024, 12, 1), "S-000051")}));
+  putDoc("sales-2024-12-01.json", writerArray(std::vector{sale("c", at(2024, 12, 1), "S-000051")}));
   putDoc("counters.json", "{\"sale\":");
   DataStore store = newStore();
   ShopData data = store.loadAllData(now_);
@@ -804,18 +796,18 @@ TEST_F(DataStoreTest, CountersGoAboveTheNewestDayOnDiskEvenOutsideTheStartupWind
 }
 
 TEST_F(DataStoreTest, RecordsWhoseTimeIsNotOfTheirPeriodAreWrittenBackWhereTheyWereRead) {
-  Json day = Json::parse(arrayOf(std::vector{sale("good", at(2025, 6, 2, 9), "S-000001"),
+  Json day = Json::parse(writerArray(std::vector{sale("good", at(2025, 6, 2, 9), "S-000001"),
                                              sale("other-day", at(2025, 6, 1, 23, 30), "S-000002")}));
-  Json badTime = Json::parse(arrayOf(std::vector{sale("bad-time", at(2025, 6, 2, 10), "S-000003")}))[0];
+  Json badTime = Json::parse(writerArray(std::vector{sale("bad-time", at(2025, 6, 2, 10), "S-000003")}))[0];
   badTime["time"] = "yesterday";
   day.push_back(badTime);
   putDoc("days.json", R"(["2025-06-01","2025-06-02"])");
   putDoc("sales-2025-06-02.json", dumpJson(day));
-  putDoc("sales-2025-06-01.json", arrayOf(std::vector{sale("first", at(2025, 6, 1, 8), "S-000000")}));
-  Json month = Json::parse(arrayOf(std::vector{move("june", at(2025, 6, 2)), move("may", at(2025, 5, 31))}));
+  putDoc("sales-2025-06-01.json", writerArray(std::vector{sale("first", at(2025, 6, 1, 8), "S-000000")}));
+  Json month = Json::parse(writerArray(std::vector{move("june", at(2025, 6, 2)), move("may", at(2025, 5, 31))}));
   putDoc("moves-2025-06.json", dumpJson(month));
   putDoc("moves-2025-05.json", "[]");
-  Json year = Json::parse(arrayOf(std::vector{entry("e1", at(2025, 2, 1))}));
+  Json year = Json::parse(writerArray(std::vector{entry("e1", at(2025, 2, 1))}));
   year[0]["time"] = 17;
   putDoc("entries-2025.json", dumpJson(year));
 
@@ -1030,14 +1022,14 @@ TEST_F(DataStoreTest, ADocumentLoadsTheSameRecordsWhicheverReaderTakesIt) {
     EXPECT_EQ(back.sales, expected.sales);
     EXPECT_EQ(back.moves, expected.moves);
     // The writer's text tells -0.0 from 0.0, which == does not.
-    EXPECT_EQ(arrayOf(back.sales), arrayOf(expected.sales));
-    EXPECT_EQ(arrayOf(back.moves), arrayOf(expected.moves));
+    EXPECT_EQ(writerArray(back.sales), writerArray(expected.sales));
+    EXPECT_EQ(writerArray(back.moves), writerArray(expected.moves));
   }
 }
 
 TEST_F(DataStoreTest, AnIntentRecordIsAppliedOnceAndATornOneIsDropped) {
   putDoc("products.json", R"([{"id":"p1","name":"Tea","price":250,"stock":10.0}])");
-  putDoc("moves-2025-06.json", arrayOf(std::vector{move("S-000001", at(2025, 6, 3, 9))}));
+  putDoc("moves-2025-06.json", writerArray(std::vector{move("S-000001", at(2025, 6, 3, 9))}));
   ActionIntent intent;
   for (const char* name : {"sales-2025-06-03.json", "counters.json", "products.json", "moves-2025-06.json"})
     intent.addDocument(name);

@@ -4,20 +4,13 @@
 
 #include <random>
 
+#include "model/record_text_test_util.h"
 #include "model/records.h"
 
 namespace varnel {
 namespace {
 
-std::string plainArray(const std::vector<StockMove>& moves) {
-  std::string out = "[";
-  for (size_t i = 0; i < moves.size(); ++i) {
-    if (i) out.push_back(',');
-    moves[i].appendJson(out);
-  }
-  out.push_back(']');
-  return out;
-}
+using varnel::testing::writerArray;
 
 // Whatever happened to the records between two writes (a field changed in place, a record added,
 // inserted, removed, the list replaced), the text is exactly what encoding every record gives.
@@ -64,11 +57,11 @@ TEST(RecordTextCache, GivesTheTextOfEncodingEveryRecord) {
     if (round % 37 == 36 && moves.size() > 3) moves.resize(moves.size() - 3);
     if (round % 41 == 40)
       for (size_t i = 0; i < moves.size(); i += 3) moves[i].unitCost += 1;
-    ASSERT_EQ(write(), plainArray(moves)) << "round " << round;
+    ASSERT_EQ(write(), writerArray(moves)) << "round " << round;
   }
   // The same text when nothing changed.
-  EXPECT_EQ(write(), plainArray(moves));
-  EXPECT_EQ(write(), plainArray(moves));
+  EXPECT_EQ(write(), writerArray(moves));
+  EXPECT_EQ(write(), writerArray(moves));
   moves.clear();
   EXPECT_EQ(write(), "[]");
 }
