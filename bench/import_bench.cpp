@@ -12,6 +12,7 @@
 
 #include "import_data.h"
 #include "io/import_file.h"
+#include "ops/app_state.h"
 #include "ops/product_import.h"
 #include "shop_generator.h"
 #include "storage/data_store.h"
@@ -163,6 +164,38 @@ void BM_ImportedDocumentSize(benchmark::State& state) {
   state.counters["document_MB"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_ImportedDocumentSize)->Unit(benchmark::kMillisecond);
+
+// ---- Applying an import -----------------------------------------------------------------------
+// The app's own action on a table of 30,000 rows (goal: under 200 ms, the window waits for it):
+// matching every row against the catalogue, storing the products and saving the action (its intent
+// record and the products document, written and flushed). The first application adds the 30,000
+// products to an empty shop before timing; each timed one then updates all of them.
+
+size_t applyRows() { return smokeRun() ? 1'000 : 30'000; }
+
+void BM_ApplyImport(benchmark::State& state) {
+  varnel::testing::TempDir dir;
+  AppServices services;
+  services.appSupportFolder = [&dir] { return std::optional<std::string>(dir.path()); };
+  services.clock = [] { return generatedNow(); };
+  AppState app(services);
+  app.startLoad();
+  const ImportTable table = parseImportFile(makeProductCsv(applyRows()), "products.csv");
+  if (auto first = app.applyImport(table); !first.save.ok()) {
+    state.SkipWithError(first.save.error->c_str());
+    return;
+  }
+  ImportResult result;
+  for (auto _ : state) {
+    auto applied = app.applyImport(table);
+    if (!applied.save.ok()) state.SkipWithError(applied.save.error->c_str());
+    result = std::move(applied.value);
+  }
+  state.counters["rows"] = static_cast<double>(table.rows.size());
+  state.counters["updated"] = static_cast<double>(result.updated);
+  state.counters["goal_ms"] = 200;
+}
+BENCHMARK(BM_ApplyImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace varnel::bench

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 #include "ops/cart_edit.h"
 #include "ops/example_products.h"
@@ -138,9 +140,14 @@ void AppState::takePendingIntent() {
 }
 
 void AppState::addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const {
+  // A set of the ids taken so far: an import names tens of thousands of products, and looking
+  // each one up in the list built so far made applying it quadratic.
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(intent.products.size() + ids.size());
+  for (const auto& p : intent.products) taken.insert(p.id);
+  intent.products.reserve(intent.products.size() + ids.size());
   for (const auto& id : ids) {
-    if (std::any_of(intent.products.begin(), intent.products.end(), [&](const Product& p) { return p.id == id; }))
-      continue;
+    if (!taken.insert(id).second) continue;
     if (auto p = data_.products.find(id)) intent.products.push_back(*p);
   }
 }

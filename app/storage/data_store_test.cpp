@@ -1071,6 +1071,56 @@ TEST_F(DataStoreTest, AnIntentRecordIsAppliedOnceAndATornOneIsDropped) {
   }
 }
 
+// Folding a later action into an earlier one (a save that failed and is carried on): each
+// product, customer and supplier stands once, the later copy in the earlier one's place, new ones
+// after in their order; a removal drops the earlier copy and a later copy takes the removal back.
+TEST(ActionIntentMerge, LaterRecordsReplaceInPlaceAndNewOnesFollow) {
+  auto product = [](const char* id, int64_t price) {
+    Product p;
+    p.id = id;
+    p.price = price;
+    return p;
+  };
+  auto pairs = [](const std::vector<Product>& list) {
+    std::vector<std::pair<std::string, int64_t>> out;
+    for (const auto& p : list) out.emplace_back(p.id, p.price);
+    return out;
+  };
+  using Pairs = std::vector<std::pair<std::string, int64_t>>;
+  struct Case {
+    const char* what;
+    std::vector<Product> earlier, later;
+    std::vector<std::string> removedLater;
+    Pairs expected;
+  };
+  const std::vector<Case> cases = {
+      {"replaced in place", {product("a", 1), product("b", 2)}, {product("a", 10)}, {}, {{"a", 10}, {"b", 2}}},
+      {"new after, in order", {product("a", 1)}, {product("c", 3), product("b", 2)}, {}, {{"a", 1}, {"c", 3}, {"b", 2}}},
+      {"twice in the later one: its last copy", {product("a", 1)}, {product("b", 2), product("a", 5), product("b", 7)},
+       {}, {{"a", 5}, {"b", 7}}},
+      {"removed later", {product("a", 1), product("b", 2)}, {}, {"a"}, {{"b", 2}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ActionIntent earlier, later;
+    earlier.products = c.earlier;
+    later.products = c.later;
+    later.removedProducts = c.removedLater;
+    earlier.merge(later);
+    EXPECT_EQ(pairs(earlier.products), c.expected);
+  }
+  // A large action folds in once per record: 20,000 products each replaced by the later copy.
+  ActionIntent big, again;
+  for (int i = 0; i < 20'000; ++i) {
+    big.products.push_back(product(("p" + std::to_string(i)).c_str(), i));
+    again.products.push_back(product(("p" + std::to_string(19'999 - i)).c_str(), -i));
+  }
+  big.merge(again);
+  ASSERT_EQ(big.products.size(), 20'000u);
+  EXPECT_EQ(big.products.front().price, -19'999);
+  EXPECT_EQ(big.products.back().price, 0);
+}
+
 TEST_F(DataStoreTest, AFolderFlushThatFailsIsReported) {
   auto files = std::make_shared<testing::MemoryFileOps>();
   DataStore store(DataFolder::createDataFolder([] { return std::optional<std::string>("/shop"); }, files));

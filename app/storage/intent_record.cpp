@@ -48,11 +48,17 @@ void appendTexts(std::string& out, std::string_view key, const std::vector<std::
   out.push_back(']');
 }
 
+// Where each id stands in `into`, so that folding in a large action (an import of many products)
+// stays linear.
 template <class T> void upsertAll(std::vector<T>& into, std::vector<T> later) {
+  if (later.empty()) return;
+  std::unordered_map<std::string, size_t> at;
+  at.reserve(into.size() + later.size());
+  for (size_t i = 0; i < into.size(); ++i) at.emplace(into[i].id, i);
   for (auto& record : later) {
-    auto it = std::find_if(into.begin(), into.end(), [&](const T& r) { return r.id == record.id; });
-    if (it != into.end()) *it = std::move(record);
-    else into.push_back(std::move(record));
+    auto [it, added] = at.try_emplace(record.id, into.size());
+    if (added) into.push_back(std::move(record));
+    else into[it->second] = std::move(record);
   }
 }
 
