@@ -66,22 +66,22 @@ class PeakMemory {
 
 // ---- Shops -----------------------------------------------------------------------------------
 
-std::string backupOf(const std::string& support, size_t maxBytes) {
+std::string backupOf(const std::string& support) {
   DataStore store = storeAt(support);
   store.loadAllData(generatedNow());
-  return buildBackup(store, generatedNow, maxBytes);
+  return buildBackup(store, generatedNow);
 }
 
 // ---- Benchmarks ------------------------------------------------------------------------------
 
-void buildBench(benchmark::State& state, const std::string& support, size_t maxBytes) {
+void buildBench(benchmark::State& state, const std::string& support) {
   DataStore store = storeAt(support);
   store.loadAllData(generatedNow());
   size_t bytes = 0;
   double peak = 0;
   for (auto _ : state) {
     PeakMemory memory;
-    std::string text = buildBackup(store, generatedNow, maxBytes);
+    std::string text = buildBackup(store, generatedNow);
     bytes = text.size();
     benchmark::DoNotOptimize(text);
     peak = std::max(peak, memory.addedMiB());
@@ -111,14 +111,12 @@ void restoreBench(benchmark::State& state, const std::string& text) {
   state.counters["peak MiB"] = peak;
 }
 
-// The whole generated shop, size limit lifted.
-void BM_BuildBackupWholeShop(benchmark::State& state) {
-  buildBench(state, ensureGeneratedShop(busyOrSmoke()), kMaxBackupBytes);
-}
+// The whole generated shop as one text in memory.
+void BM_BuildBackupWholeShop(benchmark::State& state) { buildBench(state, ensureGeneratedShop(busyOrSmoke())); }
 BENCHMARK(BM_BuildBackupWholeShop)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_RestoreBackupWholeShop(benchmark::State& state) {
-  const std::string text = backupOf(ensureGeneratedShop(busyOrSmoke()), kMaxBackupBytes);
+  const std::string text = backupOf(ensureGeneratedShop(busyOrSmoke()));
   restoreBench(state, text);
 }
 BENCHMARK(BM_RestoreBackupWholeShop)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -196,7 +194,7 @@ void BM_BackupToFile(benchmark::State& state) {
   double parseFloor = 0, writeFloor = 0, peak = 0;
   for (auto _ : state) {
     PeakMemory memory;
-    saveBackupFile(store, file, generatedNow, kMaxBackupBytes);
+    saveBackupFile(store, file, generatedNow);
     state.PauseTiming();
     peak = std::max(peak, memory.addedMiB());
     const std::string text = varnel::testing::readFileBytes(file);
@@ -213,46 +211,101 @@ void BM_BackupToFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BackupToFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_RestoreFromFile(benchmark::State& state) {
-  const std::string support = ensureGeneratedShop(busyOrSmoke());
-  const auto docs = shopDocuments(support);
+// The floor of a restore: every document the restore wrote parsed once by the fast parser and
+// written to a file of its own, then every file flushed, as the restore's commit does. The
+// documents are read from the restored folder one at a time; only the parse, the writes and the
+// flushes are timed.
+double restoreFloorSeconds(const std::string& restoredFolder, const std::string& floorFolder) {
+  fs::create_directories(floorFolder);
+  double seconds = 0;
+  simdjson::dom::parser parser;
+  std::vector<std::string> written;
+  for (const auto& entry : fs::directory_iterator(restoredFolder)) {
+    if (!entry.is_regular_file()) continue;
+    const simdjson::padded_string doc = simdjson::padded_string::load(entry.path().string()).value();
+    const auto start = std::chrono::steady_clock::now();
+    simdjson::dom::element root;
+    if (parser.parse(doc).get(root) != simdjson::SUCCESS) throw std::runtime_error("parse failed");
+    benchmark::DoNotOptimize(root);
+    const std::string file = floorFolder + "/" + entry.path().filename().string();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) throw std::runtime_error("cannot create " + file);
+    size_t done = 0;
+    while (done < doc.size()) {
+      const ssize_t n = ::write(fd, doc.data() + done, doc.size() - done);
+      if (n <= 0) throw std::runtime_error("write failed");
+      done += static_cast<size_t>(n);
+    }
+    ::close(fd);
+    written.push_back(file);
+    seconds += secondsSince(start);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  for (const auto& file : written) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ::fsync(fd);
+    ::close(fd);
+  }
+  seconds += secondsSince(start);
+  fs::remove_all(floorFolder);
+  return seconds;
+}
+
+// A backup file of the shop restored into an empty folder as the restore flow does it: read as a
+// stream, checked, written, committed (then loaded, not timed: the load is the start-up's own).
+// Goals: peak memory under 128 MiB whatever the backup's size, and time at most twice the floor
+// (restore_vs_floor <= 2).
+void restoreFileBench(benchmark::State& state, const ShopSpec& spec) {
+  const std::string support = ensureGeneratedShop(spec);
   varnel::testing::TempDir out;
   const std::string file = out.path() + "/varnel-backup.json";
+  double backupPeak = 0;
   {
     DataStore store = storeAt(support);
     store.loadAllData(generatedNow());
-    saveBackupFile(store, file, generatedNow, kMaxBackupBytes);
+    PeakMemory memory;
+    saveBackupFile(store, file, generatedNow);
+    backupPeak = memory.addedMiB();
   }
-  double parseFloor = 0, writeFloor = 0, peak = 0;
-  size_t bytes = 0;
+  const auto bytes = static_cast<double>(fs::file_size(file));
+  double floor = 0, restored = 0, peak = 0, loadPeak = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto target = std::make_unique<varnel::testing::TempDir>();
     DataStore store = storeAt(target->path());
     PeakMemory memory;
+    const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
-    // As the restore flow: the file read whole, checked as UTF-8 in place, restored, loaded.
-    std::optional<std::string> raw = readBackupFile(file, kMaxBackupBytes);
-    if (!raw) throw std::runtime_error("backup above the limit");
-    restoreBackup(store, backupTextOf(*raw), generatedNow);
+    restoreBackupFile(store, file, generatedNow);
+    state.PauseTiming();
+    restored += secondsSince(start);
+    peak = std::max(peak, memory.addedMiB());
     ShopData data = store.loadAllData(generatedNow());
     benchmark::DoNotOptimize(data);
-    state.PauseTiming();
-    peak = std::max(peak, memory.addedMiB());
-    bytes = raw->size();
-    raw.reset();
-    parseFloor += parseFloorSeconds(docs);
-    writeFloor += writeFloorSeconds(out.path() + "/floor.json", varnel::testing::readFileBytes(file));
+    loadPeak = std::max(loadPeak, memory.addedMiB());
+    floor += restoreFloorSeconds(target->path() + "/varnel", out.path() + "/floor");
     target.reset();
     state.ResumeTiming();
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+  state.counters["MB"] = bytes / 1e6;
   state.counters["peak MiB"] = peak;
-  state.counters["floor_parse_ms"] = 1000.0 * parseFloor / n;
-  state.counters["floor_write_flush_ms"] = 1000.0 * writeFloor / n;
+  state.counters["peak_with_load_MiB"] = loadPeak;
+  state.counters["backup_peak_MiB"] = backupPeak;
+  state.counters["floor_ms"] = 1000.0 * floor / n;
+  state.counters["restore_vs_floor"] = floor > 0 ? restored / floor : 0;
 }
+
+void BM_RestoreFromFile(benchmark::State& state) { restoreFileBench(state, busyOrSmoke()); }
 BENCHMARK(BM_RestoreFromFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// Ten years of the busy shop: a backup of about 2 GB, above what a restore held in memory could
+// take, made and restored in bounded memory. Its shop is generated once (several minutes) and
+// reused; the quick pass runs the small shop instead.
+void BM_RestoreTenYearsFromFile(benchmark::State& state) {
+  restoreFileBench(state, smokeRun() ? smokeShop() : decadeShop());
+}
+BENCHMARK(BM_RestoreTenYearsFromFile)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace varnel::bench

@@ -51,6 +51,12 @@ ShopSpec stressShop() {
   return s;
 }
 
+ShopSpec decadeShop() {
+  ShopSpec s{"decade-v1"};
+  s.days = 10 * 365;
+  return s;
+}
+
 ShopSpec smokeShop() {
   ShopSpec s{"smoke-v1"};
   s.products = 300;

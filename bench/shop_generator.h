@@ -25,6 +25,8 @@ struct ShopSpec {
 ShopSpec busyShop();
 // The busy shop with a catalogue of 30,000 products.
 ShopSpec stressShop();
+// The busy shop after ten years of trading.
+ShopSpec decadeShop();
 // A small shop for the quick pass in CI.
 ShopSpec smokeShop();
 

@@ -585,11 +585,18 @@ bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
 }
 
 AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
+  return restoreWork([&] { restoreBackup(store_, backupTextOf(bytes), clock_); });
+}
+
+AppState::RestoreWork AppState::restoreFileInFolder(const std::string& path) {
+  return restoreWork([&] { restoreBackupFile(store_, path, clock_); });
+}
+
+AppState::RestoreWork AppState::restoreWork(const std::function<void()>& restore) {
   RestoreWork work;
   try {
-    const std::string_view text = backupTextOf(bytes);
     try {
-      restoreBackup(store_, text, clock_);
+      restore();
     } catch (const CommitIncomplete&) {
       work.folderChanged = true;
       throw;

@@ -177,6 +177,9 @@ class AppState {
     std::optional<ShopData> data;
   };
   RestoreWork restoreInFolder(std::string_view bytes);
+  // The same from the backup file at `path`, read as a stream (restoreBackupFile): a backup of any
+  // size is restored without holding it.
+  RestoreWork restoreFileInFolder(const std::string& path);
   void finishRestore(RestoreWork work);
 
   // ---- Restore support ----------------------------------------------------------------------
@@ -209,6 +212,8 @@ class AppState {
   ActionResult<ImportResult> applyImport(const ImportTable& table);
 
  private:
+  // Runs a restore into the folder and loads it again, catching every failure (restoreInFolder).
+  RestoreWork restoreWork(const std::function<void()>& restore);
   // Runs the savers in order, every one of them even after a failure, and reports the first error.
   SaveOutcome runSaves(std::initializer_list<std::function<void()>> savers);
   // Saves an action's documents all or nothing across a crash: the intent record goes to disk

@@ -151,7 +151,6 @@ TEST(BackupRestoreApp, TradingBackedUpAndRestoredIntoAnotherAppReadsBackTheSame)
     if (::testing::Test::HasFatalFailure()) return;
     source.now = makeLocalTime(2026, 1, 8, 9, 0);
     const std::string text = shop.buildBackupForApp();
-    ASSERT_LE(text.size(), kMaxBackupBytes);
 
     Harness target;
     target.now = source.now;

@@ -19,13 +19,6 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-std::string readPickedFile(const std::string& path, uint64_t maxBytes) {
-  std::optional<std::string> bytes = readBackupFile(path, static_cast<size_t>(maxBytes));
-  // The file may have grown since its size was checked: it is never read past the limit.
-  if (!bytes) throw OpError(std::string(kBackupFileTooLargeText));
-  return std::move(*bytes);
-}
-
 void saveBackupAction(QWidget* screen, UiContext& ctx) {
   QPointer<QWidget> guard(screen);
   const std::string proposed = backupFileName(ctx.state.now());
@@ -51,10 +44,6 @@ void restoreBackupAction(QWidget* screen, UiContext& ctx) {
   QPointer<QWidget> guard(screen);
   ctx.files.pickFile(ctx.tr("Restore"), {"json"}, [guard, &ctx](std::optional<ChosenFile> file) {
     if (!file || !guard) return;
-    if (file->size > kMaxBackupBytes) {
-      showMessage(guard, qs(ctx.tr(kBackupFileTooLargeText)), true);
-      return;
-    }
     const ChosenFile picked = *file;
     confirmAction(
         guard, qs(ctx.tr("Restore this backup?")),
@@ -66,17 +55,7 @@ void restoreBackupAction(QWidget* screen, UiContext& ctx) {
           std::function<void()> endBusy = showBusy(guard, qs(ctx.tr("Restoring the backup…")));
           AppState* state = &ctx.state;
           runInBackground<AppState::RestoreWork>(
-              [state, path = picked.path] {
-                AppState::RestoreWork work;
-                std::string bytes;
-                try {
-                  bytes = readPickedFile(path, kMaxBackupBytes);
-                } catch (...) {
-                  work.error = std::current_exception();
-                  return work;
-                }
-                return state->restoreInFolder(bytes);
-              },
+              [state, path = picked.path] { return state->restoreFileInFolder(path); },
               [guard, &ctx, endBusy](WorkOutcome<AppState::RestoreWork> outcome) {
                 endBusy();
                 std::exception_ptr failure = outcome.error;

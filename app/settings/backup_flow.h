@@ -17,23 +17,14 @@ class QWidget;
 
 namespace varnel {
 
-// Refusal of a picked backup file above kMaxBackupBytes, the largest backup the app builds.
-static_assert(kMaxBackupBytes == 1'073'741'824, "the message below names the limit");
-inline constexpr std::string_view kBackupFileTooLargeText =
-    trKey("The file is larger than 1 GB.");
-
 // "Back up": proposes varnel-backup-YYYY-MM-DD.json in the save dialog, then writes the backup
 // atomically under the chosen name as it is built (saveBackupFile). "Backup saved." is shown once the file is
 // complete on disk; a failure is shown and leaves no file under that name.
 void saveBackupAction(QWidget* screen, UiContext& ctx);
 
-// "Restore": picks a .json file (refused unread above the limit), asks for confirmation, then
-// reads it, restores it and reloads all data. "Backup restored." only when all of that succeeded;
+// "Restore": picks a .json file, asks for confirmation, then restores it as it is read (of any
+// size: it is never held whole) and reloads all data. "Backup restored." only when all of that succeeded;
 // a refusal or failure is shown, and a refused backup leaves the data folder as it was.
 void restoreBackupAction(QWidget* screen, UiContext& ctx);
-
-// All bytes of a picked file, refusing (OpError kBackupFileTooLargeText) one that has grown past
-// `maxBytes` since it was picked. Throws std::runtime_error when it cannot be read.
-std::string readPickedFile(const std::string& path, uint64_t maxBytes);
 
 }  // namespace varnel

@@ -465,35 +465,19 @@ TEST_F(SettingsTest, BadBackupFilesChangeNothing) {
   }
 }
 
-TEST_F(SettingsTest, TheSizeLimitIsTheBackupLimit) {
+// A backup is restored as it is read, so its size is no reason to refuse it: a file far above
+// the 1 GB that the whole file in memory once allowed reaches the confirmation.
+TEST_F(SettingsTest, ALargeBackupFileReachesTheConfirmation) {
   testing::TempDir out;
   const std::string file = out.path() + "/big.json";
   testing::writeFileBytes(file, "{}");
   const auto folderBefore = folderBytes(app.folder());
-
-  // One byte more than the largest backup the app builds: refused unread, nothing asked.
-  app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{file, "big.json", kMaxBackupBytes + 1});
-  tap("settingsRestore");
-  EXPECT_EQ(w.host()->layerCount(), 0);
-  EXPECT_EQ(w.host()->messageText(), QStringLiteral("The file is larger than 1 GB."));
-  EXPECT_EQ(folderBytes(app.folder()), folderBefore);
-
-  // Exactly the limit reaches the confirmation; declining it writes nothing.
-  app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{file, "big.json", kMaxBackupBytes});
+  app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{file, "big.json", uint64_t{5} << 30});
   tap("settingsRestore");
   ASSERT_EQ(w.host()->layerCount(), 1);
   visibleButton(w.host()->topLayer(), QStringLiteral("Cancel"))->click();
   TestWindow::settle();
   EXPECT_EQ(folderBytes(app.folder()), folderBefore);
-}
-
-TEST(PickedFileReading, RefusesAFileThatGrewPastTheLimit) {
-  testing::TempDir dir;
-  const std::string file = dir.path() + "/f.json";
-  testing::writeFileBytes(file, std::string(100, 'a'));
-  EXPECT_EQ(readPickedFile(file, 100).size(), 100u);
-  EXPECT_THROW(readPickedFile(file, 99), OpError);
-  EXPECT_THROW(readPickedFile(dir.path() + "/gone.json", 100), std::runtime_error);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "model/placeholders.h"
 #include "model/record_id.h"
@@ -248,93 +249,280 @@ std::optional<std::string> decodeKey(std::string_view quoted) {
   return value->get<std::string>();
 }
 
-// One document of the backup as the pass found it.
-struct BackupDocument {
-  ValueSpan span;
-  bool tooLarge = false;
-};
+// The compact text of a document of the backup: the text itself when it has no blanks, else
+// compacted into `buffer`.
+std::string_view compactText(const ValueSpan& span, std::string& buffer) {
+  if (span.blanks == 0) return span.text;
+  buffer.clear();
+  appendCompact(buffer, span.text);
+  return buffer;
+}
 
-// What one pass over the backup text found. Nothing is copied: the documents are views of the text.
+// What one pass over the backup found. The documents themselves are not kept: each is written to
+// its prepared file as soon as it is read and checked.
 struct BackupScan {
-  std::optional<std::string_view> format;   // the value of "format" as written
-  std::optional<std::string_view> version;  // the value of "version" as written
+  std::optional<std::string> format;   // the value of "format" as written
+  std::optional<std::string> version;  // the value of "version" as written
   bool docsIsObject = false;
   std::vector<std::string> names;           // the keys of "docs", in the object's order
-  std::unordered_map<std::string, BackupDocument> docs;  // by key, the value that counts
+  std::set<std::string> tooLarge;           // keys whose value that counts is above the limit
+  std::set<std::string> prepared;           // keys whose value that counts is in its prepared file
   std::optional<std::string> firstBadName;  // the first key outside the key rule
 };
 
-// Reads the backup's frame and finds every document in one pass; the values are checked one by one
-// as they are met. Text that is not JSON is refused as not a backup. A key that comes twice counts
-// with its last value, as for every JSON object (a repeated "docs" replaces the whole earlier one).
-BackupScan scanBackup(std::string_view text) {
-  BackupScan scan;
+// Values longer than this are not held in memory to be checked: a document the app reads is at most
+// half of it even with blanks between its tokens.
+constexpr size_t kLargestHeldValue = 2 * kMaxPeriodDocumentBytes;
+// How much of the backup is read at a time.
+constexpr size_t kReadBytes = 4 << 20;
+
+// The backup's bytes as they are read, a window at a time. Every byte read is checked as UTF-8 on
+// its way in, so the first malformed sequence is found wherever it stands.
+class BackupStream {
+ public:
+  explicit BackupStream(const BackupReader& read) : read_(read) {}
+
+  // The bytes read and not yet consumed.
+  std::string_view window() const { return {buffer_.data() + pos_, end_ - pos_}; }
+  bool ended() const { return eof_; }
+  void consume(size_t n) { pos_ += n; }
+
+  // Reads at least `more` bytes beyond the window (fewer at the end of the backup), and as many
+  // more as the reader gives at once into room for kReadBytes at least; false when nothing more
+  // was there.
+  bool readMore(size_t more) {
+    if (eof_) return false;
+    // Bytes already consumed go, but not those still to be checked as UTF-8.
+    if (const size_t drop = std::min(pos_, checked_); drop > 0) {
+      std::memmove(buffer_.data(), buffer_.data() + drop, end_ - drop);
+      offset_ += drop;
+      checked_ -= drop;
+      end_ -= drop;
+      pos_ -= drop;
+    }
+    const size_t want = std::max(more, kReadBytes);
+    if (buffer_.size() < end_ + want) buffer_.resize(end_ + want);
+    const size_t before = end_;
+    while (end_ - before < more) {
+      const size_t n = read_(buffer_.data() + end_, buffer_.size() - end_);
+      if (n == 0) {
+        eof_ = true;
+        break;
+      }
+      end_ += n;
+    }
+    checkUtf8();
+    return end_ > before;
+  }
+
+  // The first byte after blanks (read as needed), or none at the end of the backup.
+  std::optional<char> nextToken() {
+    for (;;) {
+      const std::string_view w = window();
+      const size_t at = skipBlanks(w, 0);
+      consume(at);
+      if (at < w.size()) return w[at];
+      if (!readMore(1)) return std::nullopt;
+    }
+  }
+
+  // Reads the rest of the backup, checking it as UTF-8 only.
+  void drain() {
+    while (!eof_) {
+      pos_ = end_;
+      readMore(1);
+    }
+  }
+
+ private:
+  void checkUtf8() {
+    size_t limit = end_;
+    if (!eof_) {
+      // A sequence cut by the end of what was read is checked once the rest of it is in.
+      for (size_t back = 1; back <= 3 && back <= end_ - checked_; ++back) {
+        const auto c = static_cast<unsigned char>(buffer_[end_ - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (length > back) limit = end_ - back;
+        break;
+      }
+    }
+    if (limit <= checked_) return;
+    const char* from = buffer_.data() + checked_;
+    if (!simdjson::validate_utf8(from, limit - checked_)) {
+      const size_t at = offset_ + checked_ + firstMalformedUtf8(std::string_view(from, limit - checked_)).value_or(0);
+      throw BackupFormatError("The backup file is not valid UTF-8 text (at byte " + std::to_string(at) + ").");
+    }
+    checked_ = limit;
+  }
+
+  const BackupReader& read_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0, end_ = 0;
+  size_t checked_ = 0;   // bytes of the buffer checked as UTF-8
+  size_t offset_ = 0;    // where the buffer starts in the backup
+  bool eof_ = false;
+};
+
+// Steps over a value too long to hold, as spanValue finds its end, a window at a time. Its text is
+// not checked as JSON: a value of that length is refused whatever it holds.
+void skipLongValue(BackupStream& in) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  const char first = in.window().front();
+  const bool structured = kByteClasses[static_cast<unsigned char>(first)] == kOpen;
+  const bool quoted = first == '"';
+  size_t at = 1;
+  inString = quoted;
+  depth = structured ? 1 : 0;
+  for (;;) {
+    const std::string_view w = in.window();
+    for (; at < w.size(); ++at) {
+      const char c = w[at];
+      if (inString) {
+        if (escaped) escaped = false;
+        else if (c == '\\') escaped = true;
+        else if (c == '"') {
+          inString = false;
+          if (quoted) {
+            in.consume(at + 1);
+            return;
+          }
+        }
+        continue;
+      }
+      const auto cls = kByteClasses[static_cast<unsigned char>(c)];
+      if (!structured) {
+        if (cls != kPlain || c == ',' || c == ':') {
+          in.consume(at);
+          return;
+        }
+        continue;
+      }
+      if (cls == kQuote) inString = true;
+      else if (cls == kOpen) ++depth;
+      else if (cls == kClose && --depth == 0) {
+        in.consume(at + 1);
+        return;
+      }
+    }
+    in.consume(w.size());
+    at = 0;
+    if (!in.readMore(1)) {
+      if (structured || quoted) notABackup();
+      return;
+    }
+  }
+}
+
+// Reads the backup's frame and every document in one pass. Each document is checked as it is met
+// and, while the backup may still be taken, written to its prepared file in compact form. Text
+// that is not JSON is refused as not a backup. A key that comes twice counts with its last value,
+// as for every JSON object (a repeated "docs" replaces the whole earlier one). `scan` names the
+// prepared files written so far even when it throws.
+void scanBackup(BackupStream& in, DataFolder& folder, BackupScan& scan) {
   // The documents may nest as deep as their reader takes, and the backup adds two levels; any
   // other value of the frame one level less.
   JsonChecker checker(kMaxJsonDepth + 1);
+  std::string compact;
+  std::unordered_set<std::string> known;  // the keys of "docs" met so far
 
-  // An object's members, from its opening brace at `at`; gives the offset after its closing brace.
-  auto members = [&](size_t at, auto&& each) -> size_t {
-    size_t i = skipBlanks(text, at + 1);
-    if (i < text.size() && text[i] == '}') return i + 1;
+  // The value at the start of the window, read whole; none when it is too long to hold (it is
+  // then stepped over).
+  auto value = [&](int maxNesting) -> std::optional<ValueSpan> {
     for (;;) {
-      if (i >= text.size() || text[i] != '"') notABackup();
-      auto keyEnd = skipString(text, i);
-      if (!keyEnd) notABackup();
-      auto key = decodeKey(text.substr(i, *keyEnd - i));
-      if (!key) notABackup();
-      i = skipBlanks(text, *keyEnd);
-      if (i >= text.size() || text[i] != ':') notABackup();
-      i = skipBlanks(text, i + 1);
-      if (i >= text.size()) notABackup();
-      i = each(*key, i);
-      i = skipBlanks(text, i);
-      if (i >= text.size()) notABackup();
-      if (text[i] == '}') return i + 1;
-      if (text[i] != ',') notABackup();
-      i = skipBlanks(text, i + 1);
+      const std::string_view w = in.window();
+      auto span = spanValue(w, 0);
+      // A number or word may go on in the bytes not read yet.
+      if (span && (span->text.size() < w.size() || in.ended())) {
+        if (span->text.empty() || span->nesting > maxNesting || !checker.valid(span->text)) notABackup();
+        return span;
+      }
+      if (w.size() > kLargestHeldValue) {
+        skipLongValue(in);
+        return std::nullopt;
+      }
+      // Twice as much each time, so a long value is looked through a bounded number of times.
+      if (!in.readMore(std::max<size_t>(w.size(), 1)) && !span) notABackup();
     }
   };
 
-  auto checkedValue = [&](size_t at, int maxNesting) {
-    auto span = spanValue(text, at);
-    if (!span || span->text.empty() || span->nesting > maxNesting || !checker.valid(span->text)) notABackup();
-    return *span;
+  // An object's members, from its opening brace at the start of the window.
+  auto members = [&](auto&& each) {
+    in.consume(1);
+    auto token = in.nextToken();
+    if (token == '}') {
+      in.consume(1);
+      return;
+    }
+    for (;;) {
+      if (token != '"') notABackup();
+      std::optional<size_t> keyEnd;
+      while (!(keyEnd = skipString(in.window(), 0))) {
+        if (in.window().size() > kLargestHeldValue || !in.readMore(in.window().size())) notABackup();
+      }
+      auto key = decodeKey(in.window().substr(0, *keyEnd));
+      if (!key) notABackup();
+      in.consume(*keyEnd);
+      if (in.nextToken() != ':') notABackup();
+      in.consume(1);
+      if (!in.nextToken()) notABackup();
+      each(*key);
+      token = in.nextToken();
+      if (token == '}') {
+        in.consume(1);
+        return;
+      }
+      if (token != ',') notABackup();
+      in.consume(1);
+      token = in.nextToken();
+    }
   };
 
-  auto document = [&](const std::string& name, size_t at) -> size_t {
-    const ValueSpan span = checkedValue(at, kMaxJsonDepth);
+  auto document = [&](const std::string& name) {
+    const std::optional<ValueSpan> span = value(kMaxJsonDepth);
+    const size_t length = span ? span->text.size() : 0;
     // Once a key is refused, the documents no longer change the outcome.
-    if (scan.firstBadName) return at + span.text.size();
-    auto [it, added] = scan.docs.try_emplace(name);
-    if (added) scan.names.push_back(name);
+    if (scan.firstBadName) return in.consume(length);
+    if (known.insert(name).second) scan.names.push_back(name);
     if (!isBackupDocumentName(name)) {
       scan.firstBadName = name;
-      return at + span.text.size();
+      return in.consume(length);
     }
     // A document is written in compact form; the size limit applies to that text.
-    it->second.span = span;
-    it->second.tooLarge = span.compactSize() > maxDocumentBytes(name);
-    return at + span.text.size();
+    if (!span || span->compactSize() > maxDocumentBytes(name)) {
+      scan.tooLarge.insert(name);
+      return in.consume(length);
+    }
+    scan.tooLarge.erase(name);
+    folder.prepareDocumentText(name, compactText(*span, compact));
+    scan.prepared.insert(name);
+    in.consume(length);
   };
 
-  size_t i = skipBlanks(text, 0);
-  if (i >= text.size() || text[i] != '{') notABackup();
-  i = members(i, [&](const std::string& key, size_t at) -> size_t {
+  if (in.nextToken() != '{') notABackup();
+  members([&](const std::string& key) {
     if (key == "docs") {
-      scan.names.clear();
-      scan.docs.clear();
-      scan.firstBadName.reset();
-      scan.docsIsObject = text[at] == '{';
-      if (scan.docsIsObject) return members(at, document);
+      folder.discardPrepared({scan.prepared.begin(), scan.prepared.end()});
+      BackupScan fresh;
+      fresh.format = std::move(scan.format);
+      fresh.version = std::move(scan.version);
+      scan = std::move(fresh);
+      known.clear();
+      scan.docsIsObject = in.window().front() == '{';
+      if (scan.docsIsObject) return members(document);
     }
-    const ValueSpan span = checkedValue(at, kMaxJsonDepth + 1);
-    if (key == "format") scan.format = span.text;
-    else if (key == "version") scan.version = span.text;
-    return at + span.text.size();
+    const std::optional<ValueSpan> span = value(kMaxJsonDepth + 1);
+    if (!span) {
+      // A format or version this long cannot be one the app takes.
+      if (key == "format" || key == "version") notABackup();
+      return;
+    }
+    if (key == "format") scan.format = std::string(span->text);
+    else if (key == "version") scan.version = std::string(span->text);
+    in.consume(span->text.size());
   });
-  if (skipBlanks(text, i) != text.size()) notABackup();
-  return scan;
+  if (in.nextToken()) notABackup();
 }
 
 // Step through the checks of the backup's frame, in the order the user is told about them.
@@ -360,29 +548,18 @@ void checkFrame(const BackupScan& scan) {
 
   if (scan.firstBadName)
     throw OpError(std::string(kUnexpectedBackupFileText), {{"name", *scan.firstBadName}});
-  for (const auto& name : scan.names)
-    if (scan.docs.at(name).tooLarge) throw DocumentTooLarge();
-}
-
-// The compact text of a document of the backup: the text itself when it has no blanks, else
-// compacted into `buffer`.
-std::string_view compactText(const ValueSpan& span, std::string& buffer) {
-  if (span.blanks == 0) return span.text;
-  buffer.clear();
-  appendCompact(buffer, span.text);
-  return buffer;
+  if (!scan.tooLarge.empty()) throw DocumentTooLarge();
 }
 
 // ---- The folder the restore is checked in -----------------------------------------------------
 
 // The data folder as it will be once the backup is written, seen by the same readers as the
-// start-up load, before anything of the shop's folder changes. Its documents are read straight
-// from the backup text or from this device's folder; nothing is copied, so checking a backup of
-// hundreds of MB holds one document at a time.
+// start-up load, before anything of the shop's documents changes. Its documents are read from the
+// prepared files the backup's documents were written to, or from this device's documents; nothing
+// is held, so checking a backup of many GB holds one document at a time.
 class CheckFolderOps final : public FileOps {
  public:
-  void useBackup(const std::string& file, const ValueSpan& span) { files_[file] = Entry{&span, {}, {}}; }
-  void useDevice(const std::string& file, std::string deviceFile) { files_[file] = Entry{nullptr, std::move(deviceFile), {}}; }
+  void useDevice(const std::string& file, std::string deviceFile) { files_[file] = Entry{std::move(deviceFile), {}}; }
   void forget(const std::string& file) { files_.erase(file); }
   void setDevice(std::shared_ptr<FileOps> device) { device_ = std::move(device); }
 
@@ -391,7 +568,7 @@ class CheckFolderOps final : public FileOps {
   bool exists(const std::string& path) override { return files_.count(path) != 0 || isDirectory(path); }
   // What the load writes (a day list joined with the folder's days) stays in memory.
   void writeFile(const std::string& path, std::string_view bytes, bool) override {
-    files_[path] = Entry{nullptr, {}, std::string(bytes)};
+    files_[path] = Entry{{}, std::string(bytes)};
   }
   void flushFile(const std::string&) override {}
   void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
@@ -413,8 +590,7 @@ class CheckFolderOps final : public FileOps {
     if (it == files_.end()) return Read::absent;
     const Entry& entry = it->second;
     if (!entry.deviceFile.empty()) return device_->readFile(entry.deviceFile, maxBytes, padding, buffer, size);
-    std::string_view text = entry.text;
-    if (entry.span) text = compactText(*entry.span, compact_);
+    const std::string_view text = entry.text;
     if (text.size() > maxBytes) return Read::unreadable;
     size = text.size();
     if (buffer.size() < size + padding) buffer.resize(size + padding);
@@ -434,14 +610,12 @@ class CheckFolderOps final : public FileOps {
 
  private:
   struct Entry {
-    const ValueSpan* span = nullptr;  // a document of the backup
-    std::string deviceFile;           // a file of this device's folder
-    std::string text;                 // written by the load
+    std::string deviceFile;  // a file of this device's folder (a document or a prepared file)
+    std::string text;        // written by the load
   };
   std::shared_ptr<FileOps> device_;
   std::unordered_map<std::string, Entry> files_;
   std::set<std::string> dirs_;
-  std::string compact_;
 };
 
 // The checking folder with its store. Its documents are the backup's to begin with.
@@ -450,7 +624,7 @@ class CheckFolder {
   CheckFolder(DataFolder& device, const BackupScan& scan) : ops_(std::make_shared<CheckFolderOps>()) {
     ops_->setDevice(std::shared_ptr<FileOps>(&device.ops(), [](FileOps*) {}));
     store_.emplace(DataFolder::createDataFolder([] { return std::optional<std::string>("/restore-check"); }, ops_));
-    for (const auto& name : scan.names) ops_->useBackup(file(name), scan.docs.at(name).span);
+    for (const auto& name : scan.names) ops_->useDevice(file(name), device.preparedFile(name));
   }
 
   DataStore& store() { return *store_; }
@@ -580,16 +754,8 @@ size_t expectedBackupSize(DataFolder& folder, const std::vector<std::string>& na
   return total;
 }
 
-// Asks for huge pages behind a large buffer about to be filled: on some machines (virtual ones
-// above all) faulting in hundreds of MB page by page costs seconds, twenty times the copy itself.
-void preferHugePages(char* data, size_t size) {
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  if (size < 4 * kHugePage) return;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
-  // Only advice: where the system has no huge pages the buffer is filled as before.
-  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
+// The checks of a scanned backup whose documents are in their prepared files, then the commit.
+void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& committing);
 
 }  // namespace
 
@@ -616,19 +782,14 @@ std::vector<std::string> backupDocumentNames(const std::vector<std::string>& day
   return names;
 }
 
-void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock, size_t maxBytes) {
+void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock) {
   const LocalTime now = clock();
   const std::vector<std::string> names = backupDocumentNames(store.days(), now);
   DataFolder& folder = store.folder();
-  size_t sent = 0;
   std::string out;
   out.reserve(kBackupChunkBytes + (1 << 20));
-  auto refuseSize = [&](size_t extra) {
-    if (sent + out.size() + extra > maxBytes) throw OpError(std::string(kBackupTooLargeText));
-  };
   auto send = [&] {
     sink(out);
-    sent += out.size();
     out.clear();
   };
 
@@ -660,23 +821,21 @@ void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& cl
     appendJsonString(out, name);
     out.push_back(':');
     appendCompact(out, text);
-    refuseSize(2);
     if (out.size() >= kBackupChunkBytes) send();
   }
   out += "}}";
-  refuseSize(0);
   send();
 }
 
-std::string buildBackup(DataStore& store, const BackupClock& clock, size_t maxBytes) {
+std::string buildBackup(DataStore& store, const BackupClock& clock) {
   const std::vector<std::string> names = backupDocumentNames(store.days(), clock());
   std::string text;
-  text.reserve(std::min(expectedBackupSize(store.folder(), names), maxBytes));
-  writeBackup(store, [&](std::string_view chunk) { text.append(chunk); }, clock, maxBytes);
+  text.reserve(expectedBackupSize(store.folder(), names));
+  writeBackup(store, [&](std::string_view chunk) { text.append(chunk); }, clock);
   return text;
 }
 
-void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock, size_t maxBytes) {
+void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
   auto fail = [&](const std::string& what) -> StorageError {
     return StorageError(what + " " + path + ": " + std::strerror(errno));
   };
@@ -709,7 +868,7 @@ void saveBackupFile(DataStore& store, const std::string& path, const BackupClock
           // The disk starts on this part while the next is built, so the flush at the end is short.
           ::sync_file_range(fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
         },
-        clock, maxBytes);
+        clock);
     if (::fsync(fd) != 0) throw fail("cannot flush");
     const int closed = ::close(fd);
     fd = -1;
@@ -731,9 +890,34 @@ void saveBackupFile(DataStore& store, const std::string& path, const BackupClock
   }
 }
 
-void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
+void restoreBackup(DataStore& store, const BackupReader& read, const BackupClock& clock) {
   const LocalTime now = clock();
-  const BackupScan scan = scanBackup(text);
+  DataFolder& folder = store.folder();
+  BackupStream in(read);
+  BackupScan scan;
+  // Every document is written to its prepared file beside its document as it is read; a refusal
+  // or failure before the commit removes them all, so the folder is left as it was.
+  bool committing = false;
+  try {
+    try {
+      scanBackup(in, folder, scan);
+    } catch (const BackupFormatError&) {
+      throw;
+    } catch (...) {
+      // A backup file that is not UTF-8 is refused as such, wherever its first malformed byte is.
+      in.drain();
+      throw;
+    }
+    preparedRestore(store, scan, now, committing);
+  } catch (...) {
+    if (!committing) folder.discardPrepared({scan.prepared.begin(), scan.prepared.end()});
+    throw;
+  }
+}
+
+namespace {
+
+void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& committing) {
   checkFrame(scan);
   DataFolder& folder = store.folder();
   CheckFolder check(folder, scan);
@@ -776,20 +960,14 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
     }
   }
 
-  // Every document is written and flushed beside its file before the first one replaces its file.
-  std::vector<std::string> prepared;
-  std::string buffer;
-  try {
-    for (const auto& name : names) {
-      const std::string_view document =
-          name == "counters.json" && counters ? std::string_view(*counters) : compactText(scan.docs.at(name).span, buffer);
-      prepared.push_back(name);
-      folder.prepareDocumentText(name, document);
-    }
-  } catch (...) {
-    folder.discardPrepared(prepared);
-    throw;
+  // Every document is written beside its file before the first one replaces its file; the commit
+  // flushes them all first.
+  if (counters) {
+    scan.prepared.insert("counters.json");
+    folder.prepareDocumentText("counters.json", *counters);
   }
+  // The commit removes the prepared files it does not rename.
+  committing = true;
   folder.commitPrepared(names);
   for (const auto& name : aside) folder.keepDocumentAside(name, ".replaced-");
   for (const auto& name : unreadable) folder.keepDocumentAside(name, DataFolder::keptAsideSuffix());
@@ -799,6 +977,34 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
   store.clearLoadedMarks();
 }
 
+}  // namespace
+
+void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
+  size_t at = 0;
+  restoreBackup(
+      store,
+      [&](char* out, size_t max) {
+        const size_t n = std::min(max, text.size() - at);
+        std::memcpy(out, text.data() + at, n);
+        at += n;
+        return n;
+      },
+      clock);
+}
+
+void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
+  FileOps& files = store.folder().ops();
+  uint64_t at = 0;
+  restoreBackup(
+      store,
+      [&](char* out, size_t max) {
+        const size_t n = files.readPart(path, at, out, max);
+        at += n;
+        return n;
+      },
+      clock);
+}
+
 std::string_view backupTextOf(std::string_view bytes) {
   if (simdjson::validate_utf8(bytes.data(), bytes.size())) return bytes;
   const size_t offset = firstMalformedUtf8(bytes).value_or(0);
@@ -806,44 +1012,5 @@ std::string_view backupTextOf(std::string_view bytes) {
 }
 
 std::string decodeBackupBytes(std::string_view bytes) { return std::string(backupTextOf(bytes)); }
-
-std::optional<std::string> readBackupFile(const std::string& path, size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw StorageError(path + ": " + std::strerror(errno));
-  std::string bytes;
-  try {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw StorageError(path + ": " + std::strerror(errno));
-    // Read in one piece when the size is known; a file that grows meanwhile is still never read
-    // past the limit.
-    const size_t expected = static_cast<size_t>(std::max<off_t>(st.st_size, 0));
-    if (expected > maxBytes) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    bytes.reserve(std::max<size_t>(expected + 1, 1 << 16));
-    preferHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(bytes.capacity());
-    size_t done = 0;
-    for (;;) {
-      if (done == bytes.size()) {
-        if (done > maxBytes) break;
-        bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
-      }
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw StorageError(path + ": " + std::strerror(errno));
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (done > maxBytes) return std::nullopt;
-    bytes.resize(done);
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
-  return bytes;
-}
 
 }  // namespace varnel

@@ -4,11 +4,12 @@
 // The text is one compact JSON object: {"format":"halvorn-varnel-backup","version":1,
 // "exportedAt":<local time>,"docs":{<document name>:<document's JSON>,...}}. Building streams each
 // stored document's text, checked and compacted, straight into the output (a file, written in
-// parts). Restoring finds every document in the backup text in one pass, checks the whole backup
-// and reads every document of it with the same readers the start-up load uses (straight from the
-// text, away from the shop's data), and only then writes the documents: each to its temporary
-// file first, all flushed and then renamed into place at the end. A refused restore leaves the
-// data folder exactly as it was. Neither holds more than one document besides the text itself.
+// parts). Restoring reads the backup once, as a stream: each document is checked and written to
+// its prepared file beside its document as it is met; then the whole backup is read with the same
+// readers the start-up load uses (from the prepared files, away from the shop's data), and only
+// then the prepared files are flushed and renamed into place. A refused restore removes them and
+// leaves the data folder exactly as it was. Neither holds more than about one document at a time,
+// so a backup of any size is made and restored: only the disk bounds it.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +29,6 @@ namespace varnel {
 inline constexpr std::string_view kBackupFormat = "halvorn-varnel-backup";
 inline constexpr int kBackupVersion = 1;
 
-// The largest backup file: the builder refuses to write more and the restore screen reads up to
-// this size, so every backup the app saves can be restored. It is far above the 15 MB of other
-// picked files because a busy shop's backup grows by about 600 KB each trading day.
-inline constexpr size_t kMaxBackupBytes = 1'073'741'824;
-
 // Why a restore was refused (the messages of OpError, translated when shown; "{name}" is filled
 // with the document key).
 inline constexpr std::string_view kNotABackupText = trKey("This file is not a Varnel backup.");
@@ -48,10 +44,6 @@ inline constexpr std::string_view kUnreadableBackupText =
 // that the reload after the restore would read) cannot be read.
 inline constexpr std::string_view kUnreadableDeviceDataText =
     trKey("This backup cannot be restored because other data on this device cannot be read.");
-// Why a backup was not built.
-inline constexpr std::string_view kBackupTooLargeText =
-    trKey("The backup would be larger than 1 GB, more than a restore can read.");
-
 // A backup that cannot be made or read for a reason that is not the user's to correct: a stored
 // document that is empty or not JSON (building), a backup file that is not UTF-8, a "version" that
 // is neither a number nor null. Shown as an unexpected error with its text.
@@ -79,37 +71,44 @@ inline constexpr size_t kBackupChunkBytes = 4 << 20;
 
 // The backup text of the store's data folder, given to `sink` in parts as it is built. Documents
 // that read as absent are left out; a present document that is empty or not JSON throws
-// BackupFormatError. A text that would exceed `maxBytes` throws OpError(kBackupTooLargeText) as
-// soon as that is known. A throw may come after some parts were given.
-void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock = nowLocal,
-                 size_t maxBytes = kMaxBackupBytes);
+// BackupFormatError. A throw may come after some parts were given. A backup has no size limit of
+// its own: it is written and restored part after part, so the disk is what bounds it.
+void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock = nowLocal);
 
 // The whole backup text (see writeBackup).
-std::string buildBackup(DataStore& store, const BackupClock& clock = nowLocal,
-                        size_t maxBytes = kMaxBackupBytes);
+std::string buildBackup(DataStore& store, const BackupClock& clock = nowLocal);
 
 // Writes the backup into the file at `path` atomically: into a new file beside it, flushed to disk,
 // then renamed over the name (and the folder flushed). On any failure (writeBackup's, or
-// StorageError for the file) the temporary file is removed and `path` holds what it held before.
-void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal,
-                    size_t maxBytes = kMaxBackupBytes);
+// StorageError for the file, a full disk among them) the temporary file is removed and `path` holds
+// what it held before.
+void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal);
+
+// Gives the next bytes of a backup, up to `max`, into `out`: how many, 0 at its end. Throws
+// StorageError when they cannot be read.
+using BackupReader = std::function<size_t(char* out, size_t max)>;
 
 // Checks the backup and writes its documents into the store's data folder, then forgets which
-// periods were loaded, so that the reload that follows reads every period again. Refusals, all
-// before anything is written: OpError (not a backup, newer version, unexpected document name,
-// unreadable data), DocumentTooLarge, BackupFormatError (a "version" that is not a number).
-// A failed write throws StorageError with the folder unchanged, or CommitIncomplete when some
-// documents had already been replaced.
+// periods were loaded, so that the reload that follows reads every period again. The backup is
+// read once, as a stream: each document is checked and written to its prepared file beside its
+// document as it is read, so the memory used follows the largest document, not the backup. Then
+// the whole backup is checked with the readers of the start-up load, and only then the prepared
+// files replace the documents. Refusals, all before any document is replaced (the prepared files
+// are removed, the folder is left as it was): OpError (not a backup, newer version, unexpected
+// document name, unreadable data), DocumentTooLarge, BackupFormatError (bytes that are not UTF-8,
+// a "version" that is not a number). A failed write throws StorageError with the folder
+// unchanged (a full disk among them), or CommitIncomplete when some documents had already been
+// replaced.
+void restoreBackup(DataStore& store, const BackupReader& read, const BackupClock& clock = nowLocal);
+// The same from the whole backup text.
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal);
+// The same from the backup file at `path`, read through the data folder's file steps.
+void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal);
 
 // The text of a picked backup file: its bytes when they are valid UTF-8, else BackupFormatError
 // naming the offset of the first malformed sequence.
 std::string decodeBackupBytes(std::string_view bytes);
 // The same check without a copy: the bytes themselves, as text.
 std::string_view backupTextOf(std::string_view bytes);
-
-// All bytes of a backup file, or none when it holds more than `maxBytes` (never read past the
-// limit, even when the file grows meanwhile). Throws StorageError when it cannot be read.
-std::optional<std::string> readBackupFile(const std::string& path, size_t maxBytes = kMaxBackupBytes);
 
 }  // namespace varnel

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -49,7 +50,7 @@ struct Shop {
     return out;
   }
 
-  std::string backup(size_t maxBytes = kMaxBackupBytes) { return buildBackup(store, clock(), maxBytes); }
+  std::string backup() { return buildBackup(store, clock()); }
   void restore(std::string_view text) { restoreBackup(store, text, clock()); }
 };
 
@@ -156,19 +157,6 @@ TEST(BuildBackup, AMissingOrUnreadableDocumentIsLeftOut) {
   EXPECT_TRUE((*parsed)["docs"].contains("settings.json"));
   EXPECT_FALSE((*parsed)["docs"].contains("products.json"));
   EXPECT_FALSE((*parsed)["docs"].contains("customers.json"));
-}
-
-TEST(BuildBackup, ABackupLargerThanARestoreCanReadIsRefused) {
-  Shop shop;
-  shop.put("settings", kSettings);
-  const size_t size = shop.backup().size();
-  EXPECT_EQ(shop.backup(size).size(), size);
-  try {
-    shop.backup(size - 1);
-    FAIL() << "expected the size refusal";
-  } catch (const OpError& e) {
-    EXPECT_EQ(e.message(), kBackupTooLargeText);
-  }
 }
 
 // ---- Restoring --------------------------------------------------------------------------------
@@ -353,6 +341,48 @@ TEST(RestoreBackup, ARepeatedDocsKeyCountsWithItsLastObject) {
                R"("docs":{"settings.json":{"storeName":"Last"}}})");
   EXPECT_EQ(shop.get("settings"), R"({"storeName":"Last"})");
   EXPECT_EQ(shop.get("products"), R"([{"id":"p1","name":"Tea","price":150}])");
+}
+
+// The restore writes each document to its prepared file as it reads it; a refusal found only
+// further on removes them all, whatever refuses and wherever it stands.
+TEST(RestoreBackup, ARefusalFoundAfterDocumentsWereWrittenLeavesTheFolderAsItWas) {
+  const std::string good = R"("products.json":[{"id":"p2","name":"Cake","price":300}],"settings.json":{"storeName":"New"})";
+  const std::string frame = R"({"format":"halvorn-varnel-backup","version":1,"docs":{)" + good;
+  enum Kind { op, tooLarge, format };
+  struct Case {
+    const char* what;
+    std::string text;
+    Kind kind;
+    std::string_view message = {};
+  } cases[] = {
+      {"a later key outside the rule", frame + R"(,"notes.json":1}})", op, kUnexpectedBackupFileText},
+      {"a later document above the limit",
+       frame + R"(,"held.json":[")" + std::string(kMaxDocumentBytes, 'h') + R"("]}})", tooLarge},
+      {"the format after the documents", R"({"docs":{)" + good + R"(},"format":"other"})", op, kNotABackupText},
+      {"a newer version after the documents", R"({"format":"halvorn-varnel-backup","docs":{)" + good + R"(},"version":2})",
+       op, kNewerBackupText},
+      {"text cut short", frame + R"(,"held.json":[)", op, kNotABackupText},
+      {"a document the load refuses", frame + R"(,"held.json":[{"id":5}]}})", op, kUnreadableBackupText},
+      {"a byte that is not UTF-8 at the end", frame + "}}\xFF", format},
+      {"not UTF-8 after text that is not JSON", frame + "]]\xC3", format},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SeededShop shop;
+    const auto before = shop.snapshot();
+    try {
+      shop.restore(c.text);
+      ADD_FAILURE() << "accepted";
+    } catch (const OpError& e) {
+      EXPECT_EQ(c.kind, op);
+      EXPECT_EQ(e.message(), c.message);
+    } catch (const DocumentTooLarge&) {
+      EXPECT_EQ(c.kind, tooLarge);
+    } catch (const BackupFormatError&) {
+      EXPECT_EQ(c.kind, format);
+    }
+    EXPECT_EQ(shop.snapshot(), before);
+  }
 }
 
 TEST(RestoreBackup, AnUnreadableDocumentItReplacesIsKeptAside) {
@@ -545,26 +575,12 @@ TEST(SaveBackupFile, AFailedBackupLeavesTheFileAsItWasAndNoTemporaryFile) {
   TempDir out;
   const std::string file = out.path() + "/varnel-backup.json";
   testing::writeFileBytes(file, "earlier");
-  const size_t size = shop.backup().size();
-  // Refused for its size after a first part was written, and for a document that is not JSON.
-  EXPECT_THROW(saveBackupFile(shop.store, file, shop.clock(), size - 1), OpError);
+  // Refused for a document that is not JSON.
   shop.put("held", "[1,");
   EXPECT_THROW(saveBackupFile(shop.store, file, shop.clock()), BackupFormatError);
   EXPECT_EQ(testing::readFileBytes(file), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
   EXPECT_THROW(saveBackupFile(shop.store, out.path() + "/missing/b.json", shop.clock()), StorageError);
-}
-
-TEST(ReadBackupFile, ReadsWholeFilesUpToTheLimit) {
-  TempDir dir;
-  const std::string file = dir.path() + "/b.json";
-  const std::string bytes(200000, 'b');
-  testing::writeFileBytes(file, bytes);
-  EXPECT_EQ(readBackupFile(file, bytes.size()), bytes);
-  EXPECT_EQ(readBackupFile(file, bytes.size() - 1), std::nullopt);
-  testing::writeFileBytes(file, "");
-  EXPECT_EQ(readBackupFile(file, 10), "");
-  EXPECT_THROW(readBackupFile(dir.path() + "/gone.json", 10), StorageError);
 }
 
 // Prepared documents reach the disk before the first of them replaces its document: a power cut at
@@ -843,6 +859,65 @@ TEST(BackupRoundTrip, AShopBackedUpAndRestoredIntoAnEmptyFolderReadsBackTheSame)
     again.loadAllData(target.now);
     EXPECT_EQ(buildBackup(again, target.clock()), text) << seed;
   }
+}
+
+// A backup read in parts of a few bytes (a sequence of UTF-8, a number or a key cut between two
+// parts) restores exactly as when it is read at once, and is refused at the same byte.
+TEST(RestoreBackup, ReadPartAfterPartRestoresTheSameAsAtOnce) {
+  Shop source;
+  generateShop(source.store, 11, source.now);
+  source.put("settings", kSettings);  // the currency's symbol is three bytes of UTF-8
+  source.store.loadAllData(source.now);
+  const std::string text = source.backup();
+  auto trickle = [](std::string_view bytes) {
+    return [bytes, at = size_t{0}, turn = size_t{0}](char* out, size_t max) mutable {
+      const size_t n = std::min({max, bytes.size() - at, 1 + turn++ % 7});
+      std::memcpy(out, bytes.data() + at, n);
+      at += n;
+      return n;
+    };
+  };
+  Shop whole, parts;
+  whole.restore(text);
+  restoreBackup(parts.store, BackupReader(trickle(text)), parts.clock());
+  EXPECT_EQ(parts.snapshot(), whole.snapshot());
+
+  const std::string broken = text.substr(0, text.size() / 2) + "\xE2\x82" + text.substr(text.size() / 2);
+  std::string atOnce, inParts;
+  try {
+    Shop().restore(broken);
+  } catch (const BackupFormatError& e) {
+    atOnce = e.what();
+  }
+  Shop other;
+  const auto before = other.snapshot();
+  try {
+    restoreBackup(other.store, BackupReader(trickle(broken)), other.clock());
+  } catch (const BackupFormatError& e) {
+    inParts = e.what();
+  }
+  EXPECT_NE(atOnce.find("at byte " + std::to_string(text.size() / 2) + ")"), std::string::npos) << atOnce;
+  EXPECT_EQ(inParts, atOnce);
+  EXPECT_EQ(other.snapshot(), before);
+}
+
+TEST(RestoreBackupFile, RestoresTheFileItIsGivenAndRefusesOneThatCannotBeRead) {
+  Shop source;
+  generateShop(source.store, 12, source.now);
+  source.store.loadAllData(source.now);
+  TempDir out;
+  const std::string file = out.path() + "/backup.json";
+  saveBackupFile(source.store, file, source.clock());
+  Shop target;
+  restoreBackupFile(target.store, file, target.clock());
+  Shop fromText;
+  fromText.restore(source.backup());
+  EXPECT_EQ(target.snapshot(), fromText.snapshot());
+
+  SeededShop shop;
+  const auto before = shop.snapshot();
+  EXPECT_THROW(restoreBackupFile(shop.store, out.path() + "/gone.json", shop.clock()), StorageError);
+  EXPECT_EQ(shop.snapshot(), before);
 }
 
 }  // namespace

@@ -141,6 +141,8 @@ class DataFolder {
   // Refuses text above the size limit (DocumentTooLarge) before touching anything; a failed write
   // removes its ".tmp" file and throws StorageError.
   void prepareDocumentText(const std::string& name, std::string_view text);
+  // The file a document is prepared in, beside its document.
+  std::string preparedFile(const std::string& name) { return documentFile(name) + ".tmp"; }
   // Flushes every prepared ".tmp" file (a failure removes them all and throws StorageError), then
   // renames them over their documents in the order given, keeping an
   // unreadable old file aside first as writeDocumentText does. On a failure the ".tmp" files not
