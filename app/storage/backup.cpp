@@ -890,9 +890,61 @@ void saveBackupFile(DataStore& store, const std::string& path, const BackupClock
   }
 }
 
-void restoreBackup(DataStore& store, const BackupReader& read, const BackupClock& clock) {
+namespace {
+
+// Tells, from the bytes of a backup given part after part, whether it starts as this app writes a
+// backup and then ends inside a string or with an object or list still open: a copy cut short, or
+// a disk that filled up while it was saved.
+class CutShortCheck {
+ public:
+  void add(std::string_view part) {
+    for (char c : part) {
+      if (mismatched_) return;
+      if (start_.size() < kStart.size()) {
+        start_.push_back(c);
+        if (kStart.substr(0, start_.size()) != start_) mismatched_ = true;
+      }
+      if (escaped_) {
+        escaped_ = false;
+      } else if (inString_) {
+        if (c == '\\') escaped_ = true;
+        else if (c == '"') inString_ = false;
+      } else if (c == '"') {
+        inString_ = true;
+      } else if (c == '{' || c == '[') {
+        open_.push_back(c == '{' ? '}' : ']');
+      } else if (c == '}' || c == ']') {
+        // A closing mark that does not match is damage of another kind.
+        if (open_.empty() || open_.back() != c) mismatched_ = true;
+        else open_.pop_back();
+      }
+    }
+  }
+  bool cutShort() const { return !mismatched_ && start_.size() == kStart.size() && (inString_ || !open_.empty()); }
+
+ private:
+  static constexpr std::string_view kStart = "{\"format\":\"halvorn-varnel-backup\"";
+  static_assert(kStart.substr(11, kBackupFormat.size()) == kBackupFormat);
+  std::string start_;
+  std::vector<char> open_;
+  bool inString_ = false, escaped_ = false, mismatched_ = false;
+};
+
+// Reads the whole backup again from its start to tell whether it was cut short.
+bool ownBackupCutShort(const BackupSource& open) {
+  const BackupReader read = open();
+  CutShortCheck check;
+  std::vector<char> part(kReadBytes);
+  while (const size_t n = read(part.data(), part.size())) check.add(std::string_view(part.data(), n));
+  return check.cutShort();
+}
+
+}  // namespace
+
+void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock) {
   const LocalTime now = clock();
   DataFolder& folder = store.folder();
+  const BackupReader read = open();
   BackupStream in(read);
   BackupScan scan;
   // Every document is written to its prepared file beside its document as it is read; a refusal
@@ -903,8 +955,14 @@ void restoreBackup(DataStore& store, const BackupReader& read, const BackupClock
       scanBackup(in, folder, scan);
     } catch (const BackupFormatError&) {
       throw;
-    } catch (...) {
+    } catch (const OpError&) {
       // A backup file that is not UTF-8 is refused as such, wherever its first malformed byte is.
+      in.drain();
+      // A backup of this app that was cut short is reported as such, so the user looks for a
+      // complete copy instead of another file.
+      if (ownBackupCutShort(open)) throw OpError(std::string(kDamagedBackupText));
+      throw;
+    } catch (...) {
       in.drain();
       throw;
     }
@@ -980,29 +1038,27 @@ void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& co
 }  // namespace
 
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
-  size_t at = 0;
-  restoreBackup(
-      store,
-      [&](char* out, size_t max) {
-        const size_t n = std::min(max, text.size() - at);
-        std::memcpy(out, text.data() + at, n);
-        at += n;
-        return n;
-      },
-      clock);
+  const BackupSource open = [text] {
+    return BackupReader([text, at = size_t{0}](char* out, size_t max) mutable {
+      const size_t n = std::min(max, text.size() - at);
+      std::memcpy(out, text.data() + at, n);
+      at += n;
+      return n;
+    });
+  };
+  restoreBackup(store, open, clock);
 }
 
 void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
-  FileOps& files = store.folder().ops();
-  uint64_t at = 0;
-  restoreBackup(
-      store,
-      [&](char* out, size_t max) {
-        const size_t n = files.readPart(path, at, out, max);
-        at += n;
-        return n;
-      },
-      clock);
+  FileOps* files = &store.folder().ops();
+  const BackupSource open = [files, path] {
+    return BackupReader([files, path, at = uint64_t{0}](char* out, size_t max) mutable {
+      const size_t n = files->readPart(path, at, out, max);
+      at += n;
+      return n;
+    });
+  };
+  restoreBackup(store, open, clock);
 }
 
 std::string_view backupTextOf(std::string_view bytes) {

@@ -32,6 +32,9 @@ inline constexpr int kBackupVersion = 1;
 // Why a restore was refused (the messages of OpError, translated when shown; "{name}" is filled
 // with the document key).
 inline constexpr std::string_view kNotABackupText = trKey("This file is not a Varnel backup.");
+// A text that starts as this app writes a backup but stops being JSON part way: a copy cut short,
+// a disk that filled up while saving.
+inline constexpr std::string_view kDamagedBackupText = trKey("This backup is damaged or incomplete.");
 inline constexpr std::string_view kNewerBackupText =
     trKey("This backup was made by a newer version. Update the app first.");
 inline constexpr std::string_view kUnexpectedBackupFileText =
@@ -99,7 +102,9 @@ using BackupReader = std::function<size_t(char* out, size_t max)>;
 // a "version" that is not a number). A failed write throws StorageError with the folder
 // unchanged (a full disk among them), or CommitIncomplete when some documents had already been
 // replaced.
-void restoreBackup(DataStore& store, const BackupReader& read, const BackupClock& clock = nowLocal);
+// Gives a reader of the backup from its first byte; a refused backup may be read a second time.
+using BackupSource = std::function<BackupReader()>;
+void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock = nowLocal);
 // The same from the whole backup text.
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal);
 // The same from the backup file at `path`, read through the data folder's file steps.

@@ -506,7 +506,6 @@ TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
            R"({"settings.json":tru})",
            R"({"settings.json":01})",
            R"({"settings.json":1.})",
-           R"({"settings.json":"open})",
            R"({"settings.json":[1,]})",
            R"({"settings.json":{"a":1]})",
            R"({"settings.json":{"a"}})",
@@ -525,7 +524,6 @@ TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
   for (const std::string& text : std::vector<std::string>{
            backupWithDocs("{" + settings + "}") + ",",
            backupWithDocs("{" + settings + "}") + "}",
-           R"({"format":"halvorn-varnel-backup","docs":{})",
            R"({"format":"halvorn-varnel-backup",,"docs":{}})",
            R"({"format":"halvorn-varnel-backup" "docs":{}})",
            R"({"format":"halvorn-varnel-backup","docs":{},"extra":[1 2]})",
@@ -535,6 +533,35 @@ TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
            " ",
        })
     expectRefused(text, kNotABackupText);
+}
+
+// A backup of this app that ends early (a copy cut short) is refused as damaged, at whatever byte
+// it ends; one that ends before it could be told from any other file is not a backup.
+TEST(RestoreBackup, ABackupCutShortIsDamaged) {
+  SeededShop source;
+  source.put("customers", R"([{"id":"c1","name":"Ana \"Lima\"","phone":"+49 30"}])");
+  const std::string whole = source.backup();
+  const size_t startLength = std::string(R"({"format":"halvorn-varnel-backup")").size();
+  SeededShop shop;
+  const auto before = shop.snapshot();
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    const std::string_view expected = cut < startLength ? kNotABackupText : kDamagedBackupText;
+    try {
+      shop.restore(std::string_view(whole).substr(0, cut));
+      ADD_FAILURE() << "accepted at " << cut;
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message(), expected) << "cut at " << cut;
+    }
+    if (HasFailure()) return;  // one cut says enough
+  }
+  EXPECT_EQ(shop.snapshot(), before);
+  for (const std::string& text : std::vector<std::string>{
+           R"({"format":"halvorn-varnel-backup","docs":{})",
+           backupWithDocs(R"({"settings.json":"open})"),
+       })
+    expectRefused(text, kDamagedBackupText);
+  // Damage that is not a missing end keeps the general refusal.
+  expectRefused(backupWithDocs(R"({"settings.json":{"a":1]})"), kNotABackupText);
 }
 
 TEST(RestoreBackup, APeriodDocumentLargerThanAFixedOneIsRestored) {
@@ -879,7 +906,7 @@ TEST(RestoreBackup, ReadPartAfterPartRestoresTheSameAsAtOnce) {
   };
   Shop whole, parts;
   whole.restore(text);
-  restoreBackup(parts.store, BackupReader(trickle(text)), parts.clock());
+  restoreBackup(parts.store, BackupSource([&] { return BackupReader(trickle(text)); }), parts.clock());
   EXPECT_EQ(parts.snapshot(), whole.snapshot());
 
   const std::string broken = text.substr(0, text.size() / 2) + "\xE2\x82" + text.substr(text.size() / 2);
@@ -892,7 +919,7 @@ TEST(RestoreBackup, ReadPartAfterPartRestoresTheSameAsAtOnce) {
   Shop other;
   const auto before = other.snapshot();
   try {
-    restoreBackup(other.store, BackupReader(trickle(broken)), other.clock());
+    restoreBackup(other.store, BackupSource([&] { return BackupReader(trickle(broken)); }), other.clock());
   } catch (const BackupFormatError& e) {
     inParts = e.what();
   }
