@@ -280,7 +280,8 @@ constexpr size_t kReadBytes = 4 << 20;
 // its way in, so the first malformed sequence is found wherever it stands.
 class BackupStream {
  public:
-  explicit BackupStream(const BackupReader& read) : read_(read) {}
+  // `checkUtf8`: false for a text that was checked already.
+  BackupStream(const BackupReader& read, bool checkUtf8) : read_(read), checkUtf8_(checkUtf8) {}
 
   // The bytes read and not yet consumed.
   std::string_view window() const { return {buffer_.data() + pos_, end_ - pos_}; }
@@ -336,6 +337,10 @@ class BackupStream {
 
  private:
   void checkUtf8() {
+    if (!checkUtf8_) {
+      checked_ = end_;
+      return;
+    }
     size_t limit = end_;
     if (!eof_) {
       // A sequence cut by the end of what was read is checked once the rest of it is in.
@@ -357,6 +362,7 @@ class BackupStream {
   }
 
   const BackupReader& read_;
+  const bool checkUtf8_;
   std::vector<char> buffer_;
   size_t pos_ = 0, end_ = 0;
   size_t checked_ = 0;   // bytes of the buffer checked as UTF-8
@@ -939,13 +945,12 @@ bool ownBackupCutShort(const BackupSource& open) {
   return check.cutShort();
 }
 
-}  // namespace
-
-void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock) {
+// The restore of a backup read from `open`; `checkUtf8` is false for a text that was checked.
+void restoreFrom(DataStore& store, const BackupSource& open, const BackupClock& clock, bool checkUtf8) {
   const LocalTime now = clock();
   DataFolder& folder = store.folder();
   const BackupReader read = open();
-  BackupStream in(read);
+  BackupStream in(read, checkUtf8);
   BackupScan scan;
   // Every document is written to its prepared file beside its document as it is read; a refusal
   // or failure before the commit removes them all, so the folder is left as it was.
@@ -972,6 +977,8 @@ void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock
     throw;
   }
 }
+
+}  // namespace
 
 namespace {
 
@@ -1046,7 +1053,11 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
       return n;
     });
   };
-  restoreBackup(store, open, clock);
+  restoreFrom(store, open, clock, /*checkUtf8=*/false);
+}
+
+void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock) {
+  restoreFrom(store, open, clock, /*checkUtf8=*/true);
 }
 
 void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
@@ -1058,7 +1069,7 @@ void restoreBackupFile(DataStore& store, const std::string& path, const BackupCl
       return n;
     });
   };
-  restoreBackup(store, open, clock);
+  restoreFrom(store, open, clock, /*checkUtf8=*/true);
 }
 
 std::string_view backupTextOf(std::string_view bytes) {

@@ -105,7 +105,7 @@ using BackupReader = std::function<size_t(char* out, size_t max)>;
 // Gives a reader of the backup from its first byte; a refused backup may be read a second time.
 using BackupSource = std::function<BackupReader()>;
 void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock = nowLocal);
-// The same from the whole backup text.
+// The same from the whole backup text, already known to be UTF-8 (backupTextOf).
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal);
 // The same from the backup file at `path`, read through the data folder's file steps.
 void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal);

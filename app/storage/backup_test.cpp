@@ -59,6 +59,19 @@ std::string backupWithDocs(const std::string& docs, const std::string& version =
          R"(,"exportedAt":"2025-03-01T10:00:00.000","docs":)" + docs + "}";
 }
 
+// The bytes of a backup as a file gives them: in parts of `part` bytes, or of 1 to 7 bytes in turn
+// when `part` is 0.
+BackupSource sourceOf(std::string_view bytes, size_t part = SIZE_MAX) {
+  return [bytes, part] {
+    return BackupReader([bytes, part, at = size_t{0}, turn = size_t{0}](char* out, size_t max) mutable {
+      const size_t n = std::min({max, bytes.size() - at, part ? part : 1 + turn++ % 7});
+      std::memcpy(out, bytes.data() + at, n);
+      at += n;
+      return n;
+    });
+  };
+}
+
 const std::string kSettings = R"({"storeName":"Corner","currency":{"code":"EUR","symbol":"€","decimals":2,"symbolAfter":true}})";
 
 // ---- Names and building ---------------------------------------------------------------------
@@ -361,7 +374,8 @@ TEST(RestoreBackup, ARefusalFoundAfterDocumentsWereWrittenLeavesTheFolderAsItWas
       {"the format after the documents", R"({"docs":{)" + good + R"(},"format":"other"})", op, kNotABackupText},
       {"a newer version after the documents", R"({"format":"halvorn-varnel-backup","docs":{)" + good + R"(},"version":2})",
        op, kNewerBackupText},
-      {"text cut short", frame + R"(,"held.json":[)", op, kNotABackupText},
+      {"text cut short", frame + R"(,"held.json":[)", op, kDamagedBackupText},
+      {"a mismatched mark at the end", frame + R"(,"held.json":[}}})", op, kNotABackupText},
       {"a document the load refuses", frame + R"(,"held.json":[{"id":5}]}})", op, kUnreadableBackupText},
       {"a byte that is not UTF-8 at the end", frame + "}}\xFF", format},
       {"not UTF-8 after text that is not JSON", frame + "]]\xC3", format},
@@ -370,8 +384,10 @@ TEST(RestoreBackup, ARefusalFoundAfterDocumentsWereWrittenLeavesTheFolderAsItWas
     SCOPED_TRACE(c.what);
     SeededShop shop;
     const auto before = shop.snapshot();
+    // Read as a file is: its bytes, checked as UTF-8 on the way.
+    const BackupSource bytes = sourceOf(c.text);
     try {
-      shop.restore(c.text);
+      restoreBackup(shop.store, bytes, shop.clock());
       ADD_FAILURE() << "accepted";
     } catch (const OpError& e) {
       EXPECT_EQ(c.kind, op);
@@ -896,30 +912,23 @@ TEST(RestoreBackup, ReadPartAfterPartRestoresTheSameAsAtOnce) {
   source.put("settings", kSettings);  // the currency's symbol is three bytes of UTF-8
   source.store.loadAllData(source.now);
   const std::string text = source.backup();
-  auto trickle = [](std::string_view bytes) {
-    return [bytes, at = size_t{0}, turn = size_t{0}](char* out, size_t max) mutable {
-      const size_t n = std::min({max, bytes.size() - at, 1 + turn++ % 7});
-      std::memcpy(out, bytes.data() + at, n);
-      at += n;
-      return n;
-    };
-  };
   Shop whole, parts;
   whole.restore(text);
-  restoreBackup(parts.store, BackupSource([&] { return BackupReader(trickle(text)); }), parts.clock());
+  restoreBackup(parts.store, sourceOf(text, 0), parts.clock());
   EXPECT_EQ(parts.snapshot(), whole.snapshot());
 
   const std::string broken = text.substr(0, text.size() / 2) + "\xE2\x82" + text.substr(text.size() / 2);
   std::string atOnce, inParts;
   try {
-    Shop().restore(broken);
+    Shop shop;
+    restoreBackup(shop.store, sourceOf(broken), shop.clock());
   } catch (const BackupFormatError& e) {
     atOnce = e.what();
   }
   Shop other;
   const auto before = other.snapshot();
   try {
-    restoreBackup(other.store, BackupSource([&] { return BackupReader(trickle(broken)); }), other.clock());
+    restoreBackup(other.store, sourceOf(broken, 0), other.clock());
   } catch (const BackupFormatError& e) {
     inParts = e.what();
   }
