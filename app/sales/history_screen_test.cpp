@@ -359,20 +359,43 @@ TEST_F(RefundFlow, StoreCreditWithoutRestockCreditsTheAccountAndLeavesStock) {
   EXPECT_EQ(expectedCash(stored), 5000);
 }
 
-TEST_F(RefundFlow, AFieldThatDoesNotReadRefusesAndKeepsTheSheetOpen) {
+TEST_F(RefundFlow, AFieldThatDoesNotReadSaysSoAndRefundWaitsUntilItReads) {
   openRefund("S-000001");
+  QPushButton* refund = top()->findChild<QPushButton*>(QStringLiteral("submitRefund"));
+  QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine0"));
+  ASSERT_TRUE(refund && row);
+  QLabel* problem = row->findChild<QLabel*>(QStringLiteral("qtyProblem"));
+  ASSERT_TRUE(problem);
+  EXPECT_FALSE(problem->isVisible());
   for (const QString& bad : {QString(), QStringLiteral("abc"), QStringLiteral("3"), QStringLiteral("-1"),
                              QStringLiteral("1e9")}) {
+    typeQty(0, QStringLiteral("1"));  // a good figure first: never refunded in place of the shown one
     typeQty(0, bad);
+    TestWindow::settle();
+    EXPECT_TRUE(problem->isVisible()) << bad.toStdString();
+    EXPECT_EQ(problem->text(), QStringLiteral("Enter a quantity up to 2 for Green tea.")) << bad.toStdString();
+    EXPECT_TRUE(row->findChild<RefundQtyField*>()->invalid());
+    EXPECT_FALSE(refund->isEnabled()) << bad.toStdString();
     pressRefund();
-    EXPECT_EQ(w->host()->messageText(), QStringLiteral("Enter a quantity up to 2 for Green tea."))
-        << bad.toStdString();
-    EXPECT_TRUE(w->host()->messageIsError());
     EXPECT_EQ(topTitle(), QStringLiteral("Refund S-000001"));
     EXPECT_EQ(qtyField(0)->text(), bad);
   }
   EXPECT_TRUE(refundsIn(app.state->data()).empty());
   EXPECT_TRUE(refundsIn(app.readBack()).empty());
+
+  // Leaving the line out, or typing what can come back, lets "Refund" act again.
+  click(tick(0));
+  EXPECT_FALSE(problem->isVisible());
+  EXPECT_TRUE(refund->isEnabled());
+  click(tick(0));
+  typeQty(0, QStringLiteral("7"));
+  EXPECT_FALSE(refund->isEnabled());
+  typeQty(0, QStringLiteral("2"));
+  EXPECT_FALSE(problem->isVisible());
+  EXPECT_FALSE(row->findChild<RefundQtyField*>()->invalid());
+  ASSERT_TRUE(refund->isEnabled());
+  pressRefund();
+  ASSERT_EQ(refundsIn(app.readBack()).size(), 1u);
 }
 
 TEST_F(RefundFlow, ALineTypedAsZeroIsLeftOutAndNothingChosenIsRefused) {

@@ -237,6 +237,20 @@ void RefundQtyField::changeEvent(QEvent* event) {
     // The fixed text fades with the field.
     suffix_->setEnabled(isEnabled());
   }
+  if (event->type() == QEvent::PaletteChange && invalid_) applyOutline();  // light <-> dark
+}
+
+void RefundQtyField::setInvalid(bool invalid) {
+  if (invalid == invalid_) return;
+  invalid_ = invalid;
+  applyOutline();
+}
+
+void RefundQtyField::applyOutline() {
+  // Only this frame's outline: the line edit and the suffix inside keep the theme's look.
+  setStyleSheet(invalid_ ? QStringLiteral("QFrame[fieldFrame=\"true\"] { border: 2px solid %1; padding: 0px 14px; }")
+                               .arg(statusColorsOf(this).negative.name())
+                         : QString());
 }
 
 }  // namespace varnel
