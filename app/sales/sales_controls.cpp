@@ -248,9 +248,12 @@ void RefundQtyField::setInvalid(bool invalid) {
 
 void RefundQtyField::applyOutline() {
   // Only this frame's outline: the line edit and the suffix inside keep the theme's look.
-  setStyleSheet(invalid_ ? QStringLiteral("QFrame[fieldFrame=\"true\"] { border: 2px solid %1; padding: 0px 14px; }")
-                               .arg(statusColorsOf(this).negative.name())
-                         : QString());
+  const QString sheet =
+      invalid_ ? QStringLiteral("QFrame[fieldFrame=\"true\"] { border: 2px solid %1; padding: 0px 14px; }")
+                     .arg(statusColorsOf(this).negative.name())
+               : QString();
+  // Setting a style sheet changes the palette, which comes back here: set it only when it differs.
+  if (sheet != styleSheet()) setStyleSheet(sheet);
 }
 
 }  // namespace varnel
