@@ -165,6 +165,8 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
         QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
       }
       shots.shoot(*till, "21_payment_change");
+      if (auto* add = till->inSheet<QAbstractButton>("addPayment")) add->click();
+      shots.shoot(*till, "21b_payment_added");
       if (auto* complete = till->inSheet<QAbstractButton>("completeSale")) complete->click();
       shots.shoot(*till, "22_completion");
     }
