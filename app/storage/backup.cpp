@@ -1,22 +1,21 @@
 #include "storage/backup.h"
 
-#include <fcntl.h>
+#ifndef _WIN32
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
 #include "model/placeholders.h"
 #include "model/record_id.h"
+#include "storage/system_file.h"
 
 namespace varnel {
 
@@ -568,14 +567,13 @@ std::set<std::string> daysAfterRestore(DataFolder& device, CheckFolder& check,
 size_t expectedBackupSize(DataFolder& folder, const std::vector<std::string>& names) {
   size_t total = 128;
   for (const auto& name : names) {
-    std::error_code ec;
-    uintmax_t size = 0;
+    std::optional<uint64_t> size;
     try {
-      size = std::filesystem::file_size(folder.documentFile(name), ec);
+      size = fileSize(folder.documentFile(name));
     } catch (const std::exception&) {
       continue;  // an invalid name or no data folder: the document reads as absent anyway
     }
-    if (!ec) total += static_cast<size_t>(size) + name.size() + 4;
+    if (size) total += static_cast<size_t>(*size) + name.size() + 4;
   }
   return total;
 }
@@ -583,12 +581,17 @@ size_t expectedBackupSize(DataFolder& folder, const std::vector<std::string>& na
 // Asks for huge pages behind a large buffer about to be filled: on some machines (virtual ones
 // above all) faulting in hundreds of MB page by page costs seconds, twenty times the copy itself.
 void preferHugePages(char* data, size_t size) {
+#ifdef _WIN32
+  (void)data;
+  (void)size;
+#else
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
   if (size < 4 * kHugePage) return;
   const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
   // Only advice: where the system has no huge pages the buffer is filled as before.
   if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace
@@ -677,58 +680,34 @@ std::string buildBackup(DataStore& store, const BackupClock& clock, size_t maxBy
 }
 
 void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock, size_t maxBytes) {
-  auto fail = [&](const std::string& what) -> StorageError {
-    return StorageError(what + " " + path + ": " + std::strerror(errno));
-  };
   // A new name beside the chosen one, so that the rename at the end stays in one folder.
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+  OutputFile file;
+  bool created = false;
+  for (int attempt = 0; !created && attempt < 8; ++attempt) {
     temp = path + "." + newRecordId() + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throw fail("cannot write");
+    created = file.createNew(temp);
   }
-  if (fd < 0) throw fail("cannot write");
+  if (!created) throw StorageError("cannot write " + path + ": no free temporary name");
   try {
     // A file replaced keeps its permissions; a new one gets the user's usual ones.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-      (void)::fchmod(fd, existing.st_mode & 07777);
-    off_t offset = 0;
+    file.keepPermissionsOf(path);
     writeBackup(
         store,
         [&](std::string_view chunk) {
-          const off_t start = offset;
-          while (!chunk.empty()) {
-            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw fail("cannot write");
-            chunk.remove_prefix(static_cast<size_t>(n));
-            offset += n;
-          }
+          file.write(chunk);
           // The disk starts on this part while the next is built, so the flush at the end is short.
-          ::sync_file_range(fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
+          file.startFlush();
         },
         clock, maxBytes);
-    if (::fsync(fd) != 0) throw fail("cannot flush");
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) throw fail("cannot write");
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw fail("cannot replace");
+    file.flushAndClose();
+    replaceFile(temp, path);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
+    removeFileQuietly(temp);
     throw;
   }
   // The new name is made durable too; the file is complete under it already.
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  if (dir.empty()) dir = ".";
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    const int synced = ::fsync(dirFd);
-    ::close(dirFd);
-    if (synced != 0) throw fail("cannot flush the folder of");
-  }
+  flushFolderOf(path);
 }
 
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
@@ -808,41 +787,28 @@ std::string_view backupTextOf(std::string_view bytes) {
 std::string decodeBackupBytes(std::string_view bytes) { return std::string(backupTextOf(bytes)); }
 
 std::optional<std::string> readBackupFile(const std::string& path, size_t maxBytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw StorageError(path + ": " + std::strerror(errno));
+  InputFile file;
+  file.open(path);
   std::string bytes;
-  try {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw StorageError(path + ": " + std::strerror(errno));
-    // Read in one piece when the size is known; a file that grows meanwhile is still never read
-    // past the limit.
-    const size_t expected = static_cast<size_t>(std::max<off_t>(st.st_size, 0));
-    if (expected > maxBytes) {
-      ::close(fd);
-      return std::nullopt;
+  // Read in one piece when the size is known; a file that grows meanwhile is still never read
+  // past the limit.
+  const uint64_t expected = file.size();
+  if (expected > maxBytes) return std::nullopt;
+  bytes.reserve(std::max<size_t>(static_cast<size_t>(expected) + 1, 1 << 16));
+  preferHugePages(bytes.data(), bytes.capacity());
+  bytes.resize(bytes.capacity());
+  size_t done = 0;
+  for (;;) {
+    if (done == bytes.size()) {
+      if (done > maxBytes) break;
+      bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
     }
-    bytes.reserve(std::max<size_t>(expected + 1, 1 << 16));
-    preferHugePages(bytes.data(), bytes.capacity());
-    bytes.resize(bytes.capacity());
-    size_t done = 0;
-    for (;;) {
-      if (done == bytes.size()) {
-        if (done > maxBytes) break;
-        bytes.resize(std::min(bytes.size() * 2, maxBytes + 1));
-      }
-      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw StorageError(path + ": " + std::strerror(errno));
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    if (done > maxBytes) return std::nullopt;
-    bytes.resize(done);
-  } catch (...) {
-    ::close(fd);
-    throw;
+    const size_t n = file.read(bytes.data() + done, bytes.size() - done);
+    if (n == 0) break;
+    done += n;
   }
+  if (done > maxBytes) return std::nullopt;
+  bytes.resize(done);
   return bytes;
 }
 

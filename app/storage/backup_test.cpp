@@ -555,6 +555,22 @@ TEST(SaveBackupFile, AFailedBackupLeavesTheFileAsItWasAndNoTemporaryFile) {
   EXPECT_THROW(saveBackupFile(shop.store, out.path() + "/missing/b.json", shop.clock()), StorageError);
 }
 
+// A backup saved under a name in any script (the user's folder, the name typed in the dialog) is
+// written under that name and read back from it.
+TEST(SaveBackupFile, ANameInAnyScriptIsWrittenAndReadBack) {
+  Shop shop;
+  shop.put("settings", kSettings);
+  for (const char* name : {"Jos\xC3\xA9/copie \xC3\xA9t\xC3\xA9.json", "\xE6\x9D\xB1\xE4\xBA\xAC/\xE6\x8E\xA7\xE3\x81\x88.json"}) {
+    TempDir out;
+    const std::string file = out.path() + "/" + name;
+    fs::create_directories(testing::u8path(file).parent_path());
+    saveBackupFile(shop.store, file, shop.clock());
+    saveBackupFile(shop.store, file, shop.clock());  // over the first
+    EXPECT_EQ(readBackupFile(file), shop.backup()) << name;
+    EXPECT_TRUE(testing::fileExists(file)) << name;
+  }
+}
+
 TEST(ReadBackupFile, ReadsWholeFilesUpToTheLimit) {
   TempDir dir;
   const std::string file = dir.path() + "/b.json";

@@ -1,18 +1,11 @@
 #include "storage/data_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <algorithm>
-#include <filesystem>
+
+#include "model/local_time.h"
+#include "storage/native_path.h"
 
 namespace varnel {
-
-namespace fs = std::filesystem;
 
 const std::string& validateDocumentName(const std::string& name) {
   auto bad = [&]() -> const std::string& {
@@ -53,13 +46,13 @@ const std::string& DataFolder::dataDirectory() {
   dir += name_;
   // Each missing folder of the path is created private to the user, and its parent flushed so the
   // new folder survives a power cut; a file in the way fails here rather than at the first write.
-  fs::path current;
-  for (const auto& part : fs::path(dir)) {
-    const fs::path parent = current;
-    current /= part;
-    if (current.empty() || ops_->isDirectory(current.string())) continue;
-    ops_->makeDirectory(current.string());
-    if (!parent.empty()) ops_->syncDirectory(parent.string());
+  // The path is UTF-8 text and is split as text: the folders' names reach the system unchanged.
+  const std::vector<std::string> chain = folderChain(dir);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (ops_->isDirectory(chain[i])) continue;
+    ops_->makeDirectory(chain[i]);
+    const std::string parent = i > 0 ? chain[i - 1] : parentPath(chain[i]);
+    if (!parent.empty()) ops_->syncDirectory(parent);
   }
   directory_ = dir;
   return *directory_;
@@ -136,11 +129,10 @@ std::vector<std::string> DataFolder::listDocuments() {
 }
 
 std::string DataFolder::asideName(const std::string& file, const std::string& suffix) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  // YYYYMMDD-HHMMSS of the local clock.
+  const std::string iso = formatIsoTime(nowLocal());
+  std::string stamp = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2) + "-" + iso.substr(11, 2) +
+                      iso.substr(14, 2) + iso.substr(17, 2);
   std::string base = file + suffix + stamp;
   std::string target = base;
   for (int n = 2; ops_->exists(target); ++n) target = base + "-" + std::to_string(n);

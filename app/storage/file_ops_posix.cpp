@@ -1,4 +1,7 @@
+// The data folder's files on POSIX systems.
 #include "storage/file_ops.h"
+
+#ifndef _WIN32
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -154,3 +157,5 @@ std::shared_ptr<FileOps> systemFileOps() {
 }
 
 }  // namespace varnel
+
+#endif  // !_WIN32
