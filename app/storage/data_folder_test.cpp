@@ -427,9 +427,13 @@ TEST(DataFolderSharing, ASaveWhileAnotherProgramHasTheFileOpen) {
       EXPECT_THAT(e.what(), HasSubstr("products.json.json")) << c.what;
     }
     holder.end();
-    if (c.outcome != savesOrFails) EXPECT_EQ(saved, c.outcome == saves) << c.what;
+    if (c.outcome != savesOrFails) {
+      EXPECT_EQ(saved, c.outcome == saves) << c.what;
+    }
     EXPECT_EQ(folder.readDocumentText("products.json"), saved ? "[2]" : "[1]") << c.what;
-    if (saved) EXPECT_FALSE(fileExists(file + ".tmp")) << c.what;
+    if (saved) {
+      EXPECT_FALSE(fileExists(file + ".tmp")) << c.what;
+    }
     // Once the other program has let go, the next save goes through.
     folder.writeDocumentText("products.json", "[3]");
     EXPECT_EQ(folder.readDocumentText("products.json"), "[3]") << c.what;

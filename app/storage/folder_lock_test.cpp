@@ -94,7 +94,9 @@ TEST(FolderLock, AnotherProgramWithTheLockFileOpenIsNotAnotherCopy) {
     EXPECT_EQ(lock.held(), c.acquired) << c.share;
     // While the app holds it, the holder ending changes nothing, and a copy is still kept out.
     holder.end();
-    if (c.acquired) EXPECT_FALSE(OtherCopy(path).holds()) << c.share;
+    if (c.acquired) {
+      EXPECT_FALSE(OtherCopy(path).holds()) << c.share;
+    }
   }
 }
 
