@@ -310,6 +310,7 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
   chipArea_->setFixedHeight(48);
   chipArea_->viewport()->setAutoFillBackground(false);
   chipArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  chipArea_->setFocusPolicy(Qt::NoFocus);
   chipRow_ = new QWidget();
   chipRow_->setAutoFillBackground(false);
   chipLayout_ = new QHBoxLayout(chipRow_);
@@ -325,6 +326,8 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
   grid_ = new ProductGridView(stack_);
   grid_->setObjectName(QStringLiteral("productGrid"));
   grid_->setModel(model_);
+  // A tap adds the product and leaves the focus in the search field; Tab still reaches the grid.
+  grid_->setFocusPolicy(Qt::TabFocus);
   stack_->addWidget(grid_);
   connect(grid_, &QListView::clicked, this, [this](const QModelIndex& index) { tapRow(index); });
   connect(grid_, &QListView::activated, this, [this](const QModelIndex& index) {
@@ -481,6 +484,7 @@ void ProductPanel::rebuildChips() {
   if (chipCategories_.empty()) return;
   auto add = [this](const QString& text, bool selected, std::optional<std::string> value) {
     auto* chip = new ChoiceChip(text, selected, chipRow_);
+    chip->setFocusPolicy(Qt::TabFocus);
     chip->setObjectName(value ? QStringLiteral("categoryChip") : QStringLiteral("allChip"));
     chip->setProperty("category", value ? qs(*value) : QString());
     chipLayout_->addWidget(chip, 0, Qt::AlignVCenter);
@@ -538,6 +542,9 @@ void ProductPanel::submitSearch() {
     showMessage(this,
                 qs(context_.tr("No product matches \"{t}\".", {{"t", std::string(trimText(text))}})),
                 true);
+    // The text stays for the cashier to see, selected, so that the next scan replaces it
+    // instead of being appended to it.
+    search_->selectAll();
   }
   // The grid follows at the next turn of the event loop, with every other rebuild this caused,
   // so that the cart shows the scanned line first.

@@ -116,6 +116,10 @@ std::optional<LineChange> readLineChange(std::string_view qtyText, std::string_v
   const std::optional<double> qty = parseQty(qtyText);
   const std::optional<int64_t> price = parseMoney(priceText, currency);
   if (!qty || !(*qty > 0) || !price || *price < 0) return std::nullopt;
+  // A line that would come to more than any amount the till reads is refused here, rather than
+  // kept with a total that saturates.
+  const double limit = kMaxMoneyUnits * static_cast<double>(currencyFactor(currency));
+  if (*qty * static_cast<double>(*price) > limit) return std::nullopt;
   return LineChange{*qty, *price};
 }
 
