@@ -277,7 +277,10 @@ class PaymentBody : public QWidget {
   // anyone types) is not an amount of money. Its Enter does not complete or add anything; the
   // field gets back what it held before the scan, selected, and the cashier is told.
   bool scanRefused(QKeyEvent* key) {
-    const int64_t now = keyClock_.elapsed();
+    // The platform's time of the key, when it gives one: it is when the key was struck, not
+    // when this sheet got round to it after drawing what the keys before it changed.
+    const int64_t now = key->timestamp() != 0 ? static_cast<int64_t>(key->timestamp())
+                                              : keyClock_.elapsed();
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
       const bool scanned = scan_.enterEndsScan(now);
       scan_.clear();

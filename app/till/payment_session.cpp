@@ -17,7 +17,7 @@ constexpr std::string_view kFarAbove = trKey("That is far more than is due. Chec
 }  // namespace
 
 bool ScanDetector::key(int64_t atMillis) {
-  const bool fresh = last_ < 0 || atMillis - last_ > kScanKeyGapMillis;
+  const bool fresh = last_ < 0 || atMillis < last_ || atMillis - last_ > kScanKeyGapMillis;
   run_ = fresh ? 1 : run_ + 1;
   last_ = atMillis;
   return fresh;
