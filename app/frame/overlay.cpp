@@ -195,6 +195,8 @@ class SheetScroll : public QScrollArea {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The controls inside take the focus; the area itself would take a Tab and show nothing.
+    setFocusPolicy(Qt::NoFocus);
   }
   void setBody(QWidget* body) { body_ = body; }
   bool hasHeightForWidth() const override { return true; }

@@ -244,6 +244,17 @@ ProductGridView::ProductGridView(QWidget* parent) : QListView(parent) {
   relayoutTiles();
 }
 
+void ProductGridView::ensureCurrent() {
+  if (!model() || currentIndex().isValid() || model()->rowCount() == 0) return;
+  selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void ProductGridView::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  ensureCurrent();
+  viewport()->update();
+}
+
 void ProductGridView::setTileHeight(int height) {
   if (height == tileHeight_) return;
   tileHeight_ = height;
@@ -329,6 +340,9 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
   // A tap adds the product and leaves the focus in the search field; Tab still reaches the grid.
   grid_->setFocusPolicy(Qt::TabFocus);
   stack_->addWidget(grid_);
+  connect(model_, &QAbstractItemModel::modelReset, grid_, [this] {
+    if (grid_->hasFocus()) grid_->setCurrentIndex(model_->index(0, 0));
+  });
   connect(grid_, &QListView::clicked, this, [this](const QModelIndex& index) { tapRow(index); });
   connect(grid_, &QListView::activated, this, [this](const QModelIndex& index) {
     // A mouse click is already handled by `clicked`; Enter on a focused tile comes here.

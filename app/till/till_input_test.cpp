@@ -364,5 +364,27 @@ TEST(TillInput, EnterInTheDiscountSheetApplies) {
   EXPECT_DOUBLE_EQ(c.till.cart().discount.percent, 10);
 }
 
+
+TEST(TillInput, TabReachesOnlyControlsThatShowTheFocus) {
+  Cashier c;
+  c.scan(kBreadCode);
+  bool reachedGrid = false;
+  for (int i = 0; i < 20; ++i) {
+    c.key(Qt::Key_Tab);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    SCOPED_TRACE(focus->metaObject()->className() + (" " + focus->objectName().toStdString()));
+    if (auto* grid = qobject_cast<ProductGridView*>(focus)) {
+      reachedGrid = true;
+      // A focused grid shows the ring on its current tile, so it must have one.
+      EXPECT_TRUE(grid->currentIndex().isValid());
+      continue;
+    }
+    // A bare scroll area draws no ring: it must not take the focus.
+    EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(focus), nullptr);
+  }
+  EXPECT_TRUE(reachedGrid);
+}
+
 }  // namespace
 }  // namespace varnel

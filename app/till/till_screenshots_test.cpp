@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "frame/controls.h"
 #include "frame/qt_services.h"
 #include "frame/theme.h"
 #include "till/till_sheets.h"
@@ -30,6 +31,7 @@ struct Look {
   const char* name;
   bool dark;
   bool arabic;
+  const char* language = "";
 };
 
 class TillShots {
@@ -45,12 +47,13 @@ class TillShots {
 
   std::unique_ptr<TillFixture> make() {
     testing::FakeServicesSetup setup;
+    const std::string language = look_.arabic ? "ar" : look_.language;
     for (const char* area : {"", "till/", "receipt/", "sales/", "products/", "customers/"}) {
-      const std::string path = std::string("assets/l10n/") + area + "ar.json";
+      if (language.empty()) break;
+      const std::string path = std::string("assets/l10n/") + area + language + ".json";
       setup.assets[path] = sourceFile(path);
     }
-    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup),
-                                              look_.arabic ? "ar" : "");
+    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup), language);
     till->state().addExampleProducts();
     till->settle();
     return till;
@@ -89,7 +92,10 @@ void fillLongCart(TillFixture& till) {
 
 TEST(TillScreenshots, DISABLED_Screenshots) {
   loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
-  const Look looks[] = {{"light", false, false}, {"dark", true, false}, {"arabic", false, true}};
+  const Look looks[] = {{"light", false, false},
+                        {"dark", true, false},
+                        {"arabic", false, true},
+                        {"german", false, false, "de"}};
   for (const Look& look : looks) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{600, 800}, std::pair{360, 740}}) {
       TillShots shots(look, w, h);
@@ -129,6 +135,40 @@ TEST(TillScreenshots, DISABLED_Screenshots) {
       panel = till->cartPanel();
       panel->openHeldSales();
       shots.shoot(*till, "08_held_sales");
+      QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+      till->settle();
+
+      // Keyboard focus on a sheet's button and on the product grid.
+      if (till->screen->wide()) {
+        till->state().addToCart(*till->state().data().products.begin());
+        till->settle();
+        openLineEditor(*till->app.context, till->cartPanel(), till->cart().lines[0].key);
+        till->settle();
+        if (auto* save = till->inSheet<QPushButton>("saveLine")) save->setFocus(Qt::TabFocusReason);
+        shots.shoot(*till, "09_line_editor_save_focused");
+        QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+        till->screen->productPanel()->grid()->setFocus(Qt::TabFocusReason);
+        shots.shoot(*till, "10_grid_focused");
+      } else {
+        till->state().addToCart(*till->state().data().products.begin());
+        till->screen->openCartPage();
+      }
+      // Payment: a far too large amount refused, then a cash payment with change.
+      till->cartPanel()->payButton()->click();
+      shots.shoot(*till, "11_payment");
+      if (auto* field = till->inSheet<MoneyField>("paymentAmount")) {
+        field->lineEdit()->selectAll();
+        // Typed at a person's pace: a burst would be taken for a scan.
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 40);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 40);
+        shots.shoot(*till, "12_payment_far_too_much");
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
+        till->settle();
+        shots.shoot(*till, "13_payment_change_to_give");
+      }
+      if (auto* complete = till->inSheet<QPushButton>("completeSale")) complete->click();
+      shots.shoot(*till, "14_completion");
     }
   }
 }
