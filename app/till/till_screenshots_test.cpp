@@ -7,12 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
-#include "frame/controls.h"
 #include "frame/qt_services.h"
 #include "frame/theme.h"
+#include "frame/controls.h"
+#include "till/payment_sheet.h"
 #include "till/till_sheets.h"
 #include "till/till_test_util.h"
 
@@ -31,7 +33,7 @@ struct Look {
   const char* name;
   bool dark;
   bool arabic;
-  const char* language = "";
+  const char* language = "ar";  // the language of a look that is not English
 };
 
 class TillShots {
@@ -47,13 +49,13 @@ class TillShots {
 
   std::unique_ptr<TillFixture> make() {
     testing::FakeServicesSetup setup;
-    const std::string language = look_.arabic ? "ar" : look_.language;
-    for (const char* area : {"", "till/", "receipt/", "sales/", "products/", "customers/"}) {
-      if (language.empty()) break;
-      const std::string path = std::string("assets/l10n/") + area + language + ".json";
+    const std::string code = look_.language;
+    for (const char* area : {"", "till/", "receipt/", "sales/", "products/", "customers/", "settings/"}) {
+      const std::string path = std::string("assets/l10n/") + area + code + ".json";
       setup.assets[path] = sourceFile(path);
     }
-    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup), language);
+    const bool translated = look_.arabic || code != "ar";
+    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup), translated ? code : "");
     till->state().addExampleProducts();
     till->settle();
     return till;
@@ -92,10 +94,7 @@ void fillLongCart(TillFixture& till) {
 
 TEST(TillScreenshots, DISABLED_Screenshots) {
   loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
-  const Look looks[] = {{"light", false, false},
-                        {"dark", true, false},
-                        {"arabic", false, true},
-                        {"german", false, false, "de"}};
+  const Look looks[] = {{"light", false, false}, {"dark", true, false}, {"arabic", false, true}};
   for (const Look& look : looks) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{600, 800}, std::pair{360, 740}}) {
       TillShots shots(look, w, h);
@@ -137,7 +136,6 @@ TEST(TillScreenshots, DISABLED_Screenshots) {
       shots.shoot(*till, "08_held_sales");
       QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
       till->settle();
-
       // Keyboard focus on a sheet's button and on the product grid.
       if (till->screen->wide()) {
         till->state().addToCart(*till->state().data().products.begin());
@@ -149,26 +147,47 @@ TEST(TillScreenshots, DISABLED_Screenshots) {
         QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
         till->screen->productPanel()->grid()->setFocus(Qt::TabFocusReason);
         shots.shoot(*till, "10_grid_focused");
-      } else {
-        till->state().addToCart(*till->state().data().products.begin());
-        till->screen->openCartPage();
       }
-      // Payment: a far too large amount refused, then a cash payment with change.
-      till->cartPanel()->payButton()->click();
-      shots.shoot(*till, "11_payment");
-      if (auto* field = till->inSheet<MoneyField>("paymentAmount")) {
+    }
+  }
+}
+
+// The payment sheet with change to give, and the completion sheet with its receipt, for the
+// words of money ("Change") and the order of amounts and Latin names right to left.
+TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
+  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+  const Look looks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
+                        {"de_light", false, false, "de"}, {"ar_light", false, true},
+                        {"ar_dark", true, true}};
+  for (const Look& look : looks) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
+      TillShots shots(look, w, h);
+      auto till = shots.make();
+      Product oil("Olive oil, extra virgin", 1299);
+      oil.stock = 10;
+      till->state().saveProduct(oil);
+      till->state().addToCart(till->state().data().products.find(oil.id));
+      till->state().addToCart(*till->state().data().products.begin());
+      till->settle();
+      if (!till->screen->wide()) till->screen->openCartPage();
+      shots.shoot(*till, "20_cart");
+      payCart(*till->app.context, till->screen, {}, {});
+      till->settle();
+      auto* field = till->inSheet<MoneyField>("paymentAmount");
+      if (field) {
+        // Typed at a person's pace (a burst would be taken for a scan), and far too much.
         field->lineEdit()->selectAll();
-        // Typed at a person's pace: a burst would be taken for a scan.
         QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 40);
         QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 40);
-        shots.shoot(*till, "12_payment_far_too_much");
+        shots.shoot(*till, "21a_payment_far_too_much");
         field->lineEdit()->selectAll();
         QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
-        till->settle();
-        shots.shoot(*till, "13_payment_change_to_give");
       }
-      if (auto* complete = till->inSheet<QPushButton>("completeSale")) complete->click();
-      shots.shoot(*till, "14_completion");
+      shots.shoot(*till, "21_payment_change");
+      if (auto* add = till->inSheet<QAbstractButton>("addPayment")) add->click();
+      shots.shoot(*till, "21b_payment_added");
+      if (auto* complete = till->inSheet<QAbstractButton>("completeSale")) complete->click();
+      shots.shoot(*till, "22_completion");
     }
   }
 }
