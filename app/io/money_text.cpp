@@ -14,6 +14,7 @@ namespace varnel {
 namespace {
 
 // The largest size `parseMoney` accepts, in whole currency units.
+constexpr double kMaxMoneyUnits = 1e12;
 // The largest quantity a user may type.
 constexpr double kMaxQty = 1'000'000.0;
 

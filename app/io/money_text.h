@@ -39,8 +39,6 @@ std::string formatMoneyPlain(int64_t amount, const Currency& currency);
 // number or whose size is above 1e12 whole units. Negative amounts are read; callers decide
 // whether they are allowed.
 std::optional<int64_t> parseMoney(std::string_view text, const Currency& currency);
-// The largest amount that money text reads, in whole units of the currency.
-inline constexpr double kMaxMoneyUnits = 1e12;
 
 // A quantity for display: whole values without a point ("3"), others to at most three decimals
 // without trailing zeros ("1.5", "2.346"). A value that is not finite shows as "0".
