@@ -563,9 +563,10 @@ TEST(Sheet, OnceTouchedTheDialogKeepsItsTopEdgeWhileItsContentChanges) {
 
 TEST(Sheet, TheSecondPressOfADoubleClickThatClosedItReachesNothingBelow) {
   TestWindow w(1280, 720);
+  // A button over the whole window's content, under the host.
   auto* below = new QPushButton(QStringLiteral("Below"), w.window());
-  below->setMinimumHeight(600);
-  w.window()->layout()->addWidget(below);
+  below->setGeometry(w.window()->rect());
+  below->show();
   TestWindow::settle();
   int clicks = 0;
   QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
@@ -576,7 +577,7 @@ TEST(Sheet, TheSecondPressOfADoubleClickThatClosedItReachesNothingBelow) {
   const QPoint save = centreIn(sheet.save, w.window());
   pressAt(w.window(), save);
   ASSERT_TRUE(sheet.result.has_value());
-  ASSERT_EQ(w.window()->childAt(save), below) << "the press would land on the button below";
+  ASSERT_TRUE(below->geometry().contains(save)) << "the press would land on the button below";
   pressAt(w.window(), save);
   EXPECT_EQ(clicks, 0);
   // A press elsewhere, or the same place after the double-click time, is a press of its own.
