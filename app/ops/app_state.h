@@ -86,6 +86,9 @@ class AppState {
   std::string translate(std::string_view text, const Placeholders& values = {}) const {
     return translator_.translate(text, values);
   }
+  std::string translateIn(std::string_view area, std::string_view text, const Placeholders& values = {}) const {
+    return translator_.translateIn(area, text, values);
+  }
   bool loaded() const { return loaded_; }
   const std::optional<std::string>& loadError() const { return loadError_; }
   // True while stored documents must not be overwritten (the load failed and no restore succeeded).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <string>
 
@@ -295,6 +297,21 @@ TEST(ProductsOverview, RowTexts) {
   p.barcode = "0000000000017";
   p.price = 123456;
   EXPECT_EQ(productSubtitle(p, kUsd, english), "$1,234.56 \u00B7 0000000000017");
+
+  // Right to left: "SKU-00196 · 4674935091868 رمز الصنف" ran the code, the barcode and the label
+  // together. Each part is its own isolated run, the SKU inside its sentence too.
+  Translator arabic;
+  arabic.loadTranslations("ar", [](std::string_view path) -> std::optional<std::string> {
+    if (path == "assets/l10n/ar.json") return R"({"SKU {sku}": "رمز الصنف {sku}"})";
+    return std::nullopt;
+  });
+  p.sku = "SKU-00196";
+  p.barcode = "4674935091868";
+  p.category = "Oils, vinegars";
+  const std::string fsi = "\u2068", pdi = "\u2069";
+  EXPECT_EQ(productSubtitle(p, kUsd, arabic),
+            fsi + "$1,234.56" + pdi + " \u00B7 " + fsi + "Oils, vinegars" + pdi + " \u00B7 " + fsi +
+                "رمز الصنف " + fsi + "SKU-00196" + pdi + pdi + " \u00B7 " + fsi + "4674935091868" + pdi);
 }
 
 // ---- Receiving stock --------------------------------------------------------------------------

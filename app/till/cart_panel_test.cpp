@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <string>
 
 #include "frame/form_controls.h"
@@ -487,6 +488,19 @@ TEST_F(CartPanelTest, HeldSalesHoldResumeAndDelete) {
   till.click(till.host->topLayer()->findChildren<QToolButton*>(QStringLiteral("deleteHeld"))[0]);
   EXPECT_TRUE(till.inSheet<QLabel>("noHeldSales")->isVisible());
   EXPECT_FALSE(panel()->heldButton()->isEnabled());
+}
+
+TEST_F(CartPanelTest, HoldingASaleWhoseSaveFailsSaysSoAndLogsIt) {
+  // The held sales' document cannot be written: its temporary file's place is a folder.
+  std::filesystem::create_directories(till.app.folder() + "/varnel/held.json.json.tmp");
+  const size_t logged = till.app.log.entries.size();
+  panel()->holdAction()->trigger();
+  till.settle();
+  EXPECT_EQ(till.state().data().held.size(), 1u);  // held in memory, written by the next save
+  EXPECT_TRUE(till.message().startsWith(QStringLiteral("Something went wrong: "))) << till.message().toStdString();
+  EXPECT_TRUE(till.host->messageIsError());
+  ASSERT_GT(till.app.log.entries.size(), logged);
+  EXPECT_EQ(till.app.log.entries.back().rfind("Varnel error: ", 0), 0u) << till.app.log.entries.back();
 }
 
 }  // namespace
