@@ -66,7 +66,7 @@ std::string productSubtitle(const Product& product, const Currency& currency,
 // ---- Reading typed figures --------------------------------------------------------------------
 
 std::optional<double> readRealNumber(std::string_view text) {
-  return readDecimalReal(trimText(text));
+  return readGroupedReal(trimText(text));
 }
 
 std::optional<double> readStockFigure(std::string_view text) {

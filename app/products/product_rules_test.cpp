@@ -57,6 +57,11 @@ TEST(ProductForm, FieldsThatAreRefused) {
       {"price -1", [](ProductFormTexts& t) { t.price = "-1"; }, "Enter a name and a selling price."},
       {"price letters", [](ProductFormTexts& t) { t.price = "abc"; }, "Enter a name and a selling price."},
       {"price 0", [](ProductFormTexts& t) { t.price = "0"; }, ""},
+      // A decimal comma is refused, never read as a price 100 times too large.
+      {"price 2,49", [](ProductFormTexts& t) { t.price = "2,49"; }, "Enter a name and a selling price."},
+      {"price 1,249.00", [](ProductFormTexts& t) { t.price = "1,249.00"; }, ""},
+      {"cost 800,00", [](ProductFormTexts& t) { t.cost = "800,00"; },
+       "Enter the cost price as an amount, or leave it empty."},
       {"tax 7.5%", [](ProductFormTexts& t) { t.taxRate = "7.5%"; }, ""},
       {"tax 100", [](ProductFormTexts& t) { t.taxRate = "100"; }, ""},
       {"tax 100.5", [](ProductFormTexts& t) { t.taxRate = "100.5"; }, "Tax rate must be 0 to 100."},
@@ -206,6 +211,7 @@ TEST(CountedQuantity, TheQuantityRule) {
       {"   ", std::nullopt, "Enter a number."},
       {"abc", std::nullopt, "Enter a number."},
       {"1,5", std::nullopt, "Enter a number."},
+      {"1,250", 1250.0, ""},  // a grouping comma, as in amounts
       {"inf", std::nullopt, "Enter a number."},
       {"1000000.1", std::nullopt, "Enter a number between -1,000,000 and 1,000,000."},
       {"1e9", std::nullopt, "Enter a number between -1,000,000 and 1,000,000."},

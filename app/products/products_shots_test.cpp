@@ -115,7 +115,7 @@ TEST(ProductsShots, DISABLED_Screens) {
       delete window.host()->topLayer();
 
       testing::TempDir dir;
-      std::string csv = "Name,Price,Qty\n";
+      std::string csv = "Name,Price,Qty\nMilk,1.20,\"8,5\"\nBread,2.00,abc\n";
       for (int i = 0; i < 24; ++i) csv += "Item " + std::to_string(i) + ",x,1\n";
       csv += "Tea,2.50,4\n";
       testing::writeFileBytes(dir.file("list.csv"), csv);

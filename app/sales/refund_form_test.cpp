@@ -74,7 +74,7 @@ TEST(RefundForm, EveryChosenFieldIsReadAgainOnRefund) {
       {"1111111111111111111111111111111111111111111111111111111111111111111111111111", true, 0},
       {"2.001", true, 0},
       {"0.5", false, 0.5},
-      {" 1,5 ", false, 1.5},
+      {" 1,5 ", true, 0},  // a comma only groups thousands: never read as 15 or as 1.5
       {"2", false, 2},
       {"2.0004", false, 2},
   };

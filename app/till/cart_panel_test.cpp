@@ -159,7 +159,10 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
     double qtyAfter;
     int64_t priceAfter;
   } cases[] = {
-      {"2,5", "1.50", true, 2.5, 150},
+      // A comma is read only as a grouping mark: "2,5" and "2,49" are refused, never 25 or 249.
+      {"2,5", "1.50", false, 0, 0},
+      {"2", "2,49", false, 0, 0},
+      {"1,000", "1,234.50", true, 1000, 123450},
       {"2.0005", "0", true, 2.001, 0},
       {"1000000", "1", true, 1000000, 100},
       {"0", "1.99", false, 0, 0},
@@ -288,6 +291,7 @@ TEST_F(CartPanelTest, DiscountSheetAcceptsAndRefuses) {
       {false, "\u0665", std::nullopt},
       {true, "0", Discount::none()},
       {true, "2.50", Discount::ofAmount(250)},
+      {true, "2,50", std::nullopt},  // refused, not 250.00 off
       {true, "-1", std::nullopt},
       {true, "", std::nullopt},
       {true, "abc", std::nullopt},
