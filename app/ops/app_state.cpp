@@ -557,13 +557,34 @@ void AppState::reloadAfterRestore() {
 
 // ---- Backup and restore -----------------------------------------------------------------------
 
-std::string AppState::buildBackupForApp() { return buildBackup(store_, clock_); }
+void AppState::writeOwedSaves() {
+  if (!pending_ || savesBlocked_) return;
+  // The folder lacks some documents of an action whose saves failed: a backup of it would hold
+  // part of that action. They are written first; when they still cannot be, no backup is made.
+  SaveOutcome saved = saveAction(ActionIntent{});
+  if (!saved.ok()) throw StorageError(*saved.error);
+}
 
-void AppState::saveBackupForApp(const std::string& path) { saveBackupFile(store_, path, clock_); }
+std::string AppState::buildBackupForApp() {
+  writeOwedSaves();
+  return buildBackup(store_, clock_);
+}
+
+void AppState::saveBackupForApp(const std::string& path) {
+  writeOwedSaves();
+  saveBackupFile(store_, path, clock_);
+}
+
+Counters AppState::countersGivenOut() const {
+  Counters given = data_.counters;
+  if (pending_)
+    for (const auto& [key, value] : pending_->counters) given[key] = std::max(given[key], value);
+  return given;
+}
 
 void AppState::restoreBackupAndReload(std::string_view text) {
   try {
-    restoreBackup(store_, text, clock_);
+    restoreBackup(store_, text, clock_, countersGivenOut());
   } catch (const CommitIncomplete&) {
     // The folder holds part of the backup: saving what memory holds would mix the two further.
     savesBlocked_ = true;
@@ -582,7 +603,7 @@ AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
   try {
     const std::string_view text = backupTextOf(bytes);
     try {
-      restoreBackup(store_, text, clock_);
+      restoreBackup(store_, text, clock_, countersGivenOut());
     } catch (const CommitIncomplete&) {
       work.folderChanged = true;
       throw;
@@ -603,6 +624,8 @@ void AppState::finishRestore(RestoreWork work) {
     std::rethrow_exception(work.error);
   }
   data_ = std::move(*work.data);
+  // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
+  takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
