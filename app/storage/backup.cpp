@@ -849,9 +849,49 @@ void saveBackupFile(DataStore& store, const std::string& path, const BackupClock
   }
 }
 
+namespace {
+
+// True when `text` starts as this app writes a backup and then ends inside a string or with an
+// object or list still open: a copy cut short, or a disk that filled up while it was saved.
+bool ownBackupCutShort(std::string_view text) {
+  const std::string start = "{\"format\":\"" + std::string(kBackupFormat) + "\"";
+  if (!text.starts_with(start)) return false;
+  std::vector<char> open;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      open.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      // A closing mark that does not match is damage of another kind.
+      if (open.empty() || open.back() != c) return false;
+      open.pop_back();
+    }
+  }
+  return inString || !open.empty();
+}
+
+// The backup's frame and documents; a backup of this app that was cut short is reported as such,
+// so the user looks for a complete copy instead of another file.
+BackupScan scanOwnBackup(std::string_view text) {
+  try {
+    return scanBackup(text);
+  } catch (const OpError&) {
+    if (ownBackupCutShort(text)) throw OpError(std::string(kDamagedBackupText));
+    throw;
+  }
+}
+
+}  // namespace
+
 void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock, const Counters& given) {
   const LocalTime now = clock();
-  const BackupScan scan = scanBackup(text);
+  const BackupScan scan = scanOwnBackup(text);
   checkFrame(scan);
   DataFolder& folder = store.folder();
   CheckFolder check(folder, scan);

@@ -36,6 +36,9 @@ inline constexpr size_t kMaxBackupBytes = 1'073'741'824;
 // Why a restore was refused (the messages of OpError, translated when shown; "{name}" is filled
 // with the document key).
 inline constexpr std::string_view kNotABackupText = trKey("This file is not a Varnel backup.");
+// A text that starts as this app writes a backup but stops being JSON part way: a copy cut short,
+// a disk that filled up while saving.
+inline constexpr std::string_view kDamagedBackupText = trKey("This backup is damaged or incomplete.");
 inline constexpr std::string_view kNewerBackupText =
     trKey("This backup was made by a newer version. Update the app first.");
 inline constexpr std::string_view kUnexpectedBackupFileText =

@@ -486,7 +486,6 @@ TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
            R"({"settings.json":tru})",
            R"({"settings.json":01})",
            R"({"settings.json":1.})",
-           R"({"settings.json":"open})",
            R"({"settings.json":[1,]})",
            R"({"settings.json":{"a":1]})",
            R"({"settings.json":{"a"}})",
@@ -505,7 +504,6 @@ TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
   for (const std::string& text : std::vector<std::string>{
            backupWithDocs("{" + settings + "}") + ",",
            backupWithDocs("{" + settings + "}") + "}",
-           R"({"format":"halvorn-varnel-backup","docs":{})",
            R"({"format":"halvorn-varnel-backup",,"docs":{}})",
            R"({"format":"halvorn-varnel-backup" "docs":{}})",
            R"({"format":"halvorn-varnel-backup","docs":{},"extra":[1 2]})",
@@ -515,6 +513,35 @@ TEST(RestoreBackup, TextThatIsNotJsonAnywhereIsNotABackup) {
            " ",
        })
     expectRefused(text, kNotABackupText);
+}
+
+// A backup of this app that ends early (a copy cut short) is refused as damaged, at whatever byte
+// it ends; one that ends before it could be told from any other file is not a backup.
+TEST(RestoreBackup, ABackupCutShortIsDamaged) {
+  SeededShop source;
+  source.put("customers", R"([{"id":"c1","name":"Ana \"Lima\"","phone":"+49 30"}])");
+  const std::string whole = source.backup();
+  const size_t startLength = std::string(R"({"format":"halvorn-varnel-backup")").size();
+  SeededShop shop;
+  const auto before = shop.snapshot();
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    const std::string_view expected = cut < startLength ? kNotABackupText : kDamagedBackupText;
+    try {
+      shop.restore(std::string_view(whole).substr(0, cut));
+      ADD_FAILURE() << "accepted at " << cut;
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message(), expected) << "cut at " << cut;
+    }
+    if (HasFailure()) return;  // one cut says enough
+  }
+  EXPECT_EQ(shop.snapshot(), before);
+  for (const std::string& text : std::vector<std::string>{
+           R"({"format":"halvorn-varnel-backup","docs":{})",
+           backupWithDocs(R"({"settings.json":"open})"),
+       })
+    expectRefused(text, kDamagedBackupText);
+  // Damage that is not a missing end keeps the general refusal.
+  expectRefused(backupWithDocs(R"({"settings.json":{"a":1]})"), kNotABackupText);
 }
 
 TEST(RestoreBackup, APeriodDocumentLargerThanAFixedOneIsRestored) {
