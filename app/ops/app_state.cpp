@@ -86,8 +86,11 @@ SaveOutcome AppState::saveAction(ActionIntent intent) {
       store_.writeIntent(intent);
       recorded = true;
     } catch (const std::exception& e) {
-      // The documents are still written: without the record they are only not all or nothing.
+      // Without its record the action's documents would not be all or nothing across a crash: none
+      // is written. They stay owed, and the next action's record carries them.
       fail(e);
+      pending_ = std::move(intent);
+      return outcome;
     }
   }
   if (recorded) store_.folder().beginBatch();
@@ -107,7 +110,7 @@ SaveOutcome AppState::saveAction(ActionIntent intent) {
   }
   if (outcome.error) {
     // What is owed goes to disk as a record if it can, so a restart before the next action still
-    // writes it.
+    // writes it (a single document without a record failed whole).
     if (!recorded) {
       try {
         store_.writeIntent(intent);

@@ -229,18 +229,22 @@ const Reference& reference() {
 }
 
 // A new run on `image` holds the first `completed` actions and the next one wholly or not at all.
-void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where, LocalTime at) {
+// `lastMayBeMissing`: the last completed action failed before any of its documents was written
+// (its intent record could not be written): it may be wholly missing.
+void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where, LocalTime at,
+                        bool lastMayBeMissing = false) {
   ShopRun again(std::make_shared<MemoryFileOps>(image), at);
   ASSERT_FALSE(again.app->loadError()) << where;
   const Counts loaded = again.counts();
   const auto& after = reference().after;
-  const bool whole = loaded == after[completed];
+  const bool whole = loaded == after[completed] || (lastMayBeMissing && loaded == after[completed - 1]);
   const bool next = completed + 1 < after.size() && loaded == after[completed + 1];
   EXPECT_TRUE(whole || next) << where << ": loaded " << loaded << ", expected " << after[completed]
                              << (completed + 1 < after.size() ? " or the next action's" : "");
   expectFiguresAgree(again.app->data(), where);
   // No number handed out comes again, though a restore dropped its sale.
-  EXPECT_GE(again.app->data().counters.at("sale"), reference().highestSale[completed]) << where;
+  EXPECT_GE(again.app->data().counters.at("sale"), reference().highestSale[completed - (lastMayBeMissing ? 1 : 0)])
+      << where;
   // The loaded intent record was applied and emptied (or dropped when torn); the next start finds
   // the same.
   const FolderImage left = again.ops->visible();
@@ -337,6 +341,10 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
     // The steps that write the next action's record (a new file renamed over the old one, with
     // its flushes); the documents after it are the other tests' concern.
     int watching = 0;
+    bool unrecorded = false;
+    FolderImage beforeAction = ops->visible();
+    beforeAction.erase("/home/shop/varnel/intent.journal");
+    beforeAction.erase("/home/shop/varnel/intent.journal.tmp");
     ops->onStep = [&](std::vector<FolderImage> images) {
       if (watching == 0) return;
       --watching;
@@ -344,11 +352,17 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
         expectRestartHolds(images[i], completed,
                            "failure at step " + std::to_string(step) + ", power cut at step " +
                                std::to_string(ops->steps()) + " image " + std::to_string(i),
-                           run.now);
+                           run.now, unrecorded);
     };
     bool diverged = false;
     run.trade([&](const SaveOutcome& saved) {
       ++completed;
+      // A failed action that wrote none of its documents (its record failed) may be missing whole.
+      FolderImage now = ops->visible();
+      now.erase("/home/shop/varnel/intent.journal");
+      now.erase("/home/shop/varnel/intent.journal.tmp");
+      unrecorded = !saved.ok() && now == beforeAction;
+      beforeAction = std::move(now);
       // A failed restore leaves the trade on another road than the reference's: not followed.
       if (!saved.ok() && isRestoreAction(completed)) diverged = true;
       // Watch the action after the failed one only.
@@ -403,6 +417,53 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
   }
   EXPECT_GT(checked, 0);
   EXPECT_TRUE(restoredSeen);
+}
+
+// An action whose intent record cannot be written (a full or read-only disk) writes none of its
+// documents: a crash then can never leave part of it. What it changed is owed, and the next action
+// that can write its record writes it whole.
+TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenWritesNothingOfIt) {
+  struct Case {
+    const char* what;
+    std::function<SaveOutcome(ShopRun&)> act;
+  } cases[] = {
+      {"a delivery paid in part", [](ShopRun& run) {
+         return run.app->receiveStockAndSave({ReceiveLine{run.product("Tea"), 5, 120}}, 200, "", run.supplier()).save;
+       }},
+      {"a sale on account", [](ShopRun& run) { return run.sell({{"Tea", 1}}, true).save; }},
+      {"a customer payment",
+       [](ShopRun& run) { return run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash); }},
+  };
+  const std::string record = "/home/shop/varnel/intent.journal";
+  auto documents = [&](const FolderImage& image) {
+    FolderImage out = image;
+    out.erase(record);
+    out.erase(record + ".tmp");
+    return out;
+  };
+  for (const auto& c : cases) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    (void)run.sell({{"Bread", 1}}, false);  // the record's file is in place: it is written over
+    const FolderImage before = ops->visible();
+    ops->faultAt(ops->steps() + 1, MemoryFileOps::Fault::fail);
+    EXPECT_FALSE(c.act(run).ok()) << c.what;
+    ops->faultAt(0, MemoryFileOps::Fault::none);
+    EXPECT_EQ(documents(ops->visible()), documents(before)) << c.what;
+    // A restart now finds the shop as it was before the action, whole.
+    {
+      ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+      ASSERT_FALSE(again.app->loadError()) << c.what;
+      expectFiguresAgree(again.app->data(), std::string(c.what) + ", restart before the next action");
+    }
+    // The next action writes it with its own.
+    const Counts inRun = run.counts();
+    EXPECT_TRUE(run.app->saveCustomer(Customer("Lena")).ok()) << c.what;
+    ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+    EXPECT_EQ(again.counts(), inRun) << c.what;
+    expectFiguresAgree(again.app->data(), std::string(c.what) + ", after the next action");
+  }
 }
 
 }  // namespace
