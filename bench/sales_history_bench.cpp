@@ -2,6 +2,10 @@
 //   - a keystroke in the history search, over the 92 days in memory, to the list updated and
 //     painted;
 //   - the sale detail sheet of a recent sale, from the tap to the sheet painted;
+//   - the sale detail sheet of a refunded sale 1,000 days old (its day brought into memory as the
+//     older-days search brings it), from the tap to the sheet painted: the refunds of the sale are
+//     looked for in every later day not in memory; beside the time, the resident memory the
+//     openings added and the days held in memory afterwards (both must stay where they were);
 //   - a search that finds nothing in memory and looks through every older day on disk (the worst
 //     case: no day matches, so all three years are read), from the keystroke to the search
 //     finished, with its progress shown and the event loop running between its steps.
@@ -18,6 +22,8 @@
 #include <QVBoxLayout>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +31,8 @@
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "bench_ui.h"
+#include "model/local_time.h"
+#include "ops/app_state.h"
 #include "sales/history_screen.h"
 #include "shop_generator.h"
 
@@ -122,6 +130,77 @@ void BM_SaleDetailOpen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaleDetailOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The process's resident size in MiB, from /proc/self/statm; 0 when unknown.
+double residentMiB() {
+  std::ifstream statm("/proc/self/statm");
+  double pages = 0, resident = 0;
+  if (!(statm >> pages >> resident)) return 0;
+  return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+void BM_OldSaleDetailOpen(benchmark::State& state) {
+  ShownShop& s = shop();
+  s.screen->searchField()->clear();
+  s.settle();
+  AppState& app = *s.app.state;
+  DataStore& store = app.store();
+  // The first listed day 1,000 days back (fewer in the small shop), brought into memory as a hit
+  // of the older-days search brings it.
+  const int back = smokeRun() ? 20 : 1000;
+  const std::string wanted = dayKey(subtractRealTime(generatedNow(), std::chrono::hours(24 * back)));
+  std::string day;
+  for (const std::string& key : store.days()) {
+    if (key >= wanted) {
+      day = key;
+      break;
+    }
+  }
+  if (day.empty()) {
+    state.SkipWithError("no day on disk that far back");
+    return;
+  }
+  // The benchmark runs more than once; the first run brings the day in.
+  store.loadSalesDay(app.data(), day);
+  // A sale of that day with a refund, so the sheet has something to find.
+  std::string id;
+  for (const Sale& sale : app.data().sales) {
+    if (sale.kind == SaleKind::refund && sale.refundOf && dayKey(sale.time) == day) {
+      id = *sale.refundOf;
+      break;
+    }
+  }
+  if (id.empty()) {
+    state.SkipWithError("no refunded sale on that day");
+    return;
+  }
+  const size_t daysBefore = store.loadedDays().size();
+  malloc_trim(0);
+  const double before = residentMiB();
+  bool badge = false;
+  for (auto _ : state) {
+    s.screen->openSale(id);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QWidget* sheet = s.host->topLayer();
+    state.PauseTiming();
+    if (!sheet) {
+      state.SkipWithError("the detail sheet did not open");
+      return;
+    }
+    badge = sheet->findChild<QWidget*>(QStringLiteral("partlyRefunded")) != nullptr;
+    keyClick(sheet, Qt::Key_Escape);
+    s.settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+  }
+  malloc_trim(0);
+  state.counters["days_back"] = back;
+  state.counters["resident_added_MiB"] = residentMiB() - before;
+  state.counters["days_loaded_added"] = static_cast<double>(store.loadedDays().size() - daysBefore);
+  state.counters["refund_found"] = badge ? 1 : 0;
+}
+BENCHMARK(BM_OldSaleDetailOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_OlderDaysSearch(benchmark::State& state) {
   ShownShop& s = shop();

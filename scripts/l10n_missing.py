@@ -10,7 +10,8 @@ Usage: python3 scripts/l10n_missing.py [--keys]
   --keys   print every key found in the code instead, one per line
 
 Prints nothing for a language that is complete. Also names entries whose value is not a
-non-empty text or whose placeholders differ from the key's. Exits with 1 when anything is missing
+non-empty text or whose placeholders differ from the key's, and texts that two areas' files word
+differently but that the code looks up without an area (translateIn, trIn, qtrIn). Exits with 1 when anything is missing
 or wrong, so it can guard a commit. Plain Python 3, no packages.
 """
 
@@ -28,6 +29,8 @@ AREAS = ["", "till", "receipt", "sales", "products", "customers", "reports", "se
 TRANSLATION_CPP = os.path.join(APP, "io", "translation.cpp")
 
 FUNCTIONS = {"translate", "translateWithValues", "translateViaHook", "tr", "qtr", "trKey", "OpError"}
+# Lookups in one area's wording: the area's literal comes first, then the key.
+AREA_FUNCTIONS = {"translateIn", "trIn", "qtrIn"}
 PLACEHOLDER = re.compile(r"\{([A-Za-z0-9_]+)\}")
 IDENT_START = re.compile(r"[A-Za-z_]")
 IDENT_CHAR = re.compile(r"[A-Za-z0-9_]")
@@ -152,34 +155,59 @@ def tokenize(text):
     return tokens
 
 
-def keys_in_text(text):
-    """The translation keys in one source text, in order of appearance."""
+def literal_argument(tokens, m):
+    """The literals joined from tokens[m] on when a ',' or ')' follows them, and the next index."""
+    pieces = []
+    while m < len(tokens) and tokens[m][0] == "str":
+        pieces.append(tokens[m][1])
+        m += 1
+    if pieces and m < len(tokens) and tokens[m] in (("punct", ","), ("punct", ")")):
+        return "".join(pieces), m
+    return None, m
+
+
+def key_uses_in_text(text):
+    """The (key, area) uses in one source text, in order of appearance; area is "" for a lookup
+    without an area."""
     tokens = tokenize(text)
-    keys = []
+    uses = []
     for k, (kind, value) in enumerate(tokens):
-        if kind != "id" or value not in FUNCTIONS:
+        if kind != "id" or (value not in FUNCTIONS and value not in AREA_FUNCTIONS):
             continue
         if k + 1 >= len(tokens) or tokens[k + 1] != ("punct", "("):
             continue
         m = k + 2
-        pieces = []
-        while m < len(tokens) and tokens[m][0] == "str":
-            pieces.append(tokens[m][1])
+        area = ""
+        if value in AREA_FUNCTIONS:
+            area, m = literal_argument(tokens, m)
+            if area is None or tokens[m] != ("punct", ","):
+                continue
             m += 1
-        # Only a first argument that is nothing but literals is a key.
-        if pieces and m < len(tokens) and tokens[m] in (("punct", ","), ("punct", ")")):
-            key = "".join(pieces)
-            if key:
-                keys.append(key)
-    return keys
+        # Only an argument that is nothing but literals is a key.
+        key, m = literal_argument(tokens, m)
+        if key:
+            uses.append((key, area))
+    return uses
+
+
+def keys_in_text(text):
+    """The translation keys in one source text, in order of appearance."""
+    return [key for key, _area in key_uses_in_text(text)]
+
+
+def code_key_uses():
+    uses = []
+    for path in source_files():
+        with open(path, encoding="utf-8") as f:
+            for key, area in key_uses_in_text(f.read()):
+                uses.append((key, area, os.path.relpath(path, ROOT)))
+    return uses
 
 
 def code_keys():
     keys = {}
-    for path in source_files():
-        with open(path, encoding="utf-8") as f:
-            for key in keys_in_text(f.read()):
-                keys.setdefault(key, os.path.relpath(path, ROOT))
+    for key, _area, where in code_key_uses():
+        keys.setdefault(key, where)
     return keys
 
 
@@ -193,6 +221,7 @@ def language_codes():
 
 
 def main():
+    uses = code_key_uses()
     keys = code_keys()
     if "--keys" in sys.argv[1:]:
         for key in sorted(keys):
@@ -202,6 +231,7 @@ def main():
     for code in language_codes():
         # The frame's file, then one file per area of the app (assets/l10n/<area>/<code>.json).
         doc = {}
+        wordings = {}  # key -> {area: translation}
         unreadable = False
         for area in AREAS:
             path = os.path.join(L10N, area, code + ".json") if area else os.path.join(L10N, code + ".json")
@@ -218,7 +248,11 @@ def main():
                 print(f"{code}: {os.path.relpath(path, ROOT)} is not a JSON object")
                 unreadable = True
                 continue
-            doc.update(part)
+            # The earlier area's wording is the shared one; a later area never overrides it.
+            for key, value in part.items():
+                doc.setdefault(key, value)
+                if isinstance(value, str) and value:
+                    wordings.setdefault(key, {})[area] = value
         if unreadable:
             failed = True
             continue
@@ -232,6 +266,17 @@ def main():
                 problems.append(f"  not a text: {json.dumps(key, ensure_ascii=False)}")
             elif set(PLACEHOLDER.findall(value)) != set(PLACEHOLDER.findall(key)):
                 problems.append(f"  placeholders differ: {json.dumps(key, ensure_ascii=False)}")
+        # A text two areas word differently is looked up only in an area that words it.
+        for key, area, where in uses:
+            byarea = wordings.get(key, {})
+            if len(set(byarea.values())) < 2:
+                continue
+            if not area:
+                problems.append(f"  worded differently by the areas {sorted(a or 'frame' for a in byarea)},"
+                                f" looked up without an area in {where}: {json.dumps(key, ensure_ascii=False)}")
+            elif area not in byarea:
+                problems.append(f"  looked up in the area {area} in {where}, which does not word it:"
+                                f" {json.dumps(key, ensure_ascii=False)}")
         if problems:
             failed = True
             print(f"{code}: {len(problems)} to do")

@@ -261,7 +261,7 @@ void CustomersList::handleCustomerMenu(const std::string& item, const std::strin
     if (!customer) return;
     UiContext& ctx = ctx_;
     confirmAction(
-        this, qs(ctx.tr("Delete {name}?", {{"name", shortName(customer->name)}})),
+        this, qs(ctx.trIn("customers", "Delete {name}?", {{"name", shortName(customer->name)}})),
         qs(ctx.tr("Their past sales stay in your history.")), qs(ctx.tr("Delete")),
         [guard, &ctx, customerId](bool confirmed) {
           if (!confirmed || !guard) return;

@@ -1,6 +1,7 @@
 #include "customers/party_sheets.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -58,6 +59,13 @@ LabeledField* addField(QVBoxLayout* layout, QWidget* body, const QString& label,
   field->edit()->setAccessibleName(label);
   field->edit()->setText(qs(text));
   field->edit()->setInputMethodHints(hints);
+  if (hints & (Qt::ImhDialableCharactersOnly | Qt::ImhEmailCharactersOnly)) {
+    // A phone number or an e-mail address reads left to right in every language ("+49 30 1234567"
+    // laid out right to left reads "1234567 30 49+"); it still stands at the field's start.
+    field->edit()->setLayoutDirection(Qt::LeftToRight);
+    field->edit()->setAlignment((QGuiApplication::isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignAbsolute | Qt::AlignVCenter);
+  }
   layout->addWidget(field);
   return field;
 }

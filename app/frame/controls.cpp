@@ -33,6 +33,9 @@ MoneyField::MoneyField(const Currency& currency, const QString& label, Options o
 
   frame_ = new QFrame(this);
   frame_->setProperty("fieldFrame", true);
+  // An amount reads left to right in every language: in a right-to-left layout the symbol stays
+  // beside the digits ("$ 12.50", "12,50€") instead of the far end of the field.
+  frame_->setLayoutDirection(Qt::LeftToRight);
   auto* row = new QHBoxLayout(frame_);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);

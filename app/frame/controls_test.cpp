@@ -55,7 +55,10 @@ TEST_P(MoneyFieldSymbolTest, SymbolStandsOnItsSide) {
   MoneyField* field = shown.widget;
   EXPECT_EQ(field->prefixText(), c.prefix);
   EXPECT_EQ(field->suffixText(), c.suffix);
-  // Where the symbol is drawn: before the input in reading order.
+  // Where the symbol is drawn: before the input as the amount is written ("$ 0.39", "0,39kr"),
+  // in a right-to-left layout too, where a mirrored field showed "0.39 $". The input reads left to
+  // right, so its digits stand next to the symbol.
+  EXPECT_EQ(field->lineEdit()->layoutDirection(), Qt::LeftToRight);
   for (QLabel* label : field->findChildren<QLabel*>()) {
     if (!label->isVisible() || label->text() != (c.prefix.isEmpty() ? c.suffix : c.prefix))
       continue;
@@ -72,9 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SymbolCase{"KronaAfter", currency("SEK", "kr", true), Qt::LeftToRight,
                                  QString(), QStringLiteral("kr"), false},
                       SymbolCase{"DollarBeforeRightToLeft", currency("USD", "$", false),
-                                 Qt::RightToLeft, QStringLiteral("$ "), QString(), false},
+                                 Qt::RightToLeft, QStringLiteral("$ "), QString(), true},
                       SymbolCase{"KronaAfterRightToLeft", currency("SEK", "kr", true),
-                                 Qt::RightToLeft, QString(), QStringLiteral("kr"), true},
+                                 Qt::RightToLeft, QString(), QStringLiteral("kr"), false},
                       SymbolCase{"NoSymbol", currency("XXX", "", false), Qt::LeftToRight, QString(),
                                  QString(), true}),
     [](const ::testing::TestParamInfo<SymbolCase>& info) { return std::string(info.param.name); });

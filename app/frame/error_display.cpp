@@ -86,4 +86,17 @@ void displayFailure(QWidget* screen, const Translator& translator, DebugLog& log
   }
 }
 
+void displaySaveFailure(QWidget* screen, const Translator& translator, DebugLog& log,
+                        const std::string& error, bool blocked) {
+  if (blocked) {
+    if (screen) showMessage(screen, QString::fromStdString(translator.translate(error)), true);
+    return;
+  }
+  try {
+    reportUnexpected(screen, translator, log, error);
+  } catch (...) {
+    // As in displayFailure: nothing more can be done.
+  }
+}
+
 }  // namespace varnel

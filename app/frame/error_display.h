@@ -41,6 +41,12 @@ std::string stackTraceText();
 void displayFailure(QWidget* screen, const Translator& translator, DebugLog& log,
                     std::exception_ptr failure);
 
+// A save that failed after its action was done (the change stays in memory and is written again
+// by the next save): a save refused while the stored data cannot be read shows `error`
+// translated; any other is logged and shown as "Something went wrong: {e}", as a failed action is.
+void displaySaveFailure(QWidget* screen, const Translator& translator, DebugLog& log,
+                        const std::string& error, bool blocked);
+
 // Runs the action; gives its result, or none when it threw. For an action without a result the
 // answer is a flag: true when it ran through. Never lets an exception out.
 template <class Action>

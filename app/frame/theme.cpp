@@ -315,6 +315,9 @@ QString styleSheetFor(const Theme& theme) {
            .arg(css(overlay(negative, onNegative, 0.08)), css(focusRingOn(s, negative))));
   rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"]:pressed { background: %1; }")
            .arg(css(overlay(negative, onNegative, 0.12))));
+  // A destructive action that waits (a refund whose quantity does not read) looks disabled too.
+  rule(QStringLiteral("QPushButton[buttonStyle=\"destructive\"]:disabled { background: %1; color: %2; }")
+           .arg(css(withAlpha(s.onSurface, 0.12)), css(withAlpha(s.onSurface, 0.38))));
 
   // The outline's two pixels count towards the 48.
   rule(QStringLiteral("QPushButton[buttonStyle=\"outlined\"] { background: transparent;"

@@ -113,6 +113,17 @@ struct UiContext {
   QString qtr(std::string_view text, const Placeholders& values = {}) const {
     return QString::fromStdString(state.translate(text, values));
   }
+  // The same in the wording of one area (see `Translator::translateIn`): for a text that means
+  // different things on different screens, such as "Change".
+  std::string trIn(std::string_view area, std::string_view text, const Placeholders& values = {}) const {
+    return state.translateIn(area, text, values);
+  }
+  // A name, number or code shown inside right-to-left text as one run in its own direction.
+  std::string isolated(std::string_view text) const { return state.translator().isolated(text); }
+  QString qisolated(std::string_view text) const { return QString::fromStdString(isolated(text)); }
+  QString qtrIn(std::string_view area, std::string_view text, const Placeholders& values = {}) const {
+    return QString::fromStdString(state.translateIn(area, text, values));
+  }
 };
 
 // The screens the shell shows but does not own (they live in the tab

@@ -56,16 +56,26 @@ std::string formatCsvReal(double value) {
   return out;
 }
 
+bool needsCsvFormulaGuard(std::string_view text) {
+  if (text.empty()) return false;
+  const char first = text.front();
+  const bool formulaStart =
+      first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+  return formulaStart && !isDecimalNumberText(text);
+}
+
+std::string_view withoutCsvFormulaGuard(std::string_view field) {
+  if (field.size() >= 2 && field.front() == '\'' && needsCsvFormulaGuard(field.substr(1))) {
+    return field.substr(1);
+  }
+  return field;
+}
+
 namespace {
 
 std::string escapeText(const std::string& text) {
   std::string field;
-  if (!text.empty()) {
-    const char first = text.front();
-    const bool formulaStart =
-        first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
-    if (formulaStart && !isDecimalNumberText(text)) field.push_back('\'');
-  }
+  if (needsCsvFormulaGuard(text)) field.push_back('\'');
   field += text;
   if (field.find_first_of("\",\r\n") == std::string::npos) return field;
   std::string quoted;

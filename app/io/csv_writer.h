@@ -52,6 +52,14 @@ std::string buildCsv(const std::vector<std::string>& header, const std::vector<C
 //   quotes doubled.
 std::string escapeCsvField(const CsvValue& value);
 
+// True when escapeCsvField puts the apostrophe in front of the text: it starts with "=", "+", "-",
+// "@", a tab or a carriage return and does not read as a decimal number.
+bool needsCsvFormulaGuard(std::string_view text);
+
+// A field read back from one of our exports without the apostrophe that escapeCsvField put in
+// front of it; any other field, an apostrophe that guards nothing included, as it is.
+std::string_view withoutCsvFormulaGuard(std::string_view field);
+
 // The shortest decimal text of a finite real as escapeCsvField writes it (15.0, 0.1, 1e+21, 1e-7).
 std::string formatCsvReal(double value);
 

@@ -169,25 +169,58 @@ bool isKeyFunction(std::string_view name) {
          name == "tr" || name == "qtr" || name == "trKey" || name == "OpError";
 }
 
-// The keys of one source text, in order of appearance. Only a first argument made of nothing but
-// literals is a key: `translate(text)` or `translate("a" + b)` name no key.
-std::vector<std::string> keysInSource(std::string_view source) {
+// The lookups in one area's wording: the area first, then the key.
+bool isAreaKeyFunction(std::string_view name) {
+  return name == "translateIn" || name == "trIn" || name == "qtrIn";
+}
+
+// One use of a key in the code; `area` is empty for a lookup without an area.
+struct KeyUse {
+  std::string key;
+  std::string area;
+  bool operator==(const KeyUse&) const = default;
+};
+
+// The literals joined from tokens[m] on, when they are followed by one of `ends`; advances m.
+std::optional<std::string> literalArgument(const std::vector<Token>& tokens, size_t& m) {
+  std::string text;
+  bool sawLiteral = false;
+  while (m < tokens.size() && tokens[m].kind == Token::literal) {
+    text += tokens[m++].text;
+    sawLiteral = true;
+  }
+  if (!sawLiteral || m >= tokens.size()) return std::nullopt;
+  if (tokens[m].kind != Token::punct || (tokens[m].text != "," && tokens[m].text != ")")) return std::nullopt;
+  return text;
+}
+
+// The key uses of one source text, in order of appearance. Only an argument made of nothing but
+// literals is a key (or an area): `translate(text)` or `translate("a" + b)` name no key.
+std::vector<KeyUse> keyUsesInSource(std::string_view source) {
   const std::vector<Token> tokens = tokenize(source);
-  std::vector<std::string> keys;
+  std::vector<KeyUse> uses;
   for (size_t k = 0; k + 1 < tokens.size(); ++k) {
-    if (tokens[k].kind != Token::identifier || !isKeyFunction(tokens[k].text)) continue;
+    if (tokens[k].kind != Token::identifier) continue;
+    const bool withArea = isAreaKeyFunction(tokens[k].text);
+    if (!withArea && !isKeyFunction(tokens[k].text)) continue;
     if (tokens[k + 1].kind != Token::punct || tokens[k + 1].text != "(") continue;
     size_t m = k + 2;
-    std::string key;
-    bool sawLiteral = false;
-    while (m < tokens.size() && tokens[m].kind == Token::literal) {
-      key += tokens[m++].text;
-      sawLiteral = true;
+    std::string area;
+    if (withArea) {
+      std::optional<std::string> named = literalArgument(tokens, m);
+      if (!named || tokens[m].text != ",") continue;
+      area = std::move(*named);
+      ++m;
     }
-    if (!sawLiteral || m >= tokens.size()) continue;
-    if (tokens[m].kind != Token::punct || (tokens[m].text != "," && tokens[m].text != ")")) continue;
-    if (!key.empty()) keys.push_back(std::move(key));
+    std::optional<std::string> key = literalArgument(tokens, m);
+    if (key && !key->empty()) uses.push_back({std::move(*key), std::move(area)});
   }
+  return uses;
+}
+
+std::vector<std::string> keysInSource(std::string_view source) {
+  std::vector<std::string> keys;
+  for (KeyUse& use : keyUsesInSource(source)) keys.push_back(std::move(use.key));
   return keys;
 }
 
@@ -208,28 +241,40 @@ bool isTestSource(const fs::path& relative) {
   return relative.filename().string().find("_test") != std::string::npos;
 }
 
-// Every key of the app's sources, with the first file that uses it.
-std::map<std::string, std::string> keysOfTheCode(const fs::path& appDir) {
+struct KeyUseAt {
+  KeyUse use;
+  std::string file;  // relative to the folder scanned
+};
+
+// Every key use of the sources under `dir`, file by file.
+std::vector<KeyUseAt> keyUsesOfTheCode(const fs::path& dir) {
   std::vector<fs::path> files;
-  for (const auto& entry : fs::recursive_directory_iterator(appDir)) {
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     if (!entry.is_regular_file()) continue;
     const fs::path& path = entry.path();
     if (path.extension() != ".h" && path.extension() != ".cpp") continue;
-    if (isTestSource(fs::relative(path, appDir))) continue;
+    if (isTestSource(fs::relative(path, dir))) continue;
     files.push_back(path);
   }
   std::sort(files.begin(), files.end());
-  std::map<std::string, std::string> keys;
+  std::vector<KeyUseAt> uses;
   for (const fs::path& path : files) {
     const std::optional<std::string> source = readWholeFile(path);
     if (!source) {
       ADD_FAILURE() << "cannot read " << path;
       continue;
     }
-    for (std::string& key : keysInSource(*source)) {
-      keys.emplace(std::move(key), fs::relative(path, appDir).string());
+    for (KeyUse& use : keyUsesInSource(*source)) {
+      uses.push_back({std::move(use), fs::relative(path, dir).string()});
     }
   }
+  return uses;
+}
+
+// Every key of the app's sources, with the first file that uses it.
+std::map<std::string, std::string> keysOfTheCode(const fs::path& appDir) {
+  std::map<std::string, std::string> keys;
+  for (KeyUseAt& at : keyUsesOfTheCode(appDir)) keys.emplace(std::move(at.use.key), std::move(at.file));
   return keys;
 }
 
@@ -342,18 +387,92 @@ FileReport checkLanguageFile(std::string_view code, const std::optional<std::str
   return report;
 }
 
+// ---- Texts that two areas word differently --------------------------------------------------
+
+// One area's file of one language: the area ("" for the frame's file) and its content.
+struct AreaFile {
+  std::string area;
+  Json doc;
+};
+
+// For each text that two files of one language translate differently, each area's wording.
+std::map<std::string, std::map<std::string, std::string>> differentlyWorded(const std::vector<AreaFile>& files) {
+  std::map<std::string, std::map<std::string, std::string>> wordings;
+  for (const AreaFile& file : files) {
+    for (const auto& [key, value] : file.doc.items()) {
+      if (value.is_string() && !value.get_ref<const std::string&>().empty()) {
+        wordings[key][file.area] = value.get<std::string>();
+      }
+    }
+  }
+  std::erase_if(wordings, [](const auto& entry) {
+    const auto& byArea = entry.second;
+    return std::all_of(byArea.begin(), byArea.end(),
+                       [&](const auto& w) { return w.second == byArea.begin()->second; });
+  });
+  return wordings;
+}
+
+std::string areaName(std::string_view area) { return area.empty() ? "the frame" : std::string(area); }
+
+// A text that two areas word differently ("Change": money handed back on the receipt, a verb on
+// a settings button) gives no one right answer to a lookup without an area: every use of it
+// names its area, and that area's file words it.
+std::vector<std::string> areaWordingProblems(std::string_view code, const std::vector<AreaFile>& files,
+                                             const std::vector<KeyUseAt>& uses) {
+  const auto wordings = differentlyWorded(files);
+  std::vector<std::string> problems;
+  const std::string where = std::string(code) + ": ";
+  for (const KeyUseAt& at : uses) {
+    auto it = wordings.find(at.use.key);
+    if (it == wordings.end()) continue;
+    if (at.use.area.empty()) {
+      std::string list;
+      for (const auto& [area, value] : it->second) {
+        list += (list.empty() ? "" : ", ") + areaName(area) + " " + jsonQuoted(value);
+      }
+      problems.push_back(where + jsonQuoted(at.use.key) + " in " + at.file +
+                         " is looked up without its area, but the areas word it differently: " + list);
+    } else if (!it->second.contains(at.use.area)) {
+      problems.push_back(where + jsonQuoted(at.use.key) + " in " + at.file + " is looked up in the area " +
+                         at.use.area + ", whose file does not word it");
+    }
+  }
+  return problems;
+}
+
 // ---- The check over this tree -----------------------------------------------------------------
 
 const fs::path kSourceDir{VARNEL_SOURCE_DIR};
 
+// The app's folders and the program's start-up, which speaks before the data is loaded.
+std::vector<KeyUseAt> keyUsesOfThisTree() {
+  std::vector<KeyUseAt> uses = keyUsesOfTheCode(kSourceDir / "app");
+  for (KeyUseAt& at : keyUsesOfTheCode(kSourceDir / "runner")) uses.push_back(std::move(at));
+  return uses;
+}
+
+// The files of one language that read as JSON objects, the frame's first, then the areas'.
+std::vector<AreaFile> areaFilesOf(const std::string& code) {
+  std::vector<AreaFile> files;
+  const fs::path l10n = kSourceDir / "assets" / "l10n";
+  for (std::string_view area : translationAreas()) {
+    const fs::path path = area.empty() ? l10n / (code + ".json") : l10n / std::string(area) / (code + ".json");
+    const std::optional<std::string> bytes = readWholeFile(path);
+    std::optional<Json> doc = bytes ? parseJson(*bytes) : std::nullopt;
+    if (doc && doc->is_object()) files.push_back({std::string(area), std::move(*doc)});
+  }
+  return files;
+}
+
 TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
   ASSERT_TRUE(fs::is_directory(kSourceDir / "app")) << kSourceDir;
-  // The app's folders and the program's start-up, which speaks before the data is loaded.
-  std::map<std::string, std::string> keys = keysOfTheCode(kSourceDir / "app");
-  keys.merge(keysOfTheCode(kSourceDir / "runner"));
+  const std::vector<KeyUseAt> uses = keyUsesOfThisTree();
+  std::map<std::string, std::string> keys;
+  for (const KeyUseAt& at : uses) keys.emplace(at.use.key, at.file);
   // A scan that finds these found the tables and the validation messages as well.
   for (std::string_view known : {"Add at least one product.", "Payment is short by {amount}.", "Jan",
-                                 "Dec", "Croissant", "Household"}) {
+                                 "Dec", "Croissant", "Household", "Change"}) {
     EXPECT_TRUE(keys.contains(std::string(known))) << "the scan missed " << known;
   }
 
@@ -363,7 +482,8 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
     if (language.code == "en") continue;
     ++languageCount;
     const std::string code(language.code);
-    // The frame's file and each area's file of this language together carry every key.
+    // The frame's file and each area's file of this language together carry every key; where
+    // two areas word a key differently, the earlier area's wording is the shared one.
     const fs::path l10n = kSourceDir / "assets" / "l10n";
     std::optional<std::string> bytes = readWholeFile(l10n / (code + ".json"));
     for (std::string_view area : translationAreas()) {
@@ -379,7 +499,9 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       if (!merged) break;  // reported below
       // Kept in a variable: a temporary's items would dangle inside the loop.
       const std::optional<Json> areaDoc = parseJson(*areaBytes);
-      for (const auto& [key, value] : areaDoc->items()) (*merged)[key] = value;
+      for (const auto& [key, value] : areaDoc->items()) {
+        if (!merged->contains(key)) (*merged)[key] = value;
+      }
       bytes = merged->dump();
     }
     const FileReport report = checkLanguageFile(code, bytes, keys);
@@ -387,16 +509,38 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
     for (const std::string& extra : report.extras) unusedKeys[extra].push_back(code);
     if (!report.problems.empty()) continue;
 
-    // The app's own loader reads the file and gives each key its translation.
+    const std::vector<AreaFile> files = areaFilesOf(code);
+    for (const std::string& problem : areaWordingProblems(code, files, uses)) ADD_FAILURE() << problem;
+
+    // The app's own loader reads the files and gives each use of a key its area's wording.
     Translator translator;
     translator.loadTranslations(code, [&](std::string_view path) {
       return readWholeFile(kSourceDir / std::string(path));
     });
     EXPECT_EQ(translator.currentLanguageCode(), code);
     const Json doc = *parseJson(*bytes);
-    for (const auto& [key, where] : keys) {
-      EXPECT_EQ(translator.translate(key), doc.at(key).get<std::string>()) << code << ": " << key;
+    for (const KeyUseAt& at : uses) {
+      const std::string& key = at.use.key;
+      std::string wanted = doc.at(key).get<std::string>();
+      for (const AreaFile& file : files) {
+        if (file.area == at.use.area && file.doc.contains(key)) wanted = file.doc.at(key).get<std::string>();
+      }
+      const std::string got = at.use.area.empty() ? translator.translate(key)
+                                                  : translator.translateIn(at.use.area, key);
+      EXPECT_EQ(got, wanted) << code << ": " << key << " in " << at.file;
     }
+    std::set<std::string> differing;
+    for (const auto& [key, byArea] : differentlyWorded(files)) differing.insert(key);
+    const std::vector<std::string>& loaded = translator.textsWithAreaWordings();
+    EXPECT_EQ(std::set<std::string>(loaded.begin(), loaded.end()), differing) << code;
+  }
+
+  // An area the translator does not know would silently fall back to the shared wording.
+  for (const KeyUseAt& at : uses) {
+    if (at.use.area.empty()) continue;
+    const auto areas = translationAreas();
+    EXPECT_NE(std::find(areas.begin(), areas.end(), at.use.area), areas.end())
+        << "unknown area " << jsonQuoted(at.use.area) << " for " << jsonQuoted(at.use.key) << " in " << at.file;
   }
 
   // Allowed (texts of screens still being built, or texts the code dropped), but worth a look.
@@ -408,6 +552,27 @@ TEST(LanguageFiles, CarryEveryKeyOfTheCode) {
       for (const std::string& code : codes) where += (where.empty() ? "" : ", ") + code + ".json";
     }
     std::cout << "[ warning ] key " << jsonQuoted(key) << " in " << where << " is not used in the code\n";
+  }
+}
+
+TEST(LanguageFiles, ChangeIsTheMoneyHandedBackOnTheReceiptAndAtThePayment) {
+  // The one text known to mean two things: checked by its meaning, not only by its area.
+  const std::map<std::string, std::string> moneyWords = {
+      {"ar", "الباقي"}, {"bn", "ফেরত টাকা"}, {"de", "Wechselgeld"}, {"es", "Cambio"},
+      {"fr", "Monnaie"}, {"hi", "बकाया वापसी"}, {"id", "Kembalian"}, {"ja", "お釣り"},
+      {"ko", "거스름돈"}, {"pt", "Troco"}, {"ru", "Сдача"}, {"sw", "Chenji"},
+      {"tr", "Para üstü"}, {"ur", "بقایا"}, {"vi", "Tiền thối"}, {"zh", "找零"}};
+  for (const LanguageOption& language : languageOptions()) {
+    if (language.code == "en") continue;
+    const std::string code(language.code);
+    ASSERT_TRUE(moneyWords.contains(code)) << code;
+    Translator translator;
+    translator.loadTranslations(code, [&](std::string_view path) {
+      return readWholeFile(kSourceDir / std::string(path));
+    });
+    EXPECT_EQ(translator.translateIn("receipt", "Change"), moneyWords.at(code)) << code;
+    EXPECT_EQ(translator.translateIn("till", "Change"), moneyWords.at(code)) << code;
+    EXPECT_NE(translator.translateIn("settings", "Change"), moneyWords.at(code)) << code;
   }
 }
 
@@ -445,6 +610,50 @@ TEST(LanguageFileScan, FindsLiteralFirstArguments) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(keysInSource(c.source), c.keys) << c.source;
+  }
+}
+
+TEST(LanguageFileScan, FindsTheAreaOfALookupInOneArea) {
+  const struct {
+    std::string source;
+    std::vector<KeyUse> uses;
+  } cases[] = {
+      {R"(t.translateIn("receipt", "Change"); ctx.tr("Change");)", {{"Change", "receipt"}, {"Change", ""}}},
+      {R"(ctx.qtrIn("till", "Give " "change: {n}", {{"n", a}}); trIn("set" "tings", "Change");)",
+       {{"Give change: {n}", "till"}, {"Change", "settings"}}},
+      // An area or key that is not only literals names nothing; neither does a lone area.
+      {R"(trIn(area, "Change"); trIn("till", key); qtrIn("till"); translateIn("till" + x, "A");)", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(keyUsesInSource(c.source), c.uses) << c.source;
+  }
+}
+
+TEST(LanguageFileCheck, ATextTwoAreasWordDifferentlyIsOnlyLookedUpInItsArea) {
+  const std::vector<AreaFile> files = {
+      {"", Json::parse(R"({"Cancel": "Abbrechen", "Save": "Speichern"})")},
+      {"receipt", Json::parse(R"({"Change": "Wechselgeld", "Save": "Speichern"})")},
+      {"settings", Json::parse(R"({"Change": "Ändern", "Cancel": "Abbrechen"})")},
+  };
+  const struct {
+    std::vector<KeyUseAt> uses;
+    std::vector<std::string> fragments;  // one per expected problem
+  } cases[] = {
+      {{{{"Change", "receipt"}, "receipt/rows.cpp"}, {{"Change", "settings"}, "settings/screen.cpp"},
+        {{"Save", ""}, "frame/overlay.cpp"}, {{"Cancel", "till"}, "till/sheet.cpp"}},
+       {}},
+      {{{{"Change", ""}, "receipt/rows.cpp"}},
+       {"de: \"Change\" in receipt/rows.cpp is looked up without its area, but the areas word it "
+        "differently: receipt \"Wechselgeld\", settings \"Ändern\""}},
+      {{{{"Change", "till"}, "till/payment.cpp"}},
+       {"\"Change\" in till/payment.cpp is looked up in the area till, whose file does not word it"}},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::string> problems = areaWordingProblems("de", files, c.uses);
+    ASSERT_EQ(problems.size(), c.fragments.size()) << (problems.empty() ? "" : problems.front());
+    for (size_t i = 0; i < problems.size(); ++i) {
+      EXPECT_NE(problems[i].find(c.fragments[i]), std::string::npos) << problems[i];
+    }
   }
 }
 

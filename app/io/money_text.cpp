@@ -127,13 +127,16 @@ std::string formatMoneyPlain(int64_t amount, const Currency& currency) {
 std::optional<int64_t> parseMoney(std::string_view text, const Currency& currency) {
   std::string cleaned;
   for (char c : trimText(text)) {
-    if (c != ',' && c != ' ') cleaned.push_back(c);
+    if (c != ' ') cleaned.push_back(c);
   }
   if (cleaned.empty()) return std::nullopt;
   removeAll(cleaned, currency.symbol);
   removeAll(cleaned, currency.code);
-  // A symbol typed with another kind of blank ("€\u00A012") leaves it at an end.
-  std::optional<double> value = parseDecimalNumber(trimText(cleaned));
+  // A symbol typed with another kind of blank ("€\u00A012") leaves it at an end. A comma is read
+  // only where it stands as a grouping mark: "2,49" is refused rather than read as 249.
+  const std::optional<std::string> number = withoutGroupingCommas(trimText(cleaned));
+  if (!number) return std::nullopt;
+  std::optional<double> value = parseDecimalNumber(*number);
   if (!value || !std::isfinite(*value) || std::fabs(*value) > kMaxMoneyUnits) return std::nullopt;
   const double minor = *value * static_cast<double>(currencyFactor(currency));
   return tryRoundHalfAway(minor);
@@ -168,11 +171,10 @@ std::string formatQty(double qty) {
 }
 
 std::optional<double> parseQty(std::string_view text) {
-  std::string cleaned(trimText(text));
-  for (char& c : cleaned) {
-    if (c == ',') c = '.';
-  }
-  std::optional<double> value = parseDecimalNumber(cleaned);
+  // The same comma rule as for money: "1,250" is 1250 and "2,5" is no number.
+  const std::optional<std::string> cleaned = withoutGroupingCommas(trimText(text));
+  if (!cleaned) return std::nullopt;
+  std::optional<double> value = parseDecimalNumber(*cleaned);
   if (!value || !std::isfinite(*value) || *value <= 0 || *value > kMaxQty) return std::nullopt;
   return roundQty3(*value);
 }

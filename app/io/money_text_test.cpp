@@ -101,8 +101,24 @@ TEST(ParseMoney, Cases) {
   const ParseMoneyCase cases[] = {
       {"  $1,234.50  ", kUsd, 123450},
       {"USD 12", kUsd, 1200},
-      // The comma is a grouping mark, never a decimal mark: 1250 dollars.
-      {"12,50", kUsd, 125000},
+      // A comma is read only where it stands as a thousands grouping mark; any other comma makes
+      // the text unreadable, never an amount 100 times too large.
+      {"12,50", kUsd, std::nullopt},
+      {"2,49", kUsd, std::nullopt},
+      {"800,00", kUsd, std::nullopt},
+      {"1,2345", kUsd, std::nullopt},
+      {"0,500", kUsd, std::nullopt},  // a first group never starts with 0
+      {"1,23,456", kUsd, std::nullopt},
+      {"1,234,5", kUsd, std::nullopt},
+      {"1.234,50", kUsd, std::nullopt},
+      {"12.5,0", kUsd, std::nullopt},
+      {",50", kUsd, std::nullopt},
+      {"12,", kUsd, std::nullopt},
+      {"12,345", kUsd, 1234500},
+      {"1,234,567.89", kUsd, 123456789},
+      {"-$1,234.50", kUsd, -123450},
+      {"1,234.50 kr", currency("SEK", "kr", 2, true), 123450},
+      {"12,345", currency("JPY", "\u00A5", 0, false), 12345},
       {"1.005", kUsd, 100},   // the product is just below 100.5
       {"0.005", kUsd, 1},     // exactly half a cent rounds away from zero
       {"-0.005", kUsd, -1},
@@ -214,8 +230,13 @@ TEST(ParseQty, Cases) {
   } cases[] = {
       {"1.5", 1.5},
       {" 1.5 ", 1.5},
-      {"2,5", 2.5},
-      {"1,234.5", std::nullopt},  // the comma becomes a second point
+      // The comma rule of amounts: a grouping mark where it stands as one, no number otherwise.
+      {"2,5", std::nullopt},
+      {"8,5", std::nullopt},
+      {"0,250", std::nullopt},
+      {"1,234.5", 1234.5},
+      {"1,250", 1250.0},
+      {"1,000,000", 1000000.0},
       {"1000000", 1000000.0},
       {"1000000.1", std::nullopt},
       {"1e6", 1000000.0},

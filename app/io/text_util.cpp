@@ -165,6 +165,43 @@ std::optional<double> readDecimalReal(std::string_view text) {
   return value;
 }
 
+std::optional<std::string> withoutGroupingCommas(std::string_view text) {
+  const size_t firstComma = text.find(',');
+  if (firstComma == std::string_view::npos) return std::string(text);
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  std::string out(text.substr(0, i));
+  // The whole part: digits and commas up to the point, the exponent or the end.
+  size_t group = 0;        // digits in the group being read
+  bool firstGroup = true;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      if (firstGroup && group == 0 && c == '0') return std::nullopt;  // "0,500" is a decimal comma
+      if (++group > 3) return std::nullopt;
+      out.push_back(c);
+    } else if (c == ',') {
+      if (group == 0 || (!firstGroup && group != 3)) return std::nullopt;
+      firstGroup = false;
+      group = 0;
+    } else {
+      break;
+    }
+  }
+  // A comma that is not in the whole part, or a last group that is not three digits long.
+  if (firstComma >= i || group != 3) return std::nullopt;
+  const std::string_view rest = text.substr(i);
+  if (rest.find(',') != std::string_view::npos) return std::nullopt;
+  out.append(rest);
+  return out;
+}
+
+std::optional<double> readGroupedReal(std::string_view text) {
+  const std::optional<std::string> plain = withoutGroupingCommas(text);
+  if (!plain) return std::nullopt;
+  return readDecimalReal(*plain);
+}
+
 std::optional<int64_t> readInteger(std::string_view text) {
   if (text.empty()) return std::nullopt;
   bool negative = false;

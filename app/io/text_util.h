@@ -38,6 +38,17 @@ bool isDecimalNumberText(std::string_view text);
 // "1e400" (out of range), "inf" and "nan" are unreadable: a non-finite value is never data.
 std::optional<double> readDecimalReal(std::string_view text);
 
+// The text without its thousands grouping commas, when every comma in it stands as one: in the
+// whole part of a number, after a first group of one to three digits that does not start with 0
+// and before each further group of exactly three digits ("1,234.50", "-12,345", "1,234,567").
+// None when any comma stands elsewhere ("2,49", "1,2345", "0,500", ",5", "1,234,5"): such a comma
+// is a decimal comma or a typing slip, and dropping it would make the number 100 or 1000 times
+// too large. A text without a comma is given back as it is.
+std::optional<std::string> withoutGroupingCommas(std::string_view text);
+
+// readDecimalReal of the text without its grouping commas; none when a comma stands elsewhere.
+std::optional<double> readGroupedReal(std::string_view text);
+
 // The text read as a whole number: an optional sign and decimal digits, inside the int64 range.
 std::optional<int64_t> readInteger(std::string_view text);
 

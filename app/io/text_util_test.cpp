@@ -57,5 +57,32 @@ TEST(TextUtil, DecimalNumbersAndIntegers) {
   EXPECT_FALSE(readInteger("-"));
 }
 
+// Counts, stock figures and tax rates share the comma rule of amounts: a comma is a grouping mark
+// where it stands as one and makes the text unreadable anywhere else.
+TEST(TextUtil, GroupedRealsReadACommaOnlyAsAGroupingMark) {
+  const struct {
+    const char* text;
+    std::optional<double> expected;
+  } cases[] = {
+      {"12", 12.0},
+      {"1,234", 1234.0},
+      {"-1,234.5", -1234.5},
+      {"+12,345,678", 12345678.0},
+      {"8,5", std::nullopt},
+      {"7,25", std::nullopt},
+      {"0,125", std::nullopt},
+      {"1234,567", std::nullopt},
+      {"1,2345", std::nullopt},
+      {"1,234,56", std::nullopt},
+      {"1,,234", std::nullopt},
+      {",234", std::nullopt},
+      {"1,234.5,6", std::nullopt},
+      {"1,234e2,0", std::nullopt},
+      {"-,5", std::nullopt},
+      {",", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(readGroupedReal(c.text), c.expected) << c.text;
+}
+
 }  // namespace
 }  // namespace varnel

@@ -1,5 +1,6 @@
 #include "io/translation.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <utility>
@@ -111,25 +112,70 @@ std::string pickDeviceLanguage(std::span<const std::string> preferredLocales) {
 }
 
 
+std::string isolateText(std::string_view text) {
+  if (text.empty()) return {};
+  std::string out;
+  out.reserve(text.size() + 6);
+  out.append("\u2068").append(text).append("\u2069");
+  return out;
+}
+
+std::string Translator::isolated(std::string_view text) const {
+  return currentLanguage().rightToLeft ? isolateText(text) : std::string(text);
+}
+
+namespace {
+
+std::string fillIn(std::string_view text, const Placeholders& values, bool rightToLeft) {
+  if (!rightToLeft) return fillPlaceholders(text, values);
+  Placeholders isolatedValues;
+  isolatedValues.reserve(values.size());
+  for (const Placeholder& p : values) isolatedValues.emplace_back(p.name, isolateText(p.value));
+  return fillPlaceholders(text, isolatedValues);
+}
+
+}  // namespace
+
 std::string Translator::translate(std::string_view text, const Placeholders& values) const {
   auto it = map_.find(text);
   std::string_view found = it == map_.end() ? text : std::string_view(it->second);
   if (values.empty()) return std::string(found);
-  return fillPlaceholders(found, values);
+  return fillIn(found, values, currentLanguage().rightToLeft);
+}
+
+std::string Translator::translateIn(std::string_view area, std::string_view text,
+                                    const Placeholders& values) const {
+  const auto areas = translationAreas();
+  for (size_t i = 0; i < areas.size() && i < areaWordings_.size(); ++i) {
+    if (areas[i] != area) continue;
+    auto it = areaWordings_[i].find(text);
+    if (it == areaWordings_[i].end()) break;
+    if (values.empty()) return it->second;
+    return fillIn(it->second, values, currentLanguage().rightToLeft);
+  }
+  return translate(text, values);
 }
 
 void Translator::loadTranslations(std::string_view code, const AssetReader& readAsset) {
   code_ = std::string(languageForCode(code).code);
   if (code_ == "en") {
     map_.clear();
+    areaWordings_.clear();
+    conflicts_.clear();
     return;
   }
   // A language's texts are spread over one file for the frame and one per area of the app
   // ("assets/l10n/till/de.json"), so the screens of each tab keep their own texts together.
-  // A missing or unreadable area file leaves that area in English; a later file's entry wins.
+  // A missing or unreadable area file leaves that area in English. Where two areas word one
+  // text differently, the shared map keeps the earlier area's wording and the later area keeps
+  // its own beside it: a later file never silently changes what another screen shows.
+  const auto areas = translationAreas();
   TranslationMap merged;
+  std::vector<TranslationMap> wordings(areas.size());
+  std::vector<std::string> conflicts;
   bool any = false;
-  for (std::string_view area : translationAreas()) {
+  for (size_t i = 0; i < areas.size(); ++i) {
+    const std::string_view area = areas[i];
     std::string path = "assets/l10n/";
     if (!area.empty()) path += std::string(area) + "/";
     path += code_ + ".json";
@@ -147,14 +193,24 @@ void Translator::loadTranslations(std::string_view code, const AssetReader& read
     any = true;
     if (merged.empty()) {
       merged = std::move(*loaded);
-    } else {
-      for (auto& [key, value] : *loaded) merged.insert_or_assign(key, std::move(value));
+      continue;
+    }
+    for (auto& [key, value] : *loaded) {
+      auto [it, added] = merged.try_emplace(key, value);
+      if (added || it->second == value) continue;
+      if (std::find(conflicts.begin(), conflicts.end(), key) == conflicts.end()) conflicts.push_back(key);
+      wordings[i].insert_or_assign(key, std::move(value));
     }
   }
+  std::sort(conflicts.begin(), conflicts.end());
   if (any) {
     map_ = std::move(merged);
+    areaWordings_ = std::move(wordings);
+    conflicts_ = std::move(conflicts);
   } else {
     map_.clear();
+    areaWordings_.clear();
+    conflicts_.clear();
   }
 }
 

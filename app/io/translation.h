@@ -67,7 +67,9 @@ using TranslationMap =
 using AssetReader = std::function<std::optional<std::string>(std::string_view path)>;
 
 // The areas whose texts have a language file of their own under "assets/l10n/<area>/"; the
-// first, empty one is the frame's "assets/l10n/<code>.json".
+// first, empty one is the frame's "assets/l10n/<code>.json". Each area is also a context: one
+// English text may mean two things on two screens ("Change" is the money handed back on a
+// receipt and a verb on a settings button), so a screen can ask for its area's wording first.
 std::span<const std::string_view> translationAreas();
 
 // A one-argument translation: what texts such as month abbreviations pass through.
@@ -79,17 +81,34 @@ class Translator {
   Translator() = default;
 
   // The translation of `text` (the text itself when the map has none), its placeholders filled.
+  // In a right-to-left language each value is isolated (see `isolated`), so that an amount, a
+  // number or a Latin name keeps its own order and stays where the translator put it.
   std::string translate(std::string_view text, const Placeholders& values = {}) const;
   std::string translateWithValues(std::string_view text, const Placeholders& values) const {
     return translate(text, values);
   }
 
+  // The translation of `text` as the area `area` (one of `translationAreas()`) words it: the
+  // area's own file first, then the shared map. For a text whose translations differ between
+  // areas this is the only sound lookup; `translate` gives the earliest area's wording.
+  std::string translateIn(std::string_view area, std::string_view text, const Placeholders& values = {}) const;
+
+  // `text` as one isolated run in a right-to-left language (first-strong isolate ... pop
+  // directional isolate), unchanged otherwise: "$0.39" stays "$0.39" rather than "0.39$", and a
+  // Latin name keeps its punctuation at its own end.
+  std::string isolated(std::string_view text) const;
+
   // The code set by the last load ("en" before the first) and its language.
   const std::string& currentLanguageCode() const { return code_; }
   const LanguageOption& currentLanguage() const { return languageForCode(code_); }
 
-  // The current map; empty means English.
+  // The shared map of the current language: every area's entries, where two areas disagree the
+  // earlier area's (the frame's file first). Empty means English.
   const TranslationMap& translations() const { return map_; }
+
+  // The texts whose translations differ between the areas' files in the current language.
+  // Nothing overrides silently: each of them keeps its wording per area, reached by `translateIn`.
+  const std::vector<std::string>& textsWithAreaWordings() const { return conflicts_; }
 
   // Makes `code` the current language (a code not in the list becomes "en") and loads its file
   // through `readAsset`. A missing, unreadable or malformed file, or one that is not a JSON
@@ -100,7 +119,16 @@ class Translator {
  private:
   std::string code_ = "en";
   TranslationMap map_;
+  // Per area (by its index in `translationAreas()`), the entries whose wording differs from the
+  // shared map's.
+  std::vector<TranslationMap> areaWordings_;
+  std::vector<std::string> conflicts_;
 };
+
+// `text` between U+2068 (first-strong isolate) and U+2069 (pop directional isolate): laid out in
+// the direction of its own first strong character, as one unit inside the surrounding text. An
+// empty text stays empty.
+std::string isolateText(std::string_view text);
 
 // ---- Global hook --------------------------------------------------------------------------
 

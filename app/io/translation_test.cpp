@@ -212,13 +212,87 @@ TEST_F(TranslatorTest, AreaFilesAddToTheFramesFile) {
   translator.loadTranslations("de", assets.reader());
   EXPECT_EQ(translator.translate("Save"), "Speichern");
   EXPECT_EQ(translator.translate("Pay"), "Bezahlen");
-  EXPECT_EQ(translator.translate("Cancel"), "Zurück");  // a later file wins
+  EXPECT_EQ(translator.translateIn("sales", "Pay"), "Bezahlen");
 
   // An area file alone still translates its area.
   assets.files.erase("assets/l10n/de.json");
   translator.loadTranslations("de", assets.reader());
   EXPECT_EQ(translator.translate("Pay"), "Bezahlen");
   EXPECT_EQ(translator.translate("Save"), "Save");
+}
+
+TEST_F(TranslatorTest, EachAreaKeepsItsOwnWordingOfAText) {
+  // "Change" is the money handed back on a receipt and a verb on a settings button.
+  assets.files["assets/l10n/de.json"] = R"({"Save": "Speichern"})";
+  assets.files["assets/l10n/till/de.json"] = R"({"Change": "Wechselgeld", "Save": "Speichern"})";
+  assets.files["assets/l10n/receipt/de.json"] = R"({"Change": "Wechselgeld", "Total": "Summe"})";
+  assets.files["assets/l10n/settings/de.json"] = R"({"Change": "Ändern", "Save": "Sichern"})";
+  translator.loadTranslations("de", assets.reader());
+
+  const struct {
+    std::string_view area, text, wanted;
+  } cases[] = {
+      {"receipt", "Change", "Wechselgeld"},
+      {"till", "Change", "Wechselgeld"},
+      {"settings", "Change", "Ändern"},
+      {"settings", "Save", "Sichern"},
+      {"till", "Save", "Speichern"},
+      {"", "Save", "Speichern"},
+      // An area without its own wording, or one that does not exist, gets the shared one.
+      {"reports", "Change", "Wechselgeld"},
+      {"settings", "Total", "Summe"},
+      {"nowhere", "Save", "Speichern"},
+      {"settings", "Missing", "Missing"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(translator.translateIn(c.area, c.text), c.wanted) << c.area << " " << c.text;
+  }
+  // A later area never changes an earlier one's wording: the shared map keeps the first.
+  EXPECT_EQ(translator.translate("Change"), "Wechselgeld");
+  EXPECT_EQ(translator.translate("Save"), "Speichern");
+  EXPECT_EQ(translator.textsWithAreaWordings(), (std::vector<std::string>{"Change", "Save"}));
+  EXPECT_EQ(translator.translateIn("settings", "{n}x Change", {{"n", 2}}), "2x Change");
+
+  // Another language forgets the areas' wordings of the one before.
+  assets.files["assets/l10n/fr.json"] = R"({"Save": "Enregistrer"})";
+  translator.loadTranslations("fr", assets.reader());
+  EXPECT_EQ(translator.translateIn("settings", "Save"), "Enregistrer");
+  EXPECT_TRUE(translator.textsWithAreaWordings().empty());
+  translator.loadTranslations("en", assets.reader());
+  EXPECT_EQ(translator.translateIn("settings", "Change"), "Change");
+}
+
+TEST_F(TranslatorTest, InARightToLeftLanguageEachValueIsIsolated) {
+  // "Give change: $0.39" in Arabic showed "0.39$": the amount took the sentence's direction.
+  assets.files["assets/l10n/ar.json"] = R"({"Give change: {n}": "أعطِ الباقي: {n}"})";
+  assets.files["assets/l10n/till/ar.json"] = R"({"Change": "الباقي"})";
+  assets.files["assets/l10n/settings/ar.json"] = R"({"Change": "تغيير"})";
+  assets.files["assets/l10n/de.json"] = R"({"Give change: {n}": "Rückgeld: {n}"})";
+  const std::string fsi = "\u2068", pdi = "\u2069";
+  const struct {
+    std::string_view code, text;
+    Placeholders values;
+    std::string wanted;
+  } cases[] = {
+      {"ar", "Give change: {n}", {{"n", "$0.39"}}, "أعطِ الباقي: " + fsi + "$0.39" + pdi},
+      // A value that holds a later value's placeholder: both isolated, nested.
+      {"ar", "{a} and {b}", {{"a", "x{b}"}, {"b", "Olive oil, extra"}},
+       fsi + "x" + fsi + "Olive oil, extra" + pdi + pdi + " and " + fsi + "Olive oil, extra" + pdi},
+      {"ar", "{n} left", {{"n", ""}}, " left"},
+      {"ar", "Give change", {}, "Give change"},
+      {"de", "Give change: {n}", {{"n", "0,39 €"}}, "Rückgeld: 0,39 €"},
+      {"en", "Give change: {n}", {{"n", "$0.39"}}, "Give change: $0.39"},
+  };
+  for (const auto& c : cases) {
+    translator.loadTranslations(c.code, assets.reader());
+    EXPECT_EQ(translator.translate(c.text, c.values), c.wanted) << c.code << " " << c.text;
+  }
+  translator.loadTranslations("ar", assets.reader());
+  EXPECT_EQ(translator.translateIn("settings", "{n}: Change", {{"n", "A1"}}), fsi + "A1" + pdi + ": Change");
+  EXPECT_EQ(translator.isolated("SKU-7 · 0042"), fsi + "SKU-7 · 0042" + pdi);
+  EXPECT_EQ(translator.isolated(""), "");
+  translator.loadTranslations("de", assets.reader());
+  EXPECT_EQ(translator.isolated("SKU-7 · 0042"), "SKU-7 · 0042");
 }
 
 TEST_F(TranslatorTest, ANewLanguageReplacesTheWholeMap) {

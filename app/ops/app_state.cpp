@@ -333,19 +333,17 @@ SaveOutcome AppState::persistSaleOrRefund(const Sale& sale, bool customerAccount
 }
 
 std::vector<double> AppState::refundedQtyFor(const Sale& sale) {
-  // `sale` may live in the sales list, which the lazy load reorders: keep a copy.
-  Sale original = sale;
-  store_.loadSalesInRange(data_, original.time, clock_());
-  return refundedQtyByLine(data_, original);
+  return refundedQtyByLine(data_, sale, store_.refundsOfSaleOnDisk(sale.id, dayKey(sale.time)));
 }
 
 ActionResult<Sale> AppState::performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                            PayMethod method, bool restock) {
-  // Refunds made on days not yet in memory must count before anything is paid out again. The
-  // lazy load may reorder the sales list, so work on a copy of the sale.
-  Sale original = sale;
-  store_.loadSalesInRange(data_, original.time, clock_());
-  Sale refund = operations().refundSale(original, quantities, method, restock);
+  // Refunds made on days not in memory must count before anything is paid out again: they are
+  // read from those days, which stay on disk. `sale` may be a record of the sales list, which the
+  // refund grows: work on a copy.
+  const Sale original = sale;
+  const std::vector<Sale> onDisk = store_.refundsOfSaleOnDisk(original.id, dayKey(original.time));
+  Sale refund = operations().refundSale(original, quantities, method, restock, onDisk);
   notify();
   SaveOutcome saved = persistSaleOrRefund(refund, method == PayMethod::credit);
   return {std::move(refund), std::move(saved)};

@@ -86,6 +86,9 @@ class AppState {
   std::string translate(std::string_view text, const Placeholders& values = {}) const {
     return translator_.translate(text, values);
   }
+  std::string translateIn(std::string_view area, std::string_view text, const Placeholders& values = {}) const {
+    return translator_.translateIn(area, text, values);
+  }
   bool loaded() const { return loaded_; }
   const std::optional<std::string>& loadError() const { return loadError_; }
   // True while stored documents must not be overwritten (the load failed and no restore succeeded).
@@ -135,8 +138,9 @@ class AppState {
 
   // ---- Sales and refunds --------------------------------------------------------------------
   ActionResult<Sale> checkout(const std::vector<Payment>& payments);
-  // The quantities already refunded per line of `sale`, after loading every day from the sale's
-  // day to today so that refunds on days not yet in memory count.
+  // The quantities already refunded per line of `sale`: the refunds in memory and those of the
+  // days from the sale's day on that are not in memory, read from disk one day at a time and not
+  // kept (see DataStore::refundsOfSaleOnDisk).
   std::vector<double> refundedQtyFor(const Sale& sale);
   ActionResult<Sale> performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                    PayMethod method, bool restock);

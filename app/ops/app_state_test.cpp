@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <filesystem>
+#include <set>
 
 #include "ops/cart_totals.h"
 #include "ops/product_search.h"
@@ -263,6 +264,50 @@ TEST(AppStateGuards, ARefundOnAnOlderDayCountsBeforePayingAgain) {
   EXPECT_EQ(original.id, saleId);
   EXPECT_THROW(later.performRefund(original, {{0, 1}}, PayMethod::cash, true), OpError);
   EXPECT_EQ(later.refundedQtyFor(original), std::vector<double>{1});
+}
+
+// Opening an old sale reads the refunds of its later days from disk without keeping those days:
+// what is left to refund, and the money of the refund that takes the rest, count them all the same.
+TEST(AppStateGuards, RefundsOnDaysNotInMemoryCountWithoutLoadingTheDays) {
+  Harness h;
+  const LocalTime saleTime = h.now;
+  Sale original;
+  {
+    AppState app(h.services());
+    app.startLoad();
+    Product tea("Tea", 333);
+    tea.stock = 10;
+    ASSERT_TRUE(app.saveProduct(tea).ok());
+    for (int i = 0; i < 3; ++i) app.addToCart(app.data().products.find(tea.id));
+    original = app.checkout({Payment{PayMethod::cash, 999}}).value;
+    ASSERT_EQ(original.lines.size(), 1u);
+    ASSERT_EQ(original.lines[0].total, 999);
+    h.now += std::chrono::hours(24);
+    auto first = app.performRefund(original, {{0, 1}}, PayMethod::cash, true);
+    ASSERT_TRUE(first.save.ok());
+    EXPECT_EQ(first.value.lines[0].total, 333);
+    h.now += std::chrono::hours(24);
+    app.addToCart(app.data().products.find(tea.id));
+    ASSERT_TRUE(app.checkout({Payment{PayMethod::cash, 333}}).save.ok());
+  }
+  h.now = makeLocalTime(2026, 9, 1, 9, 0);
+  AppState later(h.services());
+  later.startLoad();
+  later.store().loadSalesDay(later.data(), dayKey(saleTime));
+  ASSERT_EQ(later.data().sales.size(), 1u);
+  const std::set<std::string> loadedDays = later.store().loadedDays();
+
+  EXPECT_EQ(later.refundedQtyFor(original), std::vector<double>{1});
+  EXPECT_EQ(later.data().sales.size(), 1u);  // nothing of the later days was kept
+  EXPECT_EQ(later.store().loadedDays(), loadedDays);
+
+  EXPECT_THROW(later.performRefund(original, {{0, 3}}, PayMethod::cash, true), OpError);
+  auto rest = later.performRefund(original, {{0, 2}}, PayMethod::cash, true);
+  ASSERT_TRUE(rest.save.ok());
+  EXPECT_EQ(rest.value.lines[0].total, 666);  // exactly what the first refund left
+  EXPECT_EQ(later.refundedQtyFor(original), std::vector<double>{3});
+  EXPECT_FALSE(later.store().loadedDays().count(dayKey(saleTime + std::chrono::hours(24))));
+  EXPECT_EQ(later.data().sales.size(), 2u);
 }
 
 TEST(AppStateCart, MergeRuleAndHeldSales) {

@@ -50,9 +50,11 @@ struct ShiftSummary {
 };
 
 // For each line of `sale`, in order, the quantity already refunded by the refunds of it held in
-// `data` (a refund line names its sale line by the marker "#<index>" in its sku). Only refunds in
-// memory count, so the caller loads the days from the sale's day up to today first.
-std::vector<double> refundedQtyByLine(const ShopData& data, const Sale& sale);
+// `data` and in `alsoRefunds` (a refund line names its sale line by the marker "#<index>" in its
+// sku). `alsoRefunds` holds refunds read from days not in memory (DataStore::refundsOfSaleOnDisk);
+// a refund found in both counts once.
+std::vector<double> refundedQtyByLine(const ShopData& data, const Sale& sale,
+                                      const std::vector<Sale>& alsoRefunds = {});
 
 // The first shift of `data.shifts`, in list order, that is still open; null when all are closed.
 // The pointer is valid until `data.shifts` changes.
@@ -94,8 +96,10 @@ class Operations {
   // its quantity; the refund that takes the rest of a line gets exactly what is left of that line's
   // money. `restock` puts the items back in stock; method `credit` credits the customer's account.
   // The refund is appended to `data.sales` and returned. `sale` may be a record of `data.sales`.
+  // The earlier refunds of the sale are those in memory and those of `refundsOnDisk` (as for
+  // refundedQtyByLine).
   Sale refundSale(const Sale& sale, const std::map<int, double>& quantities, PayMethod method,
-                  bool restock);
+                  bool restock, const std::vector<Sale>& refundsOnDisk = {});
 
   // ---- Stock --------------------------------------------------------------------------------
 

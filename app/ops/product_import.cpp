@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "io/csv_writer.h"
 #include "io/import_file.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
@@ -34,6 +35,22 @@ std::string withoutChar(std::string_view text, char c) {
   for (char ch : text)
     if (ch != c) out.push_back(ch);
   return out;
+}
+
+// "yes" or "no" as our export writes the active flag, and "true" or "false", in any case; none for
+// anything else.
+std::optional<bool> readActiveCell(std::string_view cell) {
+  const std::string text = lowerText(cell);
+  if (text == "yes" || text == "true") return true;
+  if (text == "no" || text == "false") return false;
+  return std::nullopt;
+}
+
+// True when `incoming` is the stored code with some of its leading zeros dropped ("17" for
+// "0000000000017"), as a spreadsheet that read the code as a number writes it back.
+bool lostLeadingZeros(std::string_view incoming, std::string_view stored) {
+  if (incoming.empty() || incoming.size() >= stored.size() || !stored.ends_with(incoming)) return false;
+  return stored.substr(0, stored.size() - incoming.size()).find_first_not_of('0') == std::string_view::npos;
 }
 
 // Trims the cell where it stands.
@@ -164,7 +181,8 @@ const std::vector<ImportFieldSynonyms>& importSynonyms() {
       {ImportField::stock, {"stock", "qty", "quantity", "onhand", "instock", "inventory"}},
       {ImportField::tax, {"tax", "taxrate", "vat", "gst", "tax%", "vat%"}},
       {ImportField::unit, {"unit", "uom"}},
-      {ImportField::low, {"lowstock", "reorder", "reorderlevel", "minstock", "alert"}},
+      {ImportField::low, {"lowstock", "reorder", "reorderlevel", "minstock", "alert", "lowstockat"}},
+      {ImportField::active, {"active"}},
   };
   return table;
 }
@@ -253,7 +271,7 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
     auto get = [&](ImportField field) -> std::string_view {
       const std::optional<size_t>& c = columnOf[static_cast<size_t>(field)];
       if (!c || *c >= row.cells.size()) return {};
-      return trimText(row.cells[*c]);
+      return withoutCsvFormulaGuard(trimText(row.cells[*c]));
     };
 
     const std::string_view name = get(ImportField::name);
@@ -265,13 +283,34 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
           {std::string(kImportNoValidPriceMessage), {{"row", row.number}, {"name", name}}});
       continue;
     }
+
+    // The first filled cell that does not read, if any: the row is then left out whole.
+    std::optional<ImportField> unreadable;
+    auto note = [&](ImportField field, bool reads) {
+      if (!reads && !unreadable && !get(field).empty()) unreadable = field;
+    };
     const std::optional<int64_t> cost = parseMoney(get(ImportField::cost), currency);
-    const double stock = readDecimalReal(withoutChar(get(ImportField::stock), ',')).value_or(0.0);
-    std::optional<double> tax = readDecimalReal(trimText(withoutChar(get(ImportField::tax), '%')));
+    note(ImportField::cost, cost.has_value());
+    const std::optional<double> stock = readGroupedReal(get(ImportField::stock));
+    note(ImportField::stock, stock.has_value());
+    std::optional<double> tax = readGroupedReal(trimText(withoutChar(get(ImportField::tax), '%')));
     // A rate of -100 % or below would make a tax-inclusive price divide by zero or change sign:
     // such a cell is no rate at all.
     if (tax && *tax <= -100) tax.reset();
-    const std::optional<double> low = readDecimalReal(get(ImportField::low));
+    note(ImportField::tax, tax.has_value());
+    const std::optional<double> low = readGroupedReal(get(ImportField::low));
+    note(ImportField::low, low.has_value());
+    const std::optional<bool> active = readActiveCell(get(ImportField::active));
+    note(ImportField::active, active.has_value());
+    if (unreadable) {
+      const size_t column = *columnOf[static_cast<size_t>(*unreadable)];
+      result.problems.push_back({std::string(kImportUnreadableCellMessage),
+                                 {{"row", row.number},
+                                  {"name", name},
+                                  {"value", get(*unreadable)},
+                                  {"column", table.header[column]}}});
+      continue;
+    }
 
     // Spreadsheets turn long numeric codes into numbers and write them back with ".0".
     std::string_view barcode = get(ImportField::barcode);
@@ -288,7 +327,11 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
     product.name = name;
     product.price = *price;
     if (cost) product.cost = *cost;
-    if (!barcode.empty()) product.barcode = barcode;
+    // A spreadsheet that read the barcode as a number dropped its leading zeros: the stored code
+    // is the same code and stays.
+    if (!barcode.empty() && !lostLeadingZeros(barcode, product.barcode)) {
+      product.barcode = barcode;
+    }
     if (!sku.empty()) product.sku = sku;
     const std::string_view category = get(ImportField::category);
     if (!category.empty()) product.category = category;
@@ -296,7 +339,8 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
     if (!unit.empty()) product.unit = unit;
     if (tax) product.taxRate = tax;
     if (low) product.lowStockAt = low;
-    if (hasStock) product.stock = stock;
+    if (active) product.active = *active;
+    if (hasStock) product.stock = stock.value_or(0.0);
 
     result.products.push_back(std::move(product));
     if (match) {

@@ -57,12 +57,14 @@ struct ImportTable {
 };
 
 // The product fields a column can be recognised as, in the order recognition tries them.
-enum class ImportField { name, sku, barcode, category, price, cost, stock, tax, unit, low };
+// `active` reads the "Active" column of our own export ("yes" or "no"), so hidden products stay
+// hidden when the export is imported again.
+enum class ImportField { name, sku, barcode, category, price, cost, stock, tax, unit, low, active };
 
 inline constexpr ImportField kImportFields[] = {
     ImportField::name,  ImportField::sku,  ImportField::barcode, ImportField::category,
     ImportField::price, ImportField::cost, ImportField::stock,   ImportField::tax,
-    ImportField::unit,  ImportField::low};
+    ImportField::unit,  ImportField::low,  ImportField::active};
 
 // The header texts (after recogniseColumns' normalisation) that name each field.
 struct ImportFieldSynonyms {
@@ -98,6 +100,10 @@ inline constexpr std::string_view kImportNeedsColumnsMessage =
     trKey("The file needs at least a name column and a price column.");
 inline constexpr std::string_view kImportNoValidPriceMessage =
     trKey("Row {row}: \"{name}\" has no valid price.");
+// A cell of cost, stock, tax, alert level or active that is filled but does not read: the row is
+// skipped, so the product stays as it was (or is not added), rather than stored with a guess.
+inline constexpr std::string_view kImportUnreadableCellMessage =
+    trKey("Row {row}: \"{name}\" was skipped: \"{value}\" under {column} cannot be read.");
 
 // The file's bytes and name read into the import table: the workbook or text path chosen as
 // readImportFileRows does (empty file, 15 MB limit, old .xls format and every reader failure raise
@@ -155,9 +161,14 @@ class ImportMatchIndex {
 // The products a table makes against the stored products, in row order; changes nothing.
 // Without a name and a price column the result holds only the problem
 // kImportNeedsColumnsMessage. A row without a name is skipped silently; a row whose price does not
-// read or is negative is skipped with the problem kImportNoValidPriceMessage. Numbers that do not
-// read (not-a-number, infinite or out of range), and tax rates of -100 or below, count as cells
-// that do not read.
+// read or is negative is skipped with the problem kImportNoValidPriceMessage; a row with a filled
+// cost, stock, tax, alert level or active cell that does not read is skipped with the problem
+// kImportUnreadableCellMessage. Numbers follow parseMoney's comma rule (a comma only as a
+// thousands grouping mark, so "2,49" does not read); numbers that are not finite or out of range,
+// and tax rates of -100 or below, do not read. Every cell loses the apostrophe that our CSV
+// export puts before a text a spreadsheet would run as a formula. A product matched by SKU keeps
+// its stored barcode when the incoming one differs from it only by leading zeros (a spreadsheet
+// reads a barcode as a number and drops them).
 ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& products,
                             const Currency& currency);
 

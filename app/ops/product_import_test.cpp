@@ -149,6 +149,11 @@ TEST(ImportColumnsTest, HeadersAndTheirFields) {
             (ImportColumns{{ImportField::price, "price"}, {ImportField::name, "name"}}));
   // A blank header is recognised by its key, which names no field.
   EXPECT_EQ(columnsOf({"", "Name"}), (ImportColumns{{ImportField::name, "name"}}));
+  // The headers of the products export, every one of them.
+  EXPECT_EQ(columnsOf({"Name", "SKU", "Barcode", "Category", "Unit", "Price", "Cost", "Tax %", "Stock",
+                       "Low stock at", "Active"})
+                .size(),
+            11u);
   // Unicode white space is removed as well.
   EXPECT_EQ(columnsOf({"Sale\xC2\xA0Price"}), (ImportColumns{{ImportField::price, "saleprice"}}));
 }
@@ -168,7 +173,7 @@ TEST(ImportColumnsTest, EverySynonymNamesOneField) {
       EXPECT_EQ(got.begin()->first, entry.field) << synonym;
     }
   }
-  EXPECT_EQ(total, 51u);
+  EXPECT_EQ(total, 53u);  // the 51 of every file, and "Low stock at" and "Active" of our own export
   EXPECT_EQ(columnsOf({"Retail Price"}).count(ImportField::price), 1u);
 }
 
@@ -196,7 +201,8 @@ TEST(RowsToProducts, PricesThatDoNotReadAreProblems) {
                            {"Chai", "inf"},
                            {"Rooibos", "1e400"},
                            {"Coffee", "$1,234.50"},
-                           {"Free sample", "0"}});
+                           {"Free sample", "0"},
+                           {"Milk", "2,49"}});  // a decimal comma: refused, never 249.00
   ImportResult r = rowsToProducts(t, none, kUsd);
   ASSERT_EQ(r.products.size(), 2u);
   EXPECT_EQ(r.products[0].price, 123450);
@@ -211,8 +217,8 @@ TEST(RowsToProducts, PricesThatDoNotReadAreProblems) {
     rows.push_back(p.values[0].value);
     names.push_back(p.values[1].value);
   }
-  EXPECT_THAT(rows, ElementsAre("2", "4", "5", "6", "7"));
-  EXPECT_THAT(names, ElementsAre("Tea", "Cocoa", "Mate", "Chai", "Rooibos"));
+  EXPECT_THAT(rows, ElementsAre("2", "4", "5", "6", "7", "10"));
+  EXPECT_THAT(names, ElementsAre("Tea", "Cocoa", "Mate", "Chai", "Rooibos", "Milk"));
 }
 
 TEST(RowsToProducts, ANewProductFromEveryColumn) {
@@ -255,7 +261,7 @@ TEST(RowsToProducts, ANewProductFromEveryColumn) {
 
 // Each optional cell against a stored product whose cost is 0.40, stock 12, tax 7 %, alert 3:
 // what the updated product holds afterwards.
-TEST(RowsToProducts, OptionalCellsThatDoNotReadKeepTheStoredValue) {
+TEST(RowsToProducts, OptionalCellsThatReadAreTakenAndEmptyOnesKeepTheStoredValue) {
   struct Case {
     std::string cost, stock, tax, low, barcode;
     int64_t wantCost;
@@ -264,13 +270,11 @@ TEST(RowsToProducts, OptionalCellsThatDoNotReadKeepTheStoredValue) {
     std::string wantBarcode;
   } cases[] = {
       {"", "", "", "", "", 40, 0, 7.0, 3.0, "B1"},                  // empty stock cell: 0
-      {"abc", "x", "x", "x", "B1", 40, 0, 7.0, 3.0, "B1"},
       {"-2", "-3.5", "-99.5", "-1", "B1.0", -200, -3.5, -99.5, -1.0, "B1"},  // taken as read
-      {"1e400", "inf", "-100", "nan", "B1", 40, 0, 7.0, 3.0, "B1"},
-      {"nan", "1e400", "-250%", "1e400", "B1", 40, 0, 7.0, 3.0, "B1"},
       {"0", "1,234.5", " 20 % ", "0", "B1", 0, 1234.5, 20.0, 0.0, "B1"},
-      {"", "5", "1e999", "", "B1.0.0", 40, 5, 7.0, 3.0, "B1.0"},      // only one final .0 goes
-      {"", "5", "", "1,5", "B1.00", 40, 5, 7.0, 3.0, "B1.00"},
+      {"1,200.50", "12,000", "1,000", "1,500", "B1", 120050, 12000, 1000.0, 1500.0, "B1"},
+      {"", "5", "", "", "B1.0.0", 40, 5, 7.0, 3.0, "B1.0"},      // only one final .0 goes
+      {"", "5", "", "", "B1.00", 40, 5, 7.0, 3.0, "B1.00"},
   };
   for (const Case& c : cases) {
     RecordMap<Product> products;
@@ -281,6 +285,7 @@ TEST(RowsToProducts, OptionalCellsThatDoNotReadKeepTheStoredValue) {
     ASSERT_EQ(r.products.size(), 1u);
     const Product& p = r.products[0];
     SCOPED_TRACE(c.cost + "|" + c.stock + "|" + c.tax + "|" + c.low + "|" + c.barcode);
+    EXPECT_TRUE(r.problems.empty());
     EXPECT_EQ(p.id, old.id);
     EXPECT_EQ(p.cost, c.wantCost);
     EXPECT_EQ(p.stock, c.wantStock);
@@ -288,6 +293,50 @@ TEST(RowsToProducts, OptionalCellsThatDoNotReadKeepTheStoredValue) {
     EXPECT_EQ(p.lowStockAt, c.wantLow);
     EXPECT_EQ(p.barcode, c.wantBarcode);
     EXPECT_EQ(r.updated, 1);
+  }
+}
+
+// A filled cell that does not read leaves the row out with a problem that names the cell: the
+// stored product stays as it was, a new one is not added, and the other rows go on. A decimal
+// comma never gives a figure 100 times too large.
+TEST(RowsToProducts, FilledCellsThatDoNotReadLeaveTheRowOut) {
+  const std::vector<std::string> header = {"Name", "SKU", "Price", "Cost", "Stock", "Tax %", "Reorder",
+                                           "Active"};
+  struct Case {
+    size_t column;
+    std::string cell;
+  } cases[] = {
+      {3, "800,00"}, {3, "abc"},   {3, "1e400"},  {3, "nan"},
+      {4, "8,5"},    {4, "x"},     {4, "inf"},    {4, "1e400"},
+      {5, "7,5"},    {5, "x"},     {5, "-100"},   {5, "-250%"}, {5, "1e999"},
+      {6, "1,5"},    {6, "nan"},   {6, "0,500"},
+      {7, "maybe"},  {7, "1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(header[c.column] + " " + c.cell);
+    RecordMap<Product> products;
+    stored(products, "Tea", "T1", "B1");
+    const std::string before = productsJson(products);
+    std::vector<std::string> tea = {"Tea", "T1", "2", "", "", "", "", ""};
+    std::vector<std::string> honey = {"Honey", "H1", "3", "", "", "", "", ""};
+    tea[c.column] = c.cell;
+    honey[c.column] = c.cell;
+    ImportResult r = rowsToProducts(tableOf({header, tea, honey, {"Jam", "J1", "4"}}), products, kUsd);
+    EXPECT_EQ(productsJson(products), before);
+    ASSERT_EQ(r.products.size(), 1u);
+    EXPECT_EQ(r.products[0].name, "Jam");
+    EXPECT_EQ(r.added, 1);
+    EXPECT_EQ(r.updated, 0);
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.problems[0].message, kImportUnreadableCellMessage);
+    std::vector<std::pair<std::string, std::string>> values;
+    for (const Placeholder& v : r.problems[0].values) values.emplace_back(v.name, v.value);
+    EXPECT_THAT(values, ElementsAre(std::pair<std::string, std::string>{"row", "2"},
+                                    std::pair<std::string, std::string>{"name", "Tea"},
+                                    std::pair<std::string, std::string>{"value", c.cell},
+                                    std::pair<std::string, std::string>{"column", header[c.column]}));
+    EXPECT_EQ(r.problems[1].values[0].value, "3");
+    EXPECT_EQ(r.problems[1].values[1].value, "Honey");
   }
 }
 
@@ -486,7 +535,7 @@ TEST(ApplyImport, CsvAndXlsxFilesEndToEnd) {
     // A semicolon file from a spreadsheet with a decimal comma, saved in a single-byte code page.
     PickedFile csv{"Products.CSV",
                    "Product Name;Selling Price;Qty;EAN;Tax %\r\n"
-                   "Caf\xE9 cr\xE8me;\"2,50\";3;5012345678900.0;7%\r\n"
+                   "Caf\xE9 cr\xE8me;\"2.50\";3;5012345678900.0;7%\r\n"
                    ";1;;;\r\n"
                    "Soap bar;1.75;;4001;\r\n"
                    "Broken;abc;1;;\r\n"};
@@ -497,11 +546,10 @@ TEST(ApplyImport, CsvAndXlsxFilesEndToEnd) {
     EXPECT_EQ(first.value.updated, 1);
     ASSERT_EQ(first.value.problems.size(), 1u);
     EXPECT_EQ(first.value.problems[0].values[0].value, "5");  // the blank-named row still counts
-    // "2,50" reads as 250 dollars: the comma is a grouping mark.
     ASSERT_EQ(app.data().products.size(), 2u);
     const Product& cafe = *app.data().products.at(1);
     EXPECT_EQ(cafe.name, "Caf\xC3\xA9 cr\xC3\xA8me");
-    EXPECT_EQ(cafe.price, 25000);
+    EXPECT_EQ(cafe.price, 250);
     EXPECT_EQ(cafe.barcode, "5012345678900");
     EXPECT_EQ(cafe.taxRate, 7.0);
     EXPECT_EQ(cafe.stock, 3);
@@ -545,6 +593,38 @@ TEST(ApplyImport, CsvAndXlsxFilesEndToEnd) {
   EXPECT_THAT(reloaded, ElementsAreArray(productIds));
   EXPECT_EQ(again.data().products.at(2)->name, "Honey");
   EXPECT_EQ(again.data().products.at(2)->unit, "jar");
+}
+
+// A semicolon file saved where the comma is the decimal mark: no figure of it is read 100 times
+// too large; each row holding such a figure is reported and its product stays as it was.
+TEST(ApplyImport, ADecimalCommaFileChangesNoProductItCannotRead) {
+  ImportHarness h;
+  AppState app(h.services());
+  app.startLoad();
+  Product tea("Tea", 300);
+  tea.sku = "T1";
+  tea.cost = 100;
+  tea.stock = 4;
+  ASSERT_TRUE(app.saveProduct(tea).ok());
+  Product milk("Milk", 120);
+  milk.sku = "M1";
+  milk.stock = 2;
+  ASSERT_TRUE(app.saveProduct(milk).ok());
+  const std::string before = productsJson(app.data().products);
+
+  auto result = app.applyImport(parseImportFile(PickedFile{"Artikel.csv",
+                                                           "SKU;Name;Price;Cost;Stock\r\n"
+                                                           "T1;Tea;2,49;0,80;8\r\n"
+                                                           "M1;Milk;1.20;800,00;1\r\n"
+                                                           "B1;Bread;2;1;8,5\r\n"}));
+  ASSERT_TRUE(result.save.ok());
+  EXPECT_EQ(result.value.added, 0);
+  EXPECT_EQ(result.value.updated, 0);
+  ASSERT_EQ(result.value.problems.size(), 3u);
+  EXPECT_EQ(result.value.problems[0].message, kImportNoValidPriceMessage);
+  EXPECT_EQ(result.value.problems[1].message, kImportUnreadableCellMessage);
+  EXPECT_EQ(result.value.problems[2].message, kImportUnreadableCellMessage);
+  EXPECT_EQ(productsJson(app.data().products), before);
 }
 
 TEST(ApplyImport, AFailedSaveIsReportedAndTheProductsStayInMemory) {

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "io/money_text.h"
@@ -38,13 +40,28 @@ bool isRefundOf(const Sale& candidate, const std::string& saleId) {
 
 std::string marker(size_t index) { return "#" + std::to_string(index); }
 
-}  // namespace
-
-std::vector<double> refundedQtyByLine(const ShopData& data, const Sale& sale) {
-  std::vector<double> refunded(sale.lines.size(), 0.0);
+// The refunds of `sale` in memory, then those of `more` that are not in memory too.
+std::vector<const Sale*> refundsOf(const ShopData& data, const Sale& sale, const std::vector<Sale>& more) {
+  std::vector<const Sale*> found;
+  std::unordered_set<std::string_view> ids;
   for (const Sale& other : data.sales) {
     if (!isRefundOf(other, sale.id)) continue;
-    for (const SaleLine& line : other.lines) {
+    found.push_back(&other);
+    ids.insert(other.id);
+  }
+  for (const Sale& other : more) {
+    if (isRefundOf(other, sale.id) && ids.insert(other.id).second) found.push_back(&other);
+  }
+  return found;
+}
+
+}  // namespace
+
+std::vector<double> refundedQtyByLine(const ShopData& data, const Sale& sale,
+                                      const std::vector<Sale>& alsoRefunds) {
+  std::vector<double> refunded(sale.lines.size(), 0.0);
+  for (const Sale* other : refundsOf(data, sale, alsoRefunds)) {
+    for (const SaleLine& line : other->lines) {
       if (auto i = markerIndex(line.sku, refunded.size())) refunded[*i] += line.qty;
     }
   }
@@ -52,16 +69,14 @@ std::vector<double> refundedQtyByLine(const ShopData& data, const Sale& sale) {
 }
 
 Sale Operations::refundSale(const Sale& saleIn, const std::map<int, double>& quantities,
-                            PayMethod method, bool restock) {
+                            PayMethod method, bool restock, const std::vector<Sale>& refundsOnDisk) {
   // `saleIn` may live in data.sales, which grows below; work on a copy.
   const Sale sale = saleIn;
   if (sale.kind == SaleKind::refund) throw OpError("A refund cannot be refunded.");
 
-  const std::vector<double> refunded = refundedQtyByLine(data_, sale);
-  std::vector<const Sale*> earlier;
-  for (const Sale& other : data_.sales) {
-    if (isRefundOf(other, sale.id)) earlier.push_back(&other);
-  }
+  const std::vector<double> refunded = refundedQtyByLine(data_, sale, refundsOnDisk);
+  // Pointers into data.sales: valid until the refund is appended at the end.
+  const std::vector<const Sale*> earlier = refundsOf(data_, sale, refundsOnDisk);
 
   std::vector<SaleLine> lines;
   for (const auto& entry : quantities) {

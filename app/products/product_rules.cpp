@@ -50,10 +50,12 @@ std::string stockBadgeText(const Product& product) {
 
 std::string productSubtitle(const Product& product, const Currency& currency,
                             const Translator& translator) {
-  std::string out = formatMoney(product.price, currency);
-  auto add = [&out](const std::string& part) {
+  // In a right-to-left language each part is one isolated run: the parts follow each other from
+  // the right, and a code, a barcode or a Latin category keeps its own order inside its part.
+  std::string out = translator.isolated(formatMoney(product.price, currency));
+  auto add = [&](const std::string& part) {
     out += " \u00B7 ";
-    out += part;
+    out += translator.isolated(part);
   };
   if (!product.category.empty()) add(product.category);
   if (!product.sku.empty()) add(translator.translate("SKU {sku}", {{"sku", product.sku}}));
@@ -64,7 +66,7 @@ std::string productSubtitle(const Product& product, const Currency& currency,
 // ---- Reading typed figures --------------------------------------------------------------------
 
 std::optional<double> readRealNumber(std::string_view text) {
-  return readDecimalReal(trimText(text));
+  return readGroupedReal(trimText(text));
 }
 
 std::optional<double> readStockFigure(std::string_view text) {

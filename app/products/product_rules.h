@@ -56,7 +56,8 @@ struct FieldRefusal {
 };
 
 // A decimal number with a point: blanks around it ignored, an optional sign, digits, an optional
-// fraction and exponent, finite. A comma is no decimal point; anything else does not read.
+// fraction and exponent, finite. A comma is read only as a thousands grouping mark where it stands
+// as one ("1,250"); anywhere else ("2,5") the text does not read.
 std::optional<double> readRealNumber(std::string_view text);
 
 // The largest size of a typed stock figure (a count, an opening stock, an alert level).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <cmath>
 #include <string>
 
@@ -55,6 +57,11 @@ TEST(ProductForm, FieldsThatAreRefused) {
       {"price -1", [](ProductFormTexts& t) { t.price = "-1"; }, "Enter a name and a selling price."},
       {"price letters", [](ProductFormTexts& t) { t.price = "abc"; }, "Enter a name and a selling price."},
       {"price 0", [](ProductFormTexts& t) { t.price = "0"; }, ""},
+      // A decimal comma is refused, never read as a price 100 times too large.
+      {"price 2,49", [](ProductFormTexts& t) { t.price = "2,49"; }, "Enter a name and a selling price."},
+      {"price 1,249.00", [](ProductFormTexts& t) { t.price = "1,249.00"; }, ""},
+      {"cost 800,00", [](ProductFormTexts& t) { t.cost = "800,00"; },
+       "Enter the cost price as an amount, or leave it empty."},
       {"tax 7.5%", [](ProductFormTexts& t) { t.taxRate = "7.5%"; }, ""},
       {"tax 100", [](ProductFormTexts& t) { t.taxRate = "100"; }, ""},
       {"tax 100.5", [](ProductFormTexts& t) { t.taxRate = "100.5"; }, "Tax rate must be 0 to 100."},
@@ -156,6 +163,7 @@ TEST(CountedQuantity, TheQuantityRule) {
       {"   ", std::nullopt, "Enter a number."},
       {"abc", std::nullopt, "Enter a number."},
       {"1,5", std::nullopt, "Enter a number."},
+      {"1,250", 1250.0, ""},  // a grouping comma, as in amounts
       {"inf", std::nullopt, "Enter a number."},
       {"1000000.1", std::nullopt, "Enter a number between -1,000,000 and 1,000,000."},
       {"1e9", std::nullopt, "Enter a number between -1,000,000 and 1,000,000."},
@@ -247,6 +255,21 @@ TEST(ProductsOverview, RowTexts) {
   p.barcode = "0000000000017";
   p.price = 123456;
   EXPECT_EQ(productSubtitle(p, kUsd, english), "$1,234.56 \u00B7 0000000000017");
+
+  // Right to left: "SKU-00196 · 4674935091868 رمز الصنف" ran the code, the barcode and the label
+  // together. Each part is its own isolated run, the SKU inside its sentence too.
+  Translator arabic;
+  arabic.loadTranslations("ar", [](std::string_view path) -> std::optional<std::string> {
+    if (path == "assets/l10n/ar.json") return R"({"SKU {sku}": "رمز الصنف {sku}"})";
+    return std::nullopt;
+  });
+  p.sku = "SKU-00196";
+  p.barcode = "4674935091868";
+  p.category = "Oils, vinegars";
+  const std::string fsi = "\u2068", pdi = "\u2069";
+  EXPECT_EQ(productSubtitle(p, kUsd, arabic),
+            fsi + "$1,234.56" + pdi + " \u00B7 " + fsi + "Oils, vinegars" + pdi + " \u00B7 " + fsi +
+                "رمز الصنف " + fsi + "SKU-00196" + pdi + pdi + " \u00B7 " + fsi + "4674935091868" + pdi);
 }
 
 // ---- Receiving stock --------------------------------------------------------------------------

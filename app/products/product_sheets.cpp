@@ -248,7 +248,7 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
       QObject::connect(del, &QPushButton::clicked, del, [&context, sheet, productId, storedName,
                                                          screenGuard, done] {
         confirmAction(
-            sheet.widget(), qs(context.tr("Delete {name}?", {{"name", storedName}})),
+            sheet.widget(), qs(context.trIn("products", "Delete {name}?", {{"name", storedName}})),
             qs(context.tr("Products that were sold are hidden instead of deleted, so old receipts "
                           "stay complete.")),
             qs(context.tr("Delete")),

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "ops/product_import.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -88,6 +90,109 @@ TEST(ProductsCsv, PythonsCsvModuleReadsItBack) {
                                           "Plain"};
   for (const std::string& name : shown) expected += "11|" + name + "|Caf\xC3\xA9|12.34\n";
   EXPECT_EQ(testing::readFileBytes(outPath), expected);
+}
+
+// The shop's own export read back by the import, against the catalogue it came from.
+class ProductsCsvReadBack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    add("Bottled water 500ml", 100, [](Product& p) {
+      p.sku = "WAT-500";
+      p.barcode = "0000000000017";
+      p.category = "Drinks";
+      p.cost = 45;
+      p.stock = 48;
+      p.taxRate = 7.5;
+      p.lowStockAt = 5;
+    });
+    // Texts a spreadsheet would run as formulas: the writer guards them with an apostrophe.
+    add("-PROMO", 250, [](Product& p) {
+      p.sku = "-P1";
+      p.stock = 0.125;
+      p.active = false;
+    });
+    add("=SUM(A1), \"big\"", 123456, [](Product& p) {
+      p.sku = "@home";
+      p.barcode = "00123";
+      p.category = "+Extra";
+      p.unit = "kg";
+      p.stock = -2.5;
+      p.lowStockAt = 0;
+    });
+    add("Tea, green", 1, [](Product& p) {
+      p.sku = "TEA-1";
+      p.barcode = "4674935091868";
+      p.taxRate = 0;
+      p.active = false;
+    });
+    add("-5", 500, [](Product& p) {  // reads as a number: never guarded
+      p.sku = "N-5";
+      p.barcode = "0042";
+    });
+  }
+
+  void add(const std::string& name, int64_t price, void (*fill)(Product&)) {
+    Product p(name, price);
+    fill(p);
+    products.put(p);
+  }
+
+  ImportResult readBack(const std::string& bytes) {
+    return rowsToProducts(parseImportFile(bytes, "products.csv"), products, kUsd);
+  }
+
+  RecordMap<Product> products;
+};
+
+TEST_F(ProductsCsvReadBack, ExportThenImportGivesTheSameCatalogue) {
+  const ImportResult r = readBack(buildProductsCsv(products, kUsd));
+  EXPECT_TRUE(r.problems.empty());
+  EXPECT_EQ(r.added, 0);
+  EXPECT_EQ(r.updated, static_cast<int64_t>(products.size()));
+  ASSERT_EQ(r.products.size(), products.size());
+  for (size_t i = 0; i < products.size(); ++i) EXPECT_EQ(r.products[i], *products.at(i)) << i;
+}
+
+// Only the apostrophe the writer adds goes: one before a text that needs no guard is the text's.
+TEST_F(ProductsCsvReadBack, OnlyTheWritersGuardIsRemoved) {
+  const ImportResult r = readBack(
+      "Name,SKU,Price\n'-PROMO,N1,1\n'Quoted,N2,1\n'-5,N3,1\n''=x,N4,1\n\"'=1,2\",N5,1\n");
+  ASSERT_EQ(r.products.size(), 5u);
+  std::vector<std::string> names;
+  for (const Product& p : r.products) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"-PROMO", "'Quoted", "'-5", "''=x", "=1,2"}));
+}
+
+// A spreadsheet program opens the export and saves it again: numbers lose their leading zeros and
+// their trailing decimals, texts get quotes. The products come back matched, with their barcodes.
+TEST_F(ProductsCsvReadBack, ASpreadsheetRoundTripKeepsTheBarcodes) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
+  testing::TempDir dir;
+  const std::string in = dir.file("products.csv");
+  testing::writeFileBytes(in, buildProductsCsv(products, kUsd));
+  // Comma separated, double quotes, UTF-8 (76), the first line read as data like the rest.
+  const std::string command = "cd '" + dir.file("") + "' && timeout 300 soffice -env:UserInstallation=file://" +
+                              dir.file("profile") +
+                              " --headless --infilter=CSV:44,34,76,1 --convert-to "
+                              "'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out products.csv"
+                              " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string saved = testing::readFileBytes(dir.file("out/products.csv"));
+  ASSERT_NE(saved.find(",17,"), std::string::npos) << saved;  // the zeros really were dropped
+
+  const ImportResult r = readBack(saved);
+  EXPECT_TRUE(r.problems.empty());
+  EXPECT_EQ(r.added, 0);
+  ASSERT_EQ(r.products.size(), products.size());
+  for (size_t i = 0; i < products.size(); ++i) {
+    SCOPED_TRACE(products.at(i)->name);
+    EXPECT_EQ(r.products[i].id, products.at(i)->id);
+    EXPECT_EQ(r.products[i].barcode, products.at(i)->barcode);
+    EXPECT_EQ(r.products[i].sku, products.at(i)->sku);
+    EXPECT_EQ(r.products[i].name, products.at(i)->name);
+    EXPECT_EQ(r.products[i].active, products.at(i)->active);
+    EXPECT_EQ(r.products[i].lowStockAt, products.at(i)->lowStockAt);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Pictures of the Products tab for a person to look at: the list wide and narrow, the editor, the
-// stock count, the delivery sheet and the import result, in light, dark and Arabic (right to
-// left). Not run by default:
+// stock count, the delivery sheet and the import result, in light, dark, German and Arabic (right
+// to left). Not run by default:
 //   products_tests --gtest_also_run_disabled_tests --gtest_filter='*Shots*'
 // writes PNG files to /tmp/shots/products/.
 #include <gtest/gtest.h>
@@ -59,7 +59,8 @@ void save(QWidget* window, const std::string& file) {
 }
 
 TEST(ProductsShots, DISABLED_Screens) {
-  for (const Scene& scene : {Scene{"light", "en", false}, Scene{"dark", "en", true}, Scene{"ar", "ar", false}}) {
+  for (const Scene& scene : {Scene{"light", "en", false}, Scene{"dark", "en", true}, Scene{"de", "de", false},
+                             Scene{"ar", "ar", false}}) {
     applyTheme(scene.dark ? darkTheme() : lightTheme());
     const bool rtl = scene.language == "ar";
     QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -113,7 +114,7 @@ TEST(ProductsShots, DISABLED_Screens) {
       delete window.host()->topLayer();
 
       testing::TempDir dir;
-      std::string csv = "Name,Price,Qty\n";
+      std::string csv = "Name,Price,Qty\nMilk,1.20,\"8,5\"\nBread,2.00,abc\n";
       for (int i = 0; i < 24; ++i) csv += "Item " + std::to_string(i) + ",x,1\n";
       csv += "Tea,2.50,4\n";
       testing::writeFileBytes(dir.file("list.csv"), csv);

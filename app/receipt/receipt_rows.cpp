@@ -77,12 +77,9 @@ std::vector<ReceiptRow> buildReceiptRows(const ReceiptData& receipt, const Trans
   if (!settings.address.empty()) rows.push_back(centred(settings.address));
   if (!settings.phone.empty()) rows.push_back(centred(settings.phone));
   if (!settings.taxId.empty()) {
-    // In a right-to-left language the ID keeps its own order ("12-345" would otherwise read as
-    // Arabic numbers and swap its parts).
-    const std::string id = translator.currentLanguage().rightToLeft
-                               ? "\u2068" + settings.taxId + "\u2069"
-                               : settings.taxId;
-    rows.push_back(centred(translator.translateWithValues("Tax ID: {taxId}", {{"taxId", id}})));
+    // In a right-to-left language the translator isolates the ID, so it keeps its own order
+    // ("12-345" would otherwise read as Arabic numbers and swap its parts).
+    rows.push_back(centred(translator.translateWithValues("Tax ID: {taxId}", {{"taxId", settings.taxId}})));
   }
   rows.push_back(space(10));
   rows.push_back(centred(receiptTitle(receipt, translator), ReceiptTextStyle::bold));
@@ -110,7 +107,7 @@ std::vector<ReceiptRow> buildReceiptRows(const ReceiptData& receipt, const Trans
   rows.push_back(pair(translator.translate("Subtotal"), money(gross)));
   if (discount != 0) rows.push_back(pair(translator.translate("Discounts"), "-" + money(discount)));
   if (tax != 0) {
-    rows.push_back(pair(sale.taxMode == TaxMode::inclusive ? translator.translate("Tax included")
+    rows.push_back(pair(sale.taxMode == TaxMode::inclusive ? translator.translateIn("receipt", "Tax included")
                                                           : translator.translate("Tax"),
                         money(tax)));
   }
@@ -122,7 +119,7 @@ std::vector<ReceiptRow> buildReceiptRows(const ReceiptData& receipt, const Trans
     rows.push_back(pair(std::move(line.label), money(line.amount)));
   }
   if (sale.change > 0) {
-    rows.push_back(pair(translator.translate("Change"), money(sale.change), ReceiptTextStyle::bold));
+    rows.push_back(pair(translator.translateIn("receipt", "Change"), money(sale.change), ReceiptTextStyle::bold));
   }
   if (!settings.receiptFooter.empty()) {
     rows.push_back(space(12));

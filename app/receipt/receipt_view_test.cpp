@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QGlyphRun>
 #include <QPainter>
 #include <QTextLayout>
@@ -28,6 +30,25 @@ std::pair<int, int> inkSpan(const QImage& image) {
     }
   }
   return {first, last};
+}
+
+TEST(ReceiptRows, ChangeIsTheMoneyHandedBackInEveryLanguage) {
+  // The receipt's "Change" read "Ändern" (the settings button's verb) in German, in every language.
+  const AssetReader assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
+  const ReceiptData sale = coffeeReceipt();
+  ASSERT_GT(sale.sale.change, 0);
+  const std::string changeAmount = formatReceiptMoney(sale, sale.sale.change);
+  for (const LanguageOption& language : languageOptions()) {
+    Translator translator;
+    translator.loadTranslations(language.code, assets);
+    const std::vector<ReceiptRow> rows = buildReceiptRows(sale, translator);
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const ReceiptRow& r) { return r.value == changeAmount; });
+    ASSERT_NE(row, rows.end()) << language.code;
+    EXPECT_EQ(row->label, translator.translateIn("till", "Change")) << language.code;  // as the payment sheet says it
+    if (language.code != "en") {
+      EXPECT_NE(row->label, translator.translateIn("settings", "Change")) << language.code;
+    }
+  }
 }
 
 TEST(ReceiptView, EveryLanguageHasAGlyphForEveryCharacter) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -13,8 +15,11 @@
 
 #include "frame/controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_services.h"
+#include "frame/theme.h"
 #include "ops/operations.h"
 #include "receipt/receipt_view.h"
+#include "sales/refund_sheet.h"
 #include "sales/sales_controls.h"
 #include "sales/sales_test_util.h"
 
@@ -359,20 +364,74 @@ TEST_F(RefundFlow, StoreCreditWithoutRestockCreditsTheAccountAndLeavesStock) {
   EXPECT_EQ(expectedCash(stored), 5000);
 }
 
-TEST_F(RefundFlow, AFieldThatDoesNotReadRefusesAndKeepsTheSheetOpen) {
+TEST_F(RefundFlow, AFieldThatDoesNotReadSaysSoAndRefundWaitsUntilItReads) {
   openRefund("S-000001");
+  QPushButton* refund = top()->findChild<QPushButton*>(QStringLiteral("submitRefund"));
+  QWidget* row = top()->findChild<QWidget*>(QStringLiteral("refundLine0"));
+  ASSERT_TRUE(refund && row);
+  QLabel* problem = row->findChild<QLabel*>(QStringLiteral("qtyProblem"));
+  ASSERT_TRUE(problem);
+  EXPECT_FALSE(problem->isVisible());
   for (const QString& bad : {QString(), QStringLiteral("abc"), QStringLiteral("3"), QStringLiteral("-1"),
                              QStringLiteral("1e9")}) {
+    typeQty(0, QStringLiteral("1"));  // a good figure first: never refunded in place of the shown one
     typeQty(0, bad);
+    TestWindow::settle();
+    EXPECT_TRUE(problem->isVisible()) << bad.toStdString();
+    EXPECT_EQ(problem->text(), QStringLiteral("Enter a quantity up to 2 for Green tea.")) << bad.toStdString();
+    EXPECT_TRUE(row->findChild<RefundQtyField*>()->invalid());
+    EXPECT_FALSE(refund->isEnabled()) << bad.toStdString();
     pressRefund();
-    EXPECT_EQ(w->host()->messageText(), QStringLiteral("Enter a quantity up to 2 for Green tea."))
-        << bad.toStdString();
-    EXPECT_TRUE(w->host()->messageIsError());
     EXPECT_EQ(topTitle(), QStringLiteral("Refund S-000001"));
     EXPECT_EQ(qtyField(0)->text(), bad);
   }
   EXPECT_TRUE(refundsIn(app.state->data()).empty());
   EXPECT_TRUE(refundsIn(app.readBack()).empty());
+
+  // Leaving the line out, or typing what can come back, lets "Refund" act again.
+  click(tick(0));
+  EXPECT_FALSE(problem->isVisible());
+  EXPECT_TRUE(refund->isEnabled());
+  click(tick(0));
+  typeQty(0, QStringLiteral("7"));
+  EXPECT_FALSE(refund->isEnabled());
+  typeQty(0, QStringLiteral("2"));
+  EXPECT_FALSE(problem->isVisible());
+  EXPECT_FALSE(row->findChild<RefundQtyField*>()->invalid());
+  ASSERT_TRUE(refund->isEnabled());
+  pressRefund();
+  ASSERT_EQ(refundsIn(app.readBack()).size(), 1u);
+}
+
+// Pictures of the refund sheet with a quantity above what is left, for looking at by hand:
+//   sales_tests --gtest_also_run_disabled_tests --gtest_filter='*RefundSheetShots*'
+// writes them under /tmp/shots/sales.
+TEST_F(RefundFlow, DISABLED_RefundSheetShots) {
+  app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
+  const struct {
+    const char* name;
+    const char* code;
+    bool dark;
+  } looks[] = {{"en_light", "en", false}, {"en_dark", "en", true}, {"de_light", "de", false},
+               {"ar_light", "ar", false}, {"ar_dark", "ar", true}};
+  QDir().mkpath(QStringLiteral("/tmp/shots/sales"));
+  for (const auto& look : looks) {
+    (void)app.state->setLanguage(look.code);
+    applyTheme(look.dark ? darkTheme() : lightTheme());
+    QGuiApplication::setLayoutDirection(std::string_view(look.code) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{400, 800}}) {
+      show(width, height);
+      showRefundDialog(*app.ctx, screen, sale);
+      TestWindow::settle();
+      typeQty(0, QStringLiteral("7"));
+      TestWindow::settle();
+      w->window()->grab().save(
+          QStringLiteral("/tmp/shots/sales/refund_%1_%2x%3.png").arg(QLatin1String(look.name)).arg(width).arg(height));
+      w.reset();
+    }
+  }
+  applyTheme(lightTheme());
+  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(RefundFlow, ALineTypedAsZeroIsLeftOutAndNothingChosenIsRefused) {

@@ -10,11 +10,9 @@
 namespace varnel {
 
 TypedQty readTypedQty(const std::string& text) {
-  std::string cleaned(trimText(text));
-  for (char& c : cleaned) {
-    if (c == ',') c = '.';
-  }
-  std::optional<double> value = readDecimalReal(cleaned);
+  // Commas as parseQty reads them: a grouping mark where one stands, no number otherwise.
+  const std::string cleaned(trimText(text));
+  std::optional<double> value = readGroupedReal(cleaned);
   if (!value) return {};
   // "0", "0.000" and anything that rounds to nothing at three decimals is a zero, not a mistake.
   if (*value >= 0 && roundQty3(*value) == 0) return {TypedQty::Kind::zero, 0};
@@ -105,20 +103,34 @@ int64_t RefundForm::estimate() const {
   return sum;
 }
 
+std::optional<OpError> RefundForm::textRefusal(int index) const {
+  const Line* chosen = line(index);
+  if (!chosen || !chosen->chosen) return std::nullopt;
+  const TypedQty typed = readTypedQty(chosen->text);
+  if (typed.kind == TypedQty::Kind::zero) return std::nullopt;
+  if (typed.kind == TypedQty::Kind::quantity && typed.value <= chosen->remaining + kRefundableQtyTolerance) {
+    return std::nullopt;
+  }
+  return OpError("Enter a quantity up to {qty} for {name}.",
+                 {{"qty", formatQty(chosen->remaining)}, {"name", chosen->name}});
+}
+
+bool RefundForm::allTextsRead() const {
+  return std::none_of(order_.begin(), order_.end(), [&](int index) { return textRefusal(index).has_value(); });
+}
+
 RefundForm::Submission RefundForm::read() const {
   Submission result;
   for (int index : order_) {
     const Line* chosen = line(index);
     if (!chosen) continue;
-    const TypedQty typed = readTypedQty(chosen->text);
-    if (typed.kind == TypedQty::Kind::zero) continue;
-    if (typed.kind == TypedQty::Kind::unreadable ||
-        typed.value > chosen->remaining + kRefundableQtyTolerance) {
+    if (std::optional<OpError> refusal = textRefusal(index)) {
       result.quantities.clear();
-      result.refusal = OpError("Enter a quantity up to {qty} for {name}.",
-                               {{"qty", formatQty(chosen->remaining)}, {"name", chosen->name}});
+      result.refusal = std::move(refusal);
       return result;
     }
+    const TypedQty typed = readTypedQty(chosen->text);
+    if (typed.kind == TypedQty::Kind::zero) continue;
     // A quantity typed within the tolerance above what is left is what is left.
     result.quantities[index] = std::min(typed.value, roundQty3(chosen->remaining));
   }

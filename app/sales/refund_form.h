@@ -66,6 +66,13 @@ class RefundForm {
   // line's quantity, rounded to the minor unit.
   int64_t estimate() const;
 
+  // Why the chosen line's text does not read as a quantity up to what is left (the message that
+  // "Refund" refuses with), or none: for a line not chosen, a text that reads as 0, or a quantity
+  // that can come back. The sheet shows it beside the field as it is typed.
+  std::optional<OpError> textRefusal(int index) const;
+  // Whether every chosen line's text reads; "Refund" is offered only then.
+  bool allTextsRead() const;
+
   // The reading of the form on "Refund": the quantities by line index, or the message (English,
   // with its values) that refuses it.
   struct Submission {

@@ -74,7 +74,7 @@ TEST(RefundForm, EveryChosenFieldIsReadAgainOnRefund) {
       {"1111111111111111111111111111111111111111111111111111111111111111111111111111", true, 0},
       {"2.001", true, 0},
       {"0.5", false, 0.5},
-      {" 1,5 ", false, 1.5},
+      {" 1,5 ", true, 0},  // a comma only groups thousands: never read as 15 or as 1.5
       {"2", false, 2},
       {"2.0004", false, 2},
   };
@@ -82,6 +82,9 @@ TEST(RefundForm, EveryChosenFieldIsReadAgainOnRefund) {
     RefundForm form(threeLines(), {0, 0, 0}, false);
     form.setText(0, "1");     // a good value first ...
     form.setText(0, c.typed);  // ... then what the field shows now
+    // The field says so as it is typed, and the form is not ready to refund.
+    EXPECT_EQ(form.textRefusal(0).has_value(), c.refused) << c.typed;
+    EXPECT_EQ(form.allTextsRead(), !c.refused) << c.typed;
     RefundForm::Submission s = form.read();
     EXPECT_EQ(s.refusal.has_value(), c.refused) << c.typed;
     if (c.refused) {
@@ -92,6 +95,22 @@ TEST(RefundForm, EveryChosenFieldIsReadAgainOnRefund) {
       EXPECT_EQ(s.quantities.at(0), c.qty) << c.typed;
     }
   }
+}
+
+TEST(RefundForm, OnlyAChosenLinesTextHoldsTheRefundBack) {
+  RefundForm form(threeLines(), {0, 0, 0}, false);
+  form.setText(1, "7");  // 4 of Milk were sold
+  ASSERT_TRUE(form.textRefusal(1));
+  EXPECT_EQ(fillPlaceholders(form.textRefusal(1)->message(), form.textRefusal(1)->values()),
+            "Enter a quantity up to 4 for Milk.");
+  EXPECT_FALSE(form.allTextsRead());
+  EXPECT_FALSE(form.textRefusal(0));
+  form.setChosen(1, false);  // a line left out does not count, whatever its field showed
+  EXPECT_FALSE(form.textRefusal(1));
+  EXPECT_TRUE(form.allTextsRead());
+  form.setChosen(1, true);  // ticked again: back at what is left
+  EXPECT_TRUE(form.allTextsRead());
+  EXPECT_FALSE(form.textRefusal(42));
 }
 
 TEST(RefundForm, ALineTypedAsZeroIsLeftOut) {

@@ -36,7 +36,13 @@ std::string_view refundMethodLabel(PayMethod method) {
 struct RefundSheetState {
   Sale sale;
   std::unique_ptr<RefundForm> form;
+  QPointer<QPushButton> refundButton;
 };
+
+// "Refund" does what the fields show, so it waits until every chosen line's text reads.
+void offerRefund(const RefundSheetState& state) {
+  if (state.refundButton) state.refundButton->setEnabled(state.form->allTextsRead());
+}
 
 QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>& state) {
   RefundForm& form = *state->form;
@@ -58,9 +64,8 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
   estimate->setFont(themeFont(theme, theme.type.bodyLarge, 700));
   UiContext* c = &ctx;
   auto showEstimate = [c, state, estimate] {
-    std::string amount = formatMoney(state->form->estimate(), c->state.data().settings.currency);
-    // In a right-to-left sentence the amount keeps its own order ("-$1.50", not "1.50$-").
-    if (c->state.translator().currentLanguage().rightToLeft) amount = "\u2066" + amount + "\u2069";
+    // In a right-to-left sentence the translator isolates the amount, so it keeps its own order.
+    const std::string amount = formatMoney(state->form->estimate(), c->state.data().settings.currency);
     estimate->setText(qs(c->tr("Refund about {n}", {{"n", amount}})));
   };
 
@@ -68,14 +73,18 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
     const int index = line.index;
     auto* row = new QWidget(body);
     row->setObjectName(QStringLiteral("refundLine%1").arg(index));
-    auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 4, 0, 4);
+    auto* lineColumn = new QVBoxLayout(row);
+    lineColumn->setContentsMargins(0, 4, 0, 4);
+    lineColumn->setSpacing(4);
+    auto* h = new QHBoxLayout();
+    h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(12);
+    lineColumn->addLayout(h);
     auto* tick = new QCheckBox(row);
     tick->setObjectName(QStringLiteral("tick"));
     tick->setChecked(line.chosen);
     tick->setAccessibleName(qs(line.name));
-    auto* name = new QLabel(qs(line.name), row);
+    auto* name = new QLabel(ctx.qisolated(line.name), row);
     name->setWordWrap(true);
     name->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* field = new RefundQtyField(qs(line.text), QStringLiteral("/ ") + qs(formatQty(line.remaining)), row);
@@ -84,20 +93,37 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
     h->addWidget(tick);
     h->addWidget(name, 1);
     h->addWidget(field);
+    // Under the line while its text does not read: what "Refund" waits for.
+    auto* problem = new QLabel(row);
+    problem->setObjectName(QStringLiteral("qtyProblem"));
+    problem->setWordWrap(true);
+    problem->setTextFormat(Qt::PlainText);
+    problem->setStyleSheet(QStringLiteral("color: %1;").arg(statusColorsOf(body).negative.name()));
+    problem->hide();
+    lineColumn->addWidget(problem);
     column->addWidget(row);
 
-    QObject::connect(tick, &QCheckBox::toggled, row, [state, index, field, showEstimate](bool on) {
+    auto showProblem = [c, state, index, field, problem] {
+      const std::optional<OpError> refusal = state->form->textRefusal(index);
+      field->setInvalid(refusal.has_value());
+      if (refusal) problem->setText(qs(c->tr(refusal->message(), refusal->values())));
+      problem->setVisible(refusal.has_value());
+      offerRefund(*state);
+    };
+    QObject::connect(tick, &QCheckBox::toggled, row, [state, index, field, showEstimate, showProblem](bool on) {
       state->form->setChosen(index, on);
       if (on) {
         const QSignalBlocker quiet(field->edit());
         field->edit()->setText(qs(state->form->line(index)->text));
       }
       field->setEnabled(on);
+      showProblem();
       showEstimate();
     });
     QObject::connect(field->edit(), &QLineEdit::textChanged, row,
-                     [state, index, showEstimate](const QString& text) {
+                     [state, index, showEstimate, showProblem](const QString& text) {
                        state->form->setText(index, text.toStdString());
+                       showProblem();
                        showEstimate();
                      });
   }
@@ -194,6 +220,8 @@ void showRefundDialog(UiContext& context, QWidget* screen, const Sale& sale) {
   spec.actions = [ctx, state, guard](const SheetContext& sheet) {
     auto* refund = makeButton(ctx->qtr("Refund"), ButtonStyle::destructive);
     refund->setObjectName(QStringLiteral("submitRefund"));
+    state->refundButton = refund;
+    offerRefund(*state);
     QObject::connect(refund, &QPushButton::clicked, refund,
                      [ctx, state, sheet, guard] { submitRefund(*ctx, state, sheet, guard); });
     return std::vector<QWidget*>{refund};

@@ -1,9 +1,9 @@
 // The sale detail sheet: the receipt of one sale or refund as it prints, what has been refunded of
 // it, and its actions ("Refund" while something is left to refund, "PDF", "Print").
 //
-// The quantities already refunded are read once when the sheet opens (every day from the sale's
-// day to today is brought into memory first, so refunds on days not yet loaded count) and are not
-// refreshed while it is open.
+// The quantities already refunded are read once when the sheet opens (the days from the sale's day
+// on that are not in memory are looked through on disk for its refunds, and none of them is kept)
+// and are not refreshed while it is open.
 #pragma once
 
 #include <string>

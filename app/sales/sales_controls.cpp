@@ -237,6 +237,23 @@ void RefundQtyField::changeEvent(QEvent* event) {
     // The fixed text fades with the field.
     suffix_->setEnabled(isEnabled());
   }
+  if (event->type() == QEvent::PaletteChange && invalid_) applyOutline();  // light <-> dark
+}
+
+void RefundQtyField::setInvalid(bool invalid) {
+  if (invalid == invalid_) return;
+  invalid_ = invalid;
+  applyOutline();
+}
+
+void RefundQtyField::applyOutline() {
+  // Only this frame's outline: the line edit and the suffix inside keep the theme's look.
+  const QString sheet =
+      invalid_ ? QStringLiteral("QFrame[fieldFrame=\"true\"] { border: 2px solid %1; padding: 0px 14px; }")
+                     .arg(statusColorsOf(this).negative.name())
+               : QString();
+  // Setting a style sheet changes the palette, which comes back here: set it only when it differs.
+  if (sheet != styleSheet()) setStyleSheet(sheet);
 }
 
 }  // namespace varnel

@@ -469,13 +469,15 @@ void SettingsScreen::buildSettingsPage() {
   auto set = [this](const char* name, const std::string& text, bool stored) {
     tile(QString::fromLatin1(name))->setSubtitle(qs(text), stored);
   };
+  // The shop's own texts are isolated in a right-to-left language, so a phone number, a tax ID
+  // or a Latin address keeps its order.
   auto orNotSet = [this](const std::string& value) {
-    return value.empty() ? ctx_.tr("Not set") : value;
+    return value.empty() ? ctx_.tr("Not set") : ctx_.isolated(value);
   };
   std::string language(ctx_.state.translator().currentLanguage().nativeName);
   if (s.language.empty()) language += " · " + ctx_.tr("same as this device");
   set("settingsLanguage", language, true);
-  set("settingsStoreName", s.storeName, true);
+  set("settingsStoreName", ctx_.isolated(s.storeName), true);
   set("settingsAddress", orNotSet(addressOnOneLine(s.address)), true);
   set("settingsPhone", orNotSet(s.phone), true);
   set("settingsTaxId", orNotSet(s.taxId), true);
@@ -668,7 +670,7 @@ void SettingsScreen::changeCurrency() {
                                  {"decimals", std::to_string(next.decimals)},
                                  {"code2", stored.code},
                                  {"decimals2", std::to_string(stored.decimals)}})),
-                     qs(ctx_.tr("Change")),
+                     qs(ctx_.trIn("settings", "Change")),
                      [self, apply](bool confirmed) {
                        if (confirmed && self) apply();
                      });

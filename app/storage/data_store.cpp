@@ -630,6 +630,46 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
   return false;
 }
 
+namespace {
+
+// Whether `needle` stands anywhere in `text`. A look for one sale's id passes over every later day
+// of the shop, hundreds of megabytes for a sale years old: the C library's vectorised search does
+// that several times faster than a skip table, where it has one.
+bool containsText(std::string_view text, std::string_view needle) {
+#if defined(__GLIBC__)
+  return memmem(text.data(), text.size(), needle.data(), needle.size()) != nullptr;
+#else
+  const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
+  return std::search(text.begin(), text.end(), searcher) != text.end();
+#endif
+}
+
+}  // namespace
+
+std::vector<Sale> DataStore::refundsOfSaleOnDisk(const std::string& saleId, const std::string& firstDayKey) {
+  std::vector<Sale> refunds;
+  std::string quoted;
+  appendJsonString(quoted, saleId);
+  std::vector<std::string> keys;
+  for (const auto& key : days_)
+    if (key >= firstDayKey && !hasKey(loadedDays_, key)) keys.push_back(key);
+  for (const auto& key : keys) {
+    const std::string name = salesDocumentName(key);
+    auto size = folder_.readDocumentInto(name, buffer_);
+    if (!size || *size == 0) continue;
+    std::string_view text(buffer_.data(), *size);
+    if (!containsText(text, quoted) && text.find("\\u") == std::string_view::npos) continue;
+    useDocument(name, *size, [&](const SjView& v) {
+      if (!hasShape(name, v, Shape::array)) return;
+      decodeMapList(v, [&](const SjView& e) {
+        Sale sale = Sale::read(e);
+        if (sale.kind == SaleKind::refund && sale.refundOf == saleId) refunds.push_back(std::move(sale));
+      });
+    });
+  }
+  return refunds;
+}
+
 void DataStore::appendSalesOfDay(ShopData& data, const std::string& key, SaleIdIndex& knownIds,
                                  std::vector<Sale>& into) {
   if (hasKey(loadedDays_, key)) return;

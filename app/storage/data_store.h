@@ -107,6 +107,13 @@ class DataStore {
   // is not parsed).
   bool anySaleUsesProduct(const ShopData& data, const std::string& productId);
 
+  // The refunds of the sale `saleId` held by the listed days from `firstDayKey` on that are not in
+  // memory, in the day list's order. The days are read one at a time and dropped again, keeping
+  // nothing but these refunds, so opening a sale years old costs no years of sales in memory; a
+  // day whose text does not hold the sale's id is not parsed. A day that is not a list of records is passed over,
+  // as the start-up load passes it over.
+  std::vector<Sale> refundsOfSaleOnDisk(const std::string& saleId, const std::string& firstDayKey);
+
  private:
   enum class Shape { object, array };
   // True when the document's root is of the shape its reader uses; otherwise the document is

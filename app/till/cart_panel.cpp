@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
@@ -162,13 +163,14 @@ CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
 void CartLineTile::setLine(const CartLine& line, const Currency& currency) {
   key_ = line.key;
   const TranslateFn tr = [this](std::string_view text) { return context_.tr(text); };
-  name_->setText(line.product ? qs(line.product->name) : QString());
+  // Isolated in a right-to-left language: a Latin name keeps its own order and punctuation.
+  name_->setText(line.product ? context_.qisolated(line.product->name) : QString());
   sub_->setText(qs(lineSubText(line, currency, tr)));
   alignTextToStart(name_);
   alignTextToStart(sub_);
   stepper_->setQuantity(line.qty);
   amount_->setText(qs(formatMoney(lineAmount(line), currency)));
-  setAccessibleName(name_->text());
+  setAccessibleName(line.product ? qs(line.product->name) : QString());
 }
 
 void CartLineTile::change(bool more) {
@@ -321,7 +323,13 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
       if (self && self->isVisible()) self->openSaleDiscount();
     });
   });
-  connect(hold_, &QAction::triggered, this, [this] { (void)context_.state.holdCart(); });
+  connect(hold_, &QAction::triggered, this, [this] {
+    // The held sale is in memory only when its save failed: say so, or it is gone after a restart.
+    const SaveOutcome saved = context_.state.holdCart();
+    if (!saved.ok()) {
+      displaySaveFailure(this, context_.state.translator(), context_.log, *saved.error, saved.blocked);
+    }
+  });
   connect(clear_, &QAction::triggered, this, [self] {
     QTimer::singleShot(0, self, [self] {
       if (self && self->isVisible()) self->askClear();
@@ -490,7 +498,7 @@ void CartPanel::rebuild() {
   values_[1]->setText(QChar(0x200E) + QStringLiteral("-") + qs(formatMoney(totals.discount, currency)));
   labels_[1]->setVisible(totals.discount != 0);
   values_[1]->setVisible(totals.discount != 0);
-  labels_[2]->setText(qs(data.settings.taxMode == TaxMode::inclusive ? context_.tr("Tax included")
+  labels_[2]->setText(qs(data.settings.taxMode == TaxMode::inclusive ? context_.trIn("till", "Tax included")
                                                                        : context_.tr("Tax")));
   values_[2]->setText(qs(formatMoney(totals.tax, currency)));
   labels_[2]->setVisible(totals.tax != 0);

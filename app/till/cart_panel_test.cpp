@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <string>
 
 #include "frame/form_controls.h"
@@ -158,7 +159,10 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
     double qtyAfter;
     int64_t priceAfter;
   } cases[] = {
-      {"2,5", "1.50", true, 2.5, 150},
+      // A comma is read only as a grouping mark: "2,5" and "2,49" are refused, never 25 or 249.
+      {"2,5", "1.50", false, 0, 0},
+      {"2", "2,49", false, 0, 0},
+      {"1,000", "1,234.50", true, 1000, 123450},
       {"2.0005", "0", true, 2.001, 0},
       {"1000000", "1", true, 1000000, 100},
       {"0", "1.99", false, 0, 0},
@@ -287,6 +291,7 @@ TEST_F(CartPanelTest, DiscountSheetAcceptsAndRefuses) {
       {false, "\u0665", std::nullopt},
       {true, "0", Discount::none()},
       {true, "2.50", Discount::ofAmount(250)},
+      {true, "2,50", std::nullopt},  // refused, not 250.00 off
       {true, "-1", std::nullopt},
       {true, "", std::nullopt},
       {true, "abc", std::nullopt},
@@ -487,6 +492,19 @@ TEST_F(CartPanelTest, HeldSalesHoldResumeAndDelete) {
   till.click(till.host->topLayer()->findChildren<QToolButton*>(QStringLiteral("deleteHeld"))[0]);
   EXPECT_TRUE(till.inSheet<QLabel>("noHeldSales")->isVisible());
   EXPECT_FALSE(panel()->heldButton()->isEnabled());
+}
+
+TEST_F(CartPanelTest, HoldingASaleWhoseSaveFailsSaysSoAndLogsIt) {
+  // The held sales' document cannot be written: its temporary file's place is a folder.
+  std::filesystem::create_directories(till.app.folder() + "/varnel/held.json.json.tmp");
+  const size_t logged = till.app.log.entries.size();
+  panel()->holdAction()->trigger();
+  till.settle();
+  EXPECT_EQ(till.state().data().held.size(), 1u);  // held in memory, written by the next save
+  EXPECT_TRUE(till.message().startsWith(QStringLiteral("Something went wrong: "))) << till.message().toStdString();
+  EXPECT_TRUE(till.host->messageIsError());
+  ASSERT_GT(till.app.log.entries.size(), logged);
+  EXPECT_EQ(till.app.log.entries.back().rfind("Varnel error: ", 0), 0u) << till.app.log.entries.back();
 }
 
 }  // namespace

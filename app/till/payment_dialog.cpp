@@ -291,7 +291,7 @@ class PaymentBody : public QWidget {
     const Currency& currency = s.currency();
     const StatusColors status = statusColorsOf(this);
     if (s.settled()) {
-      stateCaption_->setText(ctx.qtr("Change"));
+      stateCaption_->setText(ctx.qtrIn("till", "Change"));
       stateAmount_->setText(qs(formatMoney(std::max<int64_t>(-s.remaining(), 0), currency)));
       setColor(stateCaption_, status.positive);
       setColor(stateAmount_, status.positive);

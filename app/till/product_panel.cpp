@@ -138,6 +138,12 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     } else {
       first = rest;
     }
+    // In a right-to-left view each line is an isolated run in its own direction, as on the
+    // receipt: a Latin name cut after "Olive oil," keeps its comma at the end ("...,Olive oil").
+    if (rtl) {
+      first = QChar(0x2068) + first + QChar(0x2069);
+      if (!second.isEmpty()) second = QChar(0x2068) + second + QChar(0x2069);
+    }
     // Absolute: the painter would mirror a plain left or right once more in a right-to-left view.
     const int align =
         int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop) | Qt::TextDontClip;

@@ -7,11 +7,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
 #include "frame/qt_services.h"
 #include "frame/theme.h"
+#include "frame/controls.h"
+#include "till/payment_sheet.h"
 #include "till/till_sheets.h"
 #include "till/till_test_util.h"
 
@@ -30,6 +33,7 @@ struct Look {
   const char* name;
   bool dark;
   bool arabic;
+  const char* language = "ar";  // the language of a look that is not English
 };
 
 class TillShots {
@@ -45,12 +49,13 @@ class TillShots {
 
   std::unique_ptr<TillFixture> make() {
     testing::FakeServicesSetup setup;
-    for (const char* area : {"", "till/", "receipt/", "sales/", "products/", "customers/"}) {
-      const std::string path = std::string("assets/l10n/") + area + "ar.json";
+    const std::string code = look_.language;
+    for (const char* area : {"", "till/", "receipt/", "sales/", "products/", "customers/", "settings/"}) {
+      const std::string path = std::string("assets/l10n/") + area + code + ".json";
       setup.assets[path] = sourceFile(path);
     }
-    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup),
-                                              look_.arabic ? "ar" : "");
+    const bool translated = look_.arabic || code != "ar";
+    auto till = std::make_unique<TillFixture>(width_, height_, std::move(setup), translated ? code : "");
     till->state().addExampleProducts();
     till->settle();
     return till;
@@ -129,6 +134,41 @@ TEST(TillScreenshots, DISABLED_Screenshots) {
       panel = till->cartPanel();
       panel->openHeldSales();
       shots.shoot(*till, "08_held_sales");
+    }
+  }
+}
+
+// The payment sheet with change to give, and the completion sheet with its receipt, for the
+// words of money ("Change") and the order of amounts and Latin names right to left.
+TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
+  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+  const Look looks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
+                        {"de_light", false, false, "de"}, {"ar_light", false, true},
+                        {"ar_dark", true, true}};
+  for (const Look& look : looks) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
+      TillShots shots(look, w, h);
+      auto till = shots.make();
+      Product oil("Olive oil, extra virgin", 1299);
+      oil.stock = 10;
+      till->state().saveProduct(oil);
+      till->state().addToCart(till->state().data().products.find(oil.id));
+      till->state().addToCart(*till->state().data().products.begin());
+      till->settle();
+      if (!till->screen->wide()) till->screen->openCartPage();
+      shots.shoot(*till, "20_cart");
+      payCart(*till->app.context, till->screen, {}, {});
+      till->settle();
+      auto* field = till->inSheet<MoneyField>("paymentAmount");
+      if (field) {
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
+      }
+      shots.shoot(*till, "21_payment_change");
+      if (auto* add = till->inSheet<QAbstractButton>("addPayment")) add->click();
+      shots.shoot(*till, "21b_payment_added");
+      if (auto* complete = till->inSheet<QAbstractButton>("completeSale")) complete->click();
+      shots.shoot(*till, "22_completion");
     }
   }
 }

@@ -170,7 +170,9 @@ class CustomerPickerBody : public QWidget {
       const bool show = i < found.size();
       if (show) {
         const Customer& c = *found[i];
-        rows_[i]->set(qs(c.name), qs(c.phone), qs(owesText(c, data.settings.currency)));
+        // Isolated in a right-to-left language: "+49 30 1234567" would read "1234567 30 49+".
+        rows_[i]->set(context_.qisolated(c.name), context_.qisolated(c.phone),
+                      qs(owesText(c, data.settings.currency)));
         ids_.push_back(c.id);
       }
       rows_[i]->setVisible(show);
