@@ -51,7 +51,11 @@ for target in build/sanitize/fuzz/*_fuzz; do
   corpus="build/sanitize/corpus/$name"
   mkdir -p "$corpus"
   echo "-- $name"
-  "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+  # Seeds kept in the tree (fuzz/corpus/<target>: small files made to cost the readers the most)
+  # are read along with the corpus the runs have grown; new inputs go to the latter only.
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  "$target" "$corpus" "${seeds[@]}" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
     -close_fd_mask=3 2>"build/sanitize/$name.log" || { tail -n 60 "build/sanitize/$name.log"; exit 1; }
 done
 
