@@ -393,7 +393,11 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
     auto outcome = runWithErrorDisplay(this, context_.state.translator(), context_.log,
                                        [this] { return context_.state.addExampleProducts(); });
     if (self && outcome && !outcome->ok()) {
-      showMessage(this, qs(context_.tr(*outcome->error)), true);
+      // The products are in memory; what did not reach the disk is said as on the other tabs.
+      const std::string text = outcome->blocked
+                                   ? context_.tr(kSavesBlockedText)
+                                   : context_.tr("Something went wrong: {e}", {{"e", *outcome->error}});
+      showMessage(this, qs(text), true);
     }
   });
 
