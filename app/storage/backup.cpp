@@ -257,6 +257,7 @@ struct BackupDocument {
 struct BackupScan {
   std::optional<std::string_view> format;   // the value of "format" as written
   std::optional<std::string_view> version;  // the value of "version" as written
+  std::optional<std::string_view> exportedAt;  // the value of "exportedAt" as written
   bool docsIsObject = false;
   std::vector<std::string> names;           // the keys of "docs", in the object's order
   std::unordered_map<std::string, BackupDocument> docs;  // by key, the value that counts
@@ -330,6 +331,7 @@ BackupScan scanBackup(std::string_view text) {
     const ValueSpan span = checkedValue(at, kMaxJsonDepth + 1);
     if (key == "format") scan.format = span.text;
     else if (key == "version") scan.version = span.text;
+    else if (key == "exportedAt") scan.exportedAt = span.text;
     return at + span.text.size();
   });
   if (skipBlanks(text, i) != text.size()) notABackup();
@@ -562,6 +564,122 @@ std::set<std::string> daysAfterRestore(DataFolder& device, CheckFolder& check,
   return days;
 }
 
+// The month ("YYYY-MM") of the backup's "exportedAt", when it is a time text.
+std::optional<std::string> monthOfExport(std::optional<std::string_view> exportedAt) {
+  if (!exportedAt) return std::nullopt;
+  const std::optional<Json> value = parseJson(*exportedAt);
+  if (!value || !value->is_string()) return std::nullopt;
+  const std::string& text = value->get_ref<const std::string&>();
+  if (text.size() < 7 || text[4] != '-' || !asciiDigits(text.substr(0, 4)) || !asciiDigits(text.substr(5, 2)))
+    return std::nullopt;
+  return text.substr(0, 7);
+}
+
+// What a restore leaves of this device's folder: the documents it puts aside, and the numbers
+// given out that the restored counters must stay above.
+struct RestoreLeftovers {
+  std::vector<DataFolder::PutAside> aside;
+  Counters given;
+};
+
+// The month ("YYYY-MM") and the year of a period document's name; empty for other names.
+std::string monthOfPeriod(const std::string& name) {
+  if (name.starts_with("sales-") && name.size() == 21) return name.substr(6, 7);
+  if (name.starts_with("moves-") && name.size() == 18) return name.substr(6, 7);
+  return {};
+}
+std::string yearOfPeriod(const std::string& name) {
+  if (name.starts_with("entries-") && name.size() == 17) return name.substr(8, 4);
+  const std::string month = monthOfPeriod(name);
+  return month.empty() ? std::string() : month.substr(0, 4);
+}
+
+// The days a restored day list drops are put aside (sales made after the backup was taken, kept
+// rather than merged into the restored days), and with them the stock moves and ledger entries
+// made after the backup: the restored stock and balances do not count them. Older periods the
+// backup does not hold stay, as the backup leaves them out by design (months without sales). Only a restored day list puts anything aside; without one the folder's
+// days stay as they were.
+//
+// The numbers: those of this device's documents the restore replaces or puts aside (its counters,
+// its newest day, the days put aside), of the record of an action still owed, and what the caller
+// gave (the counters in memory). A number the device handed out is never given again, whichever
+// documents the backup replaces.
+RestoreLeftovers restoreLeftovers(DataFolder& device, const std::vector<std::string>& restored,
+                                  const std::set<std::string>& daysAfter, std::optional<std::string_view> exportedAt,
+                                  const Counters& given) {
+  RestoreLeftovers left;
+  left.given = Counters(given);
+  auto raise = [&](const Counters& more) {
+    for (const auto& [key, value] : more) left.given[key] = std::max(left.given[key], value);
+  };
+  const std::set<std::string> held(restored.begin(), restored.end());
+  if (held.count("counters.json"))
+    if (auto counters = device.readDocument("counters.json"); counters && counters->is_object())
+      for (auto it = counters->begin(); it != counters->end(); ++it)
+        if (it->is_number()) raise({{it.key(), readJsonInt(NjView(&*it))}});
+  if (auto record = device.readIntentRecord())
+    if (auto intent = decodeIntent(*record)) raise(intent->counters);
+
+  // A backup holds the moves of the month it was taken in and the entries of that year whenever
+  // they existed: a document of that period or a later one that it lacks was made after it. For
+  // a backup that does not tell when it was taken, the periods after the latest it holds.
+  std::string firstMonthAfter, firstYearAfter;
+  if (auto month = monthOfExport(exportedAt)) {
+    firstMonthAfter = *month;
+    firstYearAfter = month->substr(0, 4);
+  } else {
+    std::string lastMonth, lastYear;
+    for (const auto& name : restored) {
+      lastMonth = std::max(lastMonth, monthOfPeriod(name));
+      lastYear = std::max(lastYear, yearOfPeriod(name));
+    }
+    // Just above the latest: the same text with a character after it compares greater than it
+    // and below every later period.
+    firstMonthAfter = lastMonth + "~";
+    firstYearAfter = lastYear + "~";
+  }
+  const bool newList = held.count("days.json") != 0;
+  std::string newestDay;
+  for (const auto& name : device.listDocuments()) {
+    const bool day = name.starts_with("sales-") && name.size() == 21;
+    if (day) newestDay = std::max(newestDay, name);
+    if (!newList || held.count(name)) continue;
+    if (day) {
+      if (daysAfter.count(name.substr(6, 10))) continue;
+      if (auto text = device.readDocumentText(name)) raiseCountersFromText(left.given, *text);
+      left.aside.push_back({name, ".replaced-"});
+    } else if (name.starts_with("moves-") && name.size() == 18) {
+      if (monthOfPeriod(name) >= firstMonthAfter) left.aside.push_back({name, ".replaced-"});
+    } else if (name.starts_with("entries-") && name.size() == 17) {
+      if (yearOfPeriod(name) >= firstYearAfter) left.aside.push_back({name, ".replaced-"});
+    }
+  }
+  // Numbers run with time: the newest day holds this device's highest, and when the backup
+  // replaces that day they live on nowhere else (the counters document may lag after a crash).
+  if (!newestDay.empty() && held.count(newestDay))
+    if (auto text = device.readDocumentText(newestDay)) raiseCountersFromText(left.given, *text);
+  return left;
+}
+
+// The counters document to write in place of `stored` so that no number of `given` comes again;
+// none when `stored` is above them already.
+std::optional<std::string> countersAbove(const std::optional<Json>& stored, const Counters& given) {
+  Json object = stored && stored->is_object() ? *stored : Json::object();
+  bool raised = false;
+  for (const char* key : {"sale", "refund"}) {
+    auto have = given.find(key);
+    if (have == given.end() || have->second <= 0) continue;
+    auto it = object.find(key);
+    const int64_t value = it != object.end() && it->is_number() ? readJsonInt(NjView(&*it)) : 0;
+    if (have->second > value) {
+      object[key] = have->second;
+      raised = true;
+    }
+  }
+  if (!raised) return std::nullopt;
+  return dumpJson(object);
+}
+
 // Roughly the size of the backup text from the sizes of the documents' files, so that the text is
 // allocated once rather than grown (and copied) step by step.
 size_t expectedBackupSize(DataFolder& folder, const std::vector<std::string>& names) {
@@ -750,7 +868,7 @@ BackupScan scanOwnBackup(std::string_view text) {
 
 }  // namespace
 
-void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
+void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock, const Counters& given) {
   const LocalTime now = clock();
   const BackupScan scan = scanOwnBackup(text);
   checkFrame(scan);
@@ -758,42 +876,16 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
   CheckFolder check(folder, scan);
   const std::vector<std::string> unreadable = checkReadable(folder, check, scan.names, now);
 
-  // Days of this device that the restored day list does not hold (sales made after the backup was
-  // taken) are kept aside rather than merged into the restored days, and the counters go above
-  // every number they hold, so no number is given out twice.
-  const std::set<std::string> restored(scan.names.begin(), scan.names.end());
   const std::set<std::string> days = daysAfterRestore(folder, check, scan.names);
-  std::vector<std::string> aside;
-  Counters seen{{"sale", 0}, {"refund", 0}};
-  // Only a restored day list leaves days behind; without one the folder's list stays as it was.
-  const bool newList = restored.count("days.json") != 0;
-  for (const auto& name : newList ? folder.listDocuments() : std::vector<std::string>{}) {
-    if (!name.starts_with("sales-") || name.size() != 21 || restored.count(name)) continue;
-    if (days.count(name.substr(6, 10))) continue;
-    if (auto doc = folder.readDocumentText(name)) raiseCountersFromText(seen, *doc);
-    aside.push_back(name);
-  }
+  RestoreLeftovers left = restoreLeftovers(folder, scan.names, days, scan.exportedAt, given);
+  for (const auto& name : unreadable) left.aside.push_back({name, DataFolder::keptAsideSuffix()});
+
   std::vector<std::string> names = scan.names;
-  std::optional<std::string> counters;
-  if (seen["sale"] > 0 || seen["refund"] > 0) {
-    const bool restoresCounters = restored.count("counters.json") != 0;
-    auto current = restoresCounters ? check.store().folder().readDocument("counters.json")
-                                    : folder.readDocument("counters.json");
-    Json object = current && current->is_object() ? *current : Json::object();
-    bool raised = false;
-    for (const char* key : {"sale", "refund"}) {
-      auto it = object.find(key);
-      const int64_t stored = it != object.end() && it->is_number() ? readJsonInt(NjView(&*it)) : 0;
-      if (seen[key] > stored) {
-        object[key] = seen[key];
-        raised = true;
-      }
-    }
-    if (raised) {
-      counters = dumpJson(object);
-      if (!restoresCounters) names.push_back("counters.json");
-    }
-  }
+  const bool restoresCounters = std::find(names.begin(), names.end(), "counters.json") != names.end();
+  const std::optional<std::string> counters = countersAbove(
+      restoresCounters ? check.store().folder().readDocument("counters.json") : folder.readDocument("counters.json"),
+      left.given);
+  if (counters && !restoresCounters) names.push_back("counters.json");
 
   // Every document is written and flushed beside its file before the first one replaces its file.
   std::vector<std::string> prepared;
@@ -809,9 +901,7 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
     folder.discardPrepared(prepared);
     throw;
   }
-  folder.commitPrepared(names);
-  for (const auto& name : aside) folder.keepDocumentAside(name, ".replaced-");
-  for (const auto& name : unreadable) folder.keepDocumentAside(name, DataFolder::keptAsideSuffix());
+  folder.commitPrepared(names, left.aside);
   // An action that a crash interrupted belongs to the data the backup replaced.
   folder.removeIntentRecord();
   store.clearPendingIntent();

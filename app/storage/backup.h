@@ -103,7 +103,13 @@ void saveBackupFile(DataStore& store, const std::string& path, const BackupClock
 // unreadable data), DocumentTooLarge, BackupFormatError (a "version" that is not a number).
 // A failed write throws StorageError with the folder unchanged, or CommitIncomplete when some
 // documents had already been replaced.
-void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal);
+//
+// The documents go in place as one step across a crash (DataFolder::commitPrepared): the days the
+// restored day list drops are put aside with the stock moves and ledger entries of the periods
+// after the backup's, and the counters stay above every number this device has given out (its
+// documents, its records, and `given`, the counters in memory).
+void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal,
+                   const Counters& given = {});
 
 // The text of a picked backup file: its bytes when they are valid UTF-8, else BackupFormatError
 // naming the offset of the first malformed sequence.

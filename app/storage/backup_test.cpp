@@ -423,11 +423,21 @@ TEST(RestoreBackup, ARenameThatFailsAfterOthersReportsAnIncompleteCommit) {
   testing::writeFileBytes(shop.file("products") + "/x", "x");
   EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"held.json":[5]})")),
                OpError);  // the held sales are refused first
-  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"held.json":[]})")),
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"customers.json":[]})")),
                CommitIncomplete);
   EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})");
-  EXPECT_EQ(shop.get("held"), "[]") << "its file was not replaced";
+  EXPECT_FALSE(shop.has("customers")) << "its file was not put in place";
+  // The record of the restore and the files not yet in place stay: the next start finishes it.
+  EXPECT_TRUE(fs::exists(shop.file("customers") + ".tmp"));
+  auto locator = [&] { return std::optional<std::string>(shop.dir.path()); };
+  EXPECT_THROW(DataStore(DataFolder::createDataFolder(locator)).loadAllData(shop.now), StorageError)
+      << "the restore cannot be finished while the products' file is blocked";
+  fs::remove_all(shop.file("products"));
+  DataStore(DataFolder::createDataFolder(locator)).loadAllData(shop.now);
+  EXPECT_EQ(shop.get("products"), "[]");
+  EXPECT_EQ(shop.get("customers"), "[]");
   for (const auto& [name, _] : shop.snapshot()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_FALSE(fs::exists(shop.dataDir() + "/" + DataFolder::intentRecordFileName()));
 }
 
 // Backups edited by hand: the documents are found in the text whatever its layout, escapes and
