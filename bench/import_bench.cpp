@@ -1,18 +1,24 @@
 // The product import from the file's bytes to the rows table, and on to the import result against
 // a shop's catalogue: a 15 MB CSV of 200,000 rows (goal: under 1 s) and an XLSX of 80,000 rows x
-// 10 columns written by a real spreadsheet writer (goal: under 1.5 s and under 600 MB of peak
-// memory). The peak is the process's high-water mark, reset just before the timed loop, so the
-// workbook writer's own memory is not counted.
+// 10 columns written by a real spreadsheet writer (goal: under 0.5 s and under 128 MiB of peak
+// memory), beside its floor (inflating the worksheet and a bare scan of its bytes), and workbooks
+// of a few kilobytes made to cost the reader as much memory as they can (goal: each under 128 MiB).
+// The peak is the process's high-water mark, reset just before the timed loop, so the workbook
+// writer's own memory is not counted; peak_added_MiB is that peak less what the process held before.
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <cstring>
 #include <fstream>
 #include <stdexcept>
 #include <string>
 
 #include "import_data.h"
+#include "io/import_error.h"
 #include "io/import_file.h"
 #include "ops/app_state.h"
+#include "io/zip_builder_test_util.h"
+#include "io/zip_reader.h"
 #include "ops/product_import.h"
 #include "shop_generator.h"
 #include "storage/data_store.h"
@@ -38,6 +44,21 @@ double peakMemoryMiB() {
   std::string key;
   while (status >> key) {
     if (key == "VmHWM:") {
+      double kib = 0;
+      status >> kib;
+      return kib / 1024.0;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+// The process's resident size now, in MiB, from /proc/self/status (VmRSS); 0 when unknown.
+double residentMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "VmRSS:") {
       double kib = 0;
       status >> kib;
       return kib / 1024.0;
@@ -92,6 +113,7 @@ const std::string& xlsxBytes() {
 // Reading one file's bytes into the rows table, with its size and peak memory beside the time.
 void importRowsBench(benchmark::State& state, const std::string& bytes, const char* fileName) {
   size_t rows = 0;
+  const double before = residentMiB();
   resetPeakMemory();
   for (auto _ : state) {
     ImportRows table = readImportFileRows(bytes, fileName);
@@ -102,6 +124,7 @@ void importRowsBench(benchmark::State& state, const std::string& bytes, const ch
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["peak_MiB"] = peakMemoryMiB();
+  state.counters["peak_added_MiB"] = peakMemoryMiB() - before;
 }
 
 void BM_ImportCsvToRows(benchmark::State& state) { importRowsBench(state, csvBytes(), "products.csv"); }
@@ -109,6 +132,96 @@ BENCHMARK(BM_ImportCsvToRows)->Unit(benchmark::kMillisecond);
 
 void BM_ImportXlsxToRows(benchmark::State& state) { importRowsBench(state, xlsxBytes(), "products.xlsx"); }
 BENCHMARK(BM_ImportXlsxToRows)->Unit(benchmark::kMillisecond);
+
+// The floor of the workbook read: the worksheet part inflated piece by piece and each piece
+// scanned for its tags, with nothing kept.
+void BM_ImportXlsxFloor(benchmark::State& state) {
+  const std::string& bytes = xlsxBytes();
+  size_t tags = 0;
+  resetPeakMemory();
+  for (auto _ : state) {
+    XlsxArchive archive(bytes);
+    tags = 0;
+    archive.streamZipEntry("xl/worksheets/sheet1.xml", [&](std::string_view piece) {
+      for (const char* at = piece.data(); (at = static_cast<const char*>(
+                                               std::memchr(at, '<', piece.data() + piece.size() - at)));
+           ++at) {
+        ++tags;
+      }
+    });
+    benchmark::DoNotOptimize(tags);
+  }
+  state.counters["tags"] = static_cast<double>(tags);
+  state.counters["peak_MiB"] = peakMemoryMiB();
+}
+BENCHMARK(BM_ImportXlsxFloor)->Unit(benchmark::kMillisecond);
+
+// ---- Workbooks made to cost memory ----
+// Each is a few kilobytes on disk; the parts that matter are at the size limit of one part
+// (32 MiB), or the rows at the table's cell limit. The smoke pass makes them 32 times smaller.
+
+std::string hostileWorkbook(std::string_view sheetRows, std::string shared = {}, std::string styles = {}) {
+  varnel::testing::ZipTestBuilder b;
+  b.add("xl/workbook.xml", varnel::testing::testWorkbookXml())
+      .add("xl/_rels/workbook.xml.rels", varnel::testing::testRelsXml("worksheets/sheet1.xml"))
+      .add("xl/worksheets/sheet1.xml", varnel::testing::testSheetXml(sheetRows));
+  if (!shared.empty()) b.add("xl/sharedStrings.xml", std::move(shared));
+  if (!styles.empty()) b.add("xl/styles.xml", std::move(styles));
+  return b.build();
+}
+
+std::string repeated(std::string_view unit, size_t bytes) {
+  std::string out;
+  out.reserve(bytes);
+  for (size_t n = bytes / unit.size(); n > 0; --n) out.append(unit);
+  return out;
+}
+
+std::string hostileBytes(int kind) {
+  const size_t part = (smokeRun() ? kMaxZipEntryBytes / 32 : kMaxZipEntryBytes) - 1024;
+  const size_t sparseRows = smokeRun() ? 16 : kMaxImportCells / kMaxImportColumns - 2;
+  const std::string far = R"(<row><c t="inlineStr"><is><t>x</t></is></c><c r="XFD1"><v>1</v></c></row>)";
+  switch (kind) {
+    case 0:  // a text in A and a cell in the last column on every row
+      return hostileWorkbook(R"(<row><c t="inlineStr"><is><t>name</t></is></c></row>)" + repeated(far, far.size() * sparseRows));
+    case 1:  // the same with the header reaching the last column: every row is read in full
+      return hostileWorkbook(far + repeated(far, far.size() * sparseRows));
+    case 2:  // a worksheet of empty cells
+      return hostileWorkbook("<row>" + repeated("<c/>", part) + "</row>");
+    case 3:  // shared strings of empty entries
+      return hostileWorkbook(R"(<row><c t="s"><v>0</v></c></row>)", "<sst>" + repeated("<si/>", part) + "</sst>");
+    case 4: {  // cells nested in cells
+      const size_t depth = part / 7;
+      return hostileWorkbook("<row>" + repeated("<c>", depth * 3) + repeated("</c>", depth * 4) + "</row>");
+    }
+    default:  // cell formats
+      return hostileWorkbook(R"(<row><c s="3"><v>0.07</v></c></row>)", {},
+                             "<styleSheet><cellXfs>" + repeated(R"(<xf numFmtId="9"/>)", part) + "</cellXfs></styleSheet>");
+  }
+}
+
+void BM_ImportXlsxHostile(benchmark::State& state) {
+  static const char* names[] = {"last_column", "wide_header", "empty_cells", "empty_shared_strings",
+                                "nested_cells", "cell_formats"};
+  const std::string bytes = hostileBytes(static_cast<int>(state.range(0)));
+  state.SetLabel(names[state.range(0)]);
+  const double before = residentMiB();
+  size_t rows = 0;
+  resetPeakMemory();
+  for (auto _ : state) {
+    try {
+      rows = readImportFileRows(bytes, "hostile.xlsx").size();
+    } catch (const ImportError&) {
+      rows = 0;
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_MiB"] = peakMemoryMiB();
+  state.counters["peak_added_MiB"] = peakMemoryMiB() - before;
+}
+BENCHMARK(BM_ImportXlsxHostile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Whole import to its result ---------------------------------------------------------------
 // The same files end to end to the import result (table, columns, every row read and matched)

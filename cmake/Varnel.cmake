@@ -17,14 +17,39 @@ function(varnel_library name)
 
   if(VARNEL_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp")
+    # A test dependency that this build lacks (the workbook writer on Windows) leaves out the
+    # tests that include its header.
+    set(test_deps "")
+    foreach(dep IN LISTS ARG_TEST_DEPS)
+      if(TARGET ${dep})
+        list(APPEND test_deps ${dep})
+      elseif(dep STREQUAL "PkgConfig::XLSXWRITER")
+        foreach(test IN LISTS tests)
+          file(STRINGS "${test}" uses REGEX "#include <xlsxwriter")
+          if(uses)
+            list(REMOVE_ITEM tests "${test}")
+          endif()
+        endforeach()
+      else()
+        message(FATAL_ERROR "${name}: no test dependency ${dep}")
+      endif()
+    endforeach()
     if(tests)
       add_executable(${name}_tests ${tests})
-      target_link_libraries(${name}_tests PRIVATE ${name} testsupport ${ARG_TEST_DEPS}
+      target_link_libraries(${name}_tests PRIVATE ${name} testsupport ${test_deps}
                             GTest::gtest_main GTest::gmock)
-      # Tests that read or write local times pin the zone themselves; this is the default.
-      gtest_discover_tests(${name}_tests
-        DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;ASAN_OPTIONS=detect_leaks=1")
+      add_dependencies(${name}_tests file_holder)
+      if(CMAKE_CROSSCOMPILING)
+        # Under Wine one run of the whole program per folder: listing the tests at build time
+        # would start every program once more.
+        add_test(NAME ${name}_tests COMMAND ${name}_tests)
+        set_tests_properties(${name}_tests PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LANG=en_US.UTF-8;LC_ALL=en_US.UTF-8")
+      else()
+        # Tests that read or write local times pin the zone themselves; this is the default.
+        gtest_discover_tests(${name}_tests
+          DISCOVERY_TIMEOUT 120
+          PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;ASAN_OPTIONS=detect_leaks=1")
+      endif()
     endif()
   endif()
 endfunction()

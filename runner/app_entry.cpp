@@ -294,6 +294,11 @@ VarnelEngine* engineCreate(const char* projectFolder, int argc, const char* cons
   engine->argv.push_back(nullptr);
   engine->argc = static_cast<int>(engine->arguments.size());
   varnel::setApplicationNames();
+  // The project folder holds Qt's libraries and plugins beside the app (on Windows
+  // data\platforms\qwindows.dll): Qt looks there too, and must know before the application
+  // object loads its platform plugin.
+  if (projectFolder != nullptr && *projectFolder != '\0')
+    QCoreApplication::addLibraryPath(QString::fromUtf8(projectFolder));
   if (QApplication::instance() == nullptr) {
     engine->ownApp = std::make_unique<QApplication>(engine->argc, engine->argv.data());
   }

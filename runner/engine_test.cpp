@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QTest>
@@ -41,9 +42,14 @@ TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.path()));
   const VarnelEngineApi* api = varnelEngineApi(VARNEL_ENGINE_API_VERSION);
   const char* arguments[] = {"-platform", "offscreen"};
-  VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
+  // The project folder of a host, where Qt's plugins sit beside the app.
+  const std::string project = dir.path() + "/data";
+  std::filesystem::create_directories(project);
+  VarnelEngine* engine = api->create(project.c_str(), 2, arguments, 900, 600);
   ASSERT_NE(engine, nullptr);
   EXPECT_NE(api->viewWindow(engine), 0u);
+  EXPECT_TRUE(QCoreApplication::libraryPaths().contains(QDir(QString::fromStdString(project)).canonicalPath()))
+      << QCoreApplication::libraryPaths().join(", ").toStdString();
 
   auto* registrar = static_cast<VarnelPluginRegistrar*>(api->registrarForPlugin(engine, "VarnelPrintPlugin"));
   ASSERT_NE(registrar, nullptr);

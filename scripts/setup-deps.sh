@@ -21,6 +21,7 @@ PACKAGES=(
   fonts-noto-core fonts-noto-cjk
   xvfb xauth
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64
+  libz-mingw-w64-dev dpkg-dev locales
   libreoffice-calc-nogui
 )
 # npm fetches the UI font; a machine that already has Node.js from elsewhere keeps its own npm.
@@ -41,6 +42,14 @@ if [ "${#missing[@]}" -gt 0 ]; then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# Wine takes its code page from the locale: the Windows tests run under a Western (1252) and a
+# Japanese (932) one, each with UTF-8 file names on the Linux side.
+for loc in en_US ja_JP; do
+  if ! locale -a 2>/dev/null | grep -qi "^${loc}\.utf-\?8$"; then
+    $SUDO localedef -i "$loc" -f UTF-8 "$loc.UTF-8"
+  fi
+done
 
 # The UI font from npm (into assets/fonts/, never committed). The app falls back to the Noto
 # fonts without it, so a failure here is reported but does not stop the set-up.

@@ -2,7 +2,8 @@
 # Sets everything up on a fresh Debian machine and runs every test:
 #   1. the Debian packages the build needs (scripts/setup-deps.sh; skips what is installed),
 #   2. the release build and its unit and widget tests (printing through a local CUPS server),
-#   3. the Windows program, cross-built with MinGW-w64, and its tests under Wine,
+#   3. for Windows, cross-built with MinGW-w64: the program and the Qt-free core (with its libraries
+#      built from Debian's source packages, once), and all their tests under Wine,
 #   4. the core once more with clang, AddressSanitizer and UndefinedBehaviorSanitizer, and its tests,
 #   5. each fuzz target for a short while,
 #   6. one quick pass of the core benchmarks and of the Windows program's start-up (a smoke test:
@@ -27,14 +28,21 @@ ctest --test-dir build/release --output-on-failure -j"$jobs"
 bash scripts/cups-server.sh stop
 trap - EXIT
 
-echo "== Windows program (MinGW-w64 cross build; its tests run under Wine on a virtual display)"
+echo "== Windows: the program and the core, cross-built with MinGW-w64; their tests run under Wine"
+# The core's libraries for Windows, built from Debian's sources into build/mingw-deps once.
+bash scripts/mingw-deps.sh
 cmake -S runner/windows -B build/windows -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/runner/windows/mingw-w64-x86_64.cmake" \
   -DVARNEL_MAKE_ICON="$PWD/build/release/runner/varnel_make_icon" >/dev/null
 cmake --build build/windows -j"$jobs"
-# A Wine prefix of the build's own; Wine's .NET and HTML engines are not needed.
-export WINEPREFIX="$PWD/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb-run -a -s "-screen 0 2560x1600x24" ctest --test-dir build/windows --output-on-failure
+cmake -S . -B build/windows-core -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/runner/windows/mingw-w64-x86_64.cmake" \
+  -DVARNEL_MINGW_PREFIX="$PWD/build/mingw-deps/prefix" -DZLIB_USE_STATIC_LIBS=ON -DVARNEL_BENCH=OFF >/dev/null
+cmake --build build/windows-core -j"$jobs"
+# One Wine prefix for every Windows test; Wine's .NET and HTML engines are not needed.
+export WINEPREFIX="$PWD/build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb-run -a -s "-screen 0 2560x1600x24" bash -c \
+  "ctest --test-dir build/windows --output-on-failure && ctest --test-dir build/windows-core --output-on-failure -j$jobs"
 
 echo "== Sanitizer build (clang, ASan + UBSan, with the fuzz targets) and tests"
 # One clang build serves both: the core and its tests under the sanitizers, and the libFuzzer
@@ -51,7 +59,11 @@ for target in build/sanitize/fuzz/*_fuzz; do
   corpus="build/sanitize/corpus/$name"
   mkdir -p "$corpus"
   echo "-- $name"
-  "$target" "$corpus" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
+  # Seeds kept in the tree (fuzz/corpus/<target>: small files made to cost the readers the most)
+  # are read along with the corpus the runs have grown; new inputs go to the latter only.
+  seeds=()
+  [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  "$target" "$corpus" "${seeds[@]}" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=0 \
     -close_fd_mask=3 2>"build/sanitize/$name.log" || { tail -n 60 "build/sanitize/$name.log"; exit 1; }
 done
 

@@ -139,24 +139,36 @@ PartyRows supplierRows(const RecordMap<Supplier>& suppliers) {
   return rows;
 }
 
-std::optional<Customer> customerFromForm(const CustomerForm& form, const Customer* existing) {
-  std::string name = trimmed(form.name);
-  if (name.empty()) return std::nullopt;
-  Customer customer = existing ? *existing : Customer(name);
-  customer.name = std::move(name);
-  customer.phone = trimmed(form.phone);
-  customer.email = trimmed(form.email);
-  customer.note = trimmed(form.note);
+namespace {
+
+// A text of the form: the stored value when the user left the field as it opened, else the text
+// typed, without surrounding white space.
+std::string formText(const std::string& typed, const std::string* opened, const std::string& stored) {
+  return opened && typed == *opened ? stored : trimmed(typed);
+}
+
+}  // namespace
+
+std::optional<Customer> customerFromForm(const CustomerForm& form, const Customer* existing,
+                                         const CustomerForm* opened) {
+  if (!existing) opened = nullptr;
+  Customer customer = existing ? *existing : Customer(std::string());
+  customer.name = formText(form.name, opened ? &opened->name : nullptr, customer.name);
+  if (trimmed(customer.name).empty()) return std::nullopt;
+  customer.phone = formText(form.phone, opened ? &opened->phone : nullptr, customer.phone);
+  customer.email = formText(form.email, opened ? &opened->email : nullptr, customer.email);
+  customer.note = formText(form.note, opened ? &opened->note : nullptr, customer.note);
   return customer;
 }
 
-std::optional<Supplier> supplierFromForm(const SupplierForm& form, const Supplier* existing) {
-  std::string name = trimmed(form.name);
-  if (name.empty()) return std::nullopt;
-  Supplier supplier = existing ? *existing : Supplier(name);
-  supplier.name = std::move(name);
-  supplier.phone = trimmed(form.phone);
-  supplier.email = trimmed(form.email);
+std::optional<Supplier> supplierFromForm(const SupplierForm& form, const Supplier* existing,
+                                         const SupplierForm* opened) {
+  if (!existing) opened = nullptr;
+  Supplier supplier = existing ? *existing : Supplier(std::string());
+  supplier.name = formText(form.name, opened ? &opened->name : nullptr, supplier.name);
+  if (trimmed(supplier.name).empty()) return std::nullopt;
+  supplier.phone = formText(form.phone, opened ? &opened->phone : nullptr, supplier.phone);
+  supplier.email = formText(form.email, opened ? &opened->email : nullptr, supplier.email);
   return supplier;
 }
 

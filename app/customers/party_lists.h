@@ -103,9 +103,13 @@ struct SupplierForm {
 
 // The record to save: `existing` (the stored record as it is now, or none for a new customer, who
 // gets a new id and a balance of 0) with the four texts, each without surrounding white space. The
-// balance is never taken from the form. None when the name is blank.
-std::optional<Customer> customerFromForm(const CustomerForm& form, const Customer* existing);
-std::optional<Supplier> supplierFromForm(const SupplierForm& form, const Supplier* existing);
+// balance is never taken from the form. None when the name is blank. With `opened` (the texts the
+// editor opened with) only the texts the user changed are taken; the others keep the stored
+// record's values of now, so that a change made elsewhere while the editor was open stays.
+std::optional<Customer> customerFromForm(const CustomerForm& form, const Customer* existing,
+                                         const CustomerForm* opened = nullptr);
+std::optional<Supplier> supplierFromForm(const SupplierForm& form, const Supplier* existing,
+                                         const SupplierForm* opened = nullptr);
 
 // What a payment's amount field starts with: the balance without symbol or grouping when it is at
 // least 1 minor unit (what is owed), else nothing.

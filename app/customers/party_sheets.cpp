@@ -86,14 +86,18 @@ struct EditorFields {
   std::string text(const QPointer<LabeledField>& f) const {
     return f ? str(f->edit()->text()) : std::string();
   }
+  CustomerForm customerForm() const { return {text(name), text(phone), text(email), text(note)}; }
+  SupplierForm supplierForm() const { return {text(name), text(phone), text(email)}; }
+  // What the fields showed when the editor opened: a save takes only the fields that differ.
+  CustomerForm openedCustomer;
+  SupplierForm openedSupplier;
 };
 
 // The customer editor's "Save".
 void submitCustomerForm(const SheetContext& sheet, UiContext& ctx, const std::string& editingId,
                         const EditorFields& fields) {
   if (!sheet.isOpen()) return;
-  const CustomerForm form{fields.text(fields.name), fields.text(fields.phone),
-                          fields.text(fields.email), fields.text(fields.note)};
+  const CustomerForm form = fields.customerForm();
   std::shared_ptr<Customer> existing;
   if (!editingId.empty()) {
     existing = ctx.state.data().customers.find(editingId);
@@ -102,7 +106,9 @@ void submitCustomerForm(const SheetContext& sheet, UiContext& ctx, const std::st
       return;
     }
   }
-  const std::optional<Customer> customer = customerFromForm(form, existing.get());
+  // The customer as stored now (a sale may have changed it meanwhile) with the fields the user
+  // changed.
+  const std::optional<Customer> customer = customerFromForm(form, existing.get(), &fields.openedCustomer);
   if (!customer) {
     showMessage(sheet.widget(), qs(ctx.tr("Enter a name.")), true);
     return;
@@ -119,8 +125,7 @@ void submitCustomerForm(const SheetContext& sheet, UiContext& ctx, const std::st
 void submitSupplierForm(const SheetContext& sheet, UiContext& ctx, const std::string& editingId,
                         const EditorFields& fields) {
   if (!sheet.isOpen()) return;
-  const SupplierForm form{fields.text(fields.name), fields.text(fields.phone),
-                          fields.text(fields.email)};
+  const SupplierForm form = fields.supplierForm();
   std::shared_ptr<Supplier> existing;
   if (!editingId.empty()) {
     existing = ctx.state.data().suppliers.find(editingId);
@@ -129,7 +134,7 @@ void submitSupplierForm(const SheetContext& sheet, UiContext& ctx, const std::st
       return;
     }
   }
-  const std::optional<Supplier> supplier = supplierFromForm(form, existing.get());
+  const std::optional<Supplier> supplier = supplierFromForm(form, existing.get(), &fields.openedSupplier);
   if (!supplier) {
     showMessage(sheet.widget(), qs(ctx.tr("Enter a name.")), true);
     return;
@@ -291,6 +296,7 @@ void openCustomerEditor(UiContext& ctx, QWidget* anchor, const std::string& cust
     fields->email = addField(layout, body, qs(ctx.tr("Email")), "email", initial.email,
                              Qt::ImhEmailCharactersOnly);
     fields->note = addField(layout, body, qs(ctx.tr("Note")), "note", initial.note);
+    fields->openedCustomer = fields->customerForm();
     for (const auto& f : {fields->name, fields->phone, fields->email, fields->note}) {
       QObject::connect(f->edit(), &QLineEdit::returnPressed, body,
                        [sheet, &ctx, customerId, fields] {
@@ -336,6 +342,7 @@ void openSupplierEditor(UiContext& ctx, QWidget* anchor, const std::string& supp
     fields->phone = addField(layout, body, qs(ctx.tr("Phone")), "phone", initial.phone,
                              Qt::ImhDialableCharactersOnly);
     fields->email = addField(layout, body, qs(ctx.tr("Email")), "email", initial.email);
+    fields->openedSupplier = fields->supplierForm();
     for (const auto& f : {fields->name, fields->phone, fields->email}) {
       QObject::connect(f->edit(), &QLineEdit::returnPressed, body,
                        [sheet, &ctx, supplierId, fields] {

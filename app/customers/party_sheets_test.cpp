@@ -111,6 +111,42 @@ TEST_F(CustomerEditorTest, EditingKeepsIdBalanceAndPlace) {
   EXPECT_EQ(c->name, "New name");
 }
 
+// The record changes elsewhere while its editor is open (a sale on account, a save from the till):
+// saving the editor changes only the field the user edited on the record as it is now.
+TEST_F(CustomerEditorTest, ASaveKeepsWhatChangedElsewhereMeanwhile) {
+  auto c = f.addCustomer("Ann", "0712", -700);
+  c->email = "ann@example.com";
+  open(c->id);
+  Customer meanwhile = *c;
+  meanwhile.phone = "0799";
+  meanwhile.note = "pays Fridays";
+  meanwhile.balance = -1200;
+  ASSERT_TRUE(f.state().saveCustomer(meanwhile).ok());
+  f.sheetField("email")->setText(QStringLiteral("ann@shop.example"));
+  f.clickSheetAction();
+  ASSERT_EQ(f.layers(), 0);
+  const auto stored = f.data().customers.find(c->id);
+  EXPECT_EQ(stored->name, "Ann");
+  EXPECT_EQ(stored->email, "ann@shop.example");
+  EXPECT_EQ(stored->phone, "0799");
+  EXPECT_EQ(stored->note, "pays Fridays");
+  EXPECT_EQ(stored->balance, -1200);
+
+  auto s = f.addSupplier("Farm", 300);
+  openSupplierEditor(f.ctx(), anchor, s->id, {});
+  TestWindow::settle();
+  Supplier renamed = *s;
+  renamed.name = "Fresh farm";
+  renamed.balance = 500;
+  ASSERT_TRUE(f.state().saveSupplier(renamed).ok());
+  f.sheetField("phone")->setText(QStringLiteral("030 1234"));
+  f.clickSheetAction();
+  ASSERT_EQ(f.layers(), 0);
+  EXPECT_EQ(f.data().suppliers.find(s->id)->name, "Fresh farm");
+  EXPECT_EQ(f.data().suppliers.find(s->id)->phone, "030 1234");
+  EXPECT_EQ(f.data().suppliers.find(s->id)->balance, 500);
+}
+
 TEST_F(CustomerEditorTest, ClosingWithoutSavingYieldsNothing) {
   open();
   f.sheetField("name")->setText(QStringLiteral("Ann"));

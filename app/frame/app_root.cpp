@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
@@ -75,6 +76,48 @@ void ProgressRing::paintEvent(QPaintEvent*) {
   painter.drawArc(ring, int((90.0 - tail) * 16), int(-sweep * 16));
 }
 
+// ---- Theme change -----------------------------------------------------------------------------
+
+// The window as it looked before a theme change, laid over everything and faded out. The new
+// theme is applied once under it: restyling every widget is the costly part, and doing it on each
+// frame of the change left widgets half restyled while they were painted.
+class ThemeFade : public QWidget {
+ public:
+  explicit ThemeFade(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("themeFade"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    hide();
+  }
+
+  void start(QPixmap before) {
+    before_ = std::move(before);
+    opacity_ = 1.0;
+    setGeometry(parentWidget()->rect());
+    raise();
+    show();
+  }
+  void setOpacity(double opacity) {
+    opacity_ = opacity;
+    update();
+  }
+  void finish() {
+    hide();
+    before_ = QPixmap();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    painter.drawPixmap(rect(), before_);
+  }
+
+ private:
+  QPixmap before_;
+  double opacity_ = 1.0;
+};
+
 // ---- Root -------------------------------------------------------------------------------------
 
 AppRoot::AppRoot(UiContext& context, ScreenFactories screens, QWidget* parent)
@@ -82,18 +125,16 @@ AppRoot::AppRoot(UiContext& context, ScreenFactories screens, QWidget* parent)
   setObjectName(QStringLiteral("appRoot"));
 
   targetDark_ = context_.darkMode.isDark();
-  toTheme_ = targetDark_ ? varnel::darkTheme() : varnel::lightTheme();
-  fromTheme_ = toTheme_;
-  applyTheme(toTheme_);
+  applyTheme(targetDark_ ? varnel::darkTheme() : varnel::lightTheme());
   transition_ = new QVariantAnimation(this);
   transition_->setDuration(kThemeTransitionMs);
-  transition_->setStartValue(0.0);
-  transition_->setEndValue(1.0);
+  transition_->setStartValue(1.0);
+  transition_->setEndValue(0.0);
   connect(transition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
     if (transition_->state() != QAbstractAnimation::Running) return;
-    applyTheme(lerpTheme(fromTheme_, toTheme_, value.toDouble()));
+    fade_->setOpacity(value.toDouble());
   });
-  connect(transition_, &QVariantAnimation::finished, this, [this] { applyTheme(toTheme_); });
+  connect(transition_, &QVariantAnimation::finished, this, [this] { fade_->finish(); });
   QPointer<AppRoot> self(this);
   context_.darkMode.onChange([self](bool dark) {
     if (self) self->followDarkMode(dark);
@@ -118,6 +159,7 @@ AppRoot::AppRoot(UiContext& context, ScreenFactories screens, QWidget* parent)
   loading_ = loading;
 
   overlay_ = new OverlayHost(this, &context_.state.translator());
+  fade_ = new ThemeFade(this);
 
   listenerId_ = context_.state.addListener([this] { refresh(); });
   refresh();
@@ -132,6 +174,8 @@ AppRoot::~AppRoot() {
 bool AppRoot::themeTransitionRunning() const {
   return transition_->state() == QAbstractAnimation::Running;
 }
+
+QWidget* AppRoot::themeFade() const { return fade_; }
 
 void AppRoot::refresh() {
   applyLocale();
@@ -181,11 +225,13 @@ void AppRoot::applyLocale() {
 void AppRoot::followDarkMode(bool dark) {
   if (dark == targetDark_) return;
   targetDark_ = dark;
-  // From what is on screen now, which is a mix when a transition was still running.
-  fromTheme_ = currentTheme(this);
-  toTheme_ = dark ? varnel::darkTheme() : varnel::lightTheme();
   transition_->stop();
-  transition_->start();
+  // The picture is of what is on screen now, the fading picture of an earlier change included.
+  const bool shown = isVisible() && !size().isEmpty();
+  if (shown) fade_->start(grab());
+  applyTheme(dark ? varnel::darkTheme() : varnel::lightTheme());
+  if (shown) transition_->start();
+  else fade_->finish();
 }
 
 }  // namespace varnel

@@ -1,7 +1,8 @@
 // The root view: the app's main window content. It shows a loading screen (the title bar and a
 // spinning progress ring) until the start-up load has finished and the home shell after that; it
 // never goes back. It owns the window's overlay host (messages, confirmations, sheets), keeps the
-// theme in step with the system's light or dark setting (a 200 ms cross-fade of every colour),
+// theme in step with the system's light or dark setting (the new theme is applied once, and a
+// picture of the window as it was fades out over it in 200 ms),
 // and gives the window the current language's locale and layout direction (right to left for
 // Arabic and Urdu), along with the toolkit's own translations where they are installed.
 #pragma once
@@ -22,6 +23,7 @@ namespace varnel {
 
 class HomeShell;
 class OverlayHost;
+class ThemeFade;
 
 // An indeterminate circular progress indicator in the primary colour; it turns only while shown.
 class ProgressRing : public QWidget {
@@ -54,9 +56,11 @@ class AppRoot : public QWidget {
   QWidget* loadingScreen() const { return loading_; }
   // The home shell once the data are loaded, none before.
   HomeShell* shell() const { return shell_; }
-  // The theme being moved to (or shown, when no transition runs).
+  // The theme shown (already the new one while the picture of the old look fades out).
   bool isDarkTheme() const { return targetDark_; }
   bool themeTransitionRunning() const;
+  // The picture of the window before the last theme change, over everything while it fades.
+  QWidget* themeFade() const;
 
  private:
   void refresh();
@@ -76,8 +80,7 @@ class AppRoot : public QWidget {
   std::unique_ptr<QTranslator> toolkitTranslator_;
 
   bool targetDark_ = false;
-  Theme fromTheme_;
-  Theme toTheme_;
+  ThemeFade* fade_ = nullptr;
   QVariantAnimation* transition_ = nullptr;
 };
 

@@ -520,6 +520,15 @@ TEST_F(AppRootTest, StoredArabicIsRightToLeftFromTheFirstFrameOfTheShell) {
 
 // ---- Theme ------------------------------------------------------------------------------------
 
+// Counts the restyles a widget goes through.
+struct StyleChangeCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StyleChange) ++count;
+    return false;
+  }
+};
+
 TEST_F(AppRootTest, ThemeFollowsTheSystemWithATransition) {
   TestApp& app = makeApp();
   app.darkMode.dark = true;
@@ -527,24 +536,45 @@ TEST_F(AppRootTest, ThemeFollowsTheSystemWithATransition) {
   show(app);
   EXPECT_TRUE(currentTheme().dark());
   EXPECT_EQ(currentTheme().pageBackground, darkTheme().pageBackground);
+  StyleChangeCounter restyles;
+  QWidget* page = root->findChild<QLineEdit*>(QStringLiteral("page0"));
+  ASSERT_NE(page, nullptr);
+  page->installEventFilter(&restyles);
+  // What applying a theme once costs the page.
+  applyTheme(darkTheme());
+  const int once = restyles.count;
+  ASSERT_GT(once, 0);
+  restyles.count = 0;
 
   app.darkMode.set(false);
   EXPECT_FALSE(root->isDarkTheme());
   EXPECT_TRUE(root->themeTransitionRunning());
-  // Half way the colours are a mix of the two.
-  QTest::qWait(AppRoot::kThemeTransitionMs / 2);
-  const QColor mid = currentTheme().pageBackground;
-  EXPECT_NE(mid, darkTheme().pageBackground);
-  EXPECT_NE(mid, lightTheme().pageBackground);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !root->themeTransitionRunning(); }, 2000));
+  // The new theme is in place at once; the old look fades out over it, letting every click
+  // through to the window under it.
   EXPECT_EQ(currentTheme().pageBackground, lightTheme().pageBackground);
-  EXPECT_EQ(*currentTheme().status, StatusColors::light());
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), lightTheme().pageBackground);
+  ASSERT_NE(root->themeFade(), nullptr);
+  EXPECT_TRUE(root->themeFade()->isVisible());
+  EXPECT_EQ(root->themeFade()->geometry(), root->rect());
+  EXPECT_TRUE(root->themeFade()->testAttribute(Qt::WA_TransparentForMouseEvents));
+  EXPECT_NE(root->childAt(root->rect().center()), root->themeFade());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !root->themeTransitionRunning(); }, 2000));
+  EXPECT_FALSE(root->themeFade()->isVisible());
+  EXPECT_EQ(*currentTheme().status, StatusColors::light());
+  // Restyled once for the change, not on every frame of the fade.
+  EXPECT_EQ(restyles.count, once);
 
-  // Back to dark while nothing runs; the root gone, a later change reaches nothing.
+  // Back to dark while nothing runs; a change back during the fade restyles once more and ends
+  // on the theme asked for last.
+  app.darkMode.set(true);
+  app.darkMode.set(false);
   app.darkMode.set(true);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !root->themeTransitionRunning(); }, 2000));
   EXPECT_TRUE(currentTheme().dark());
+  EXPECT_EQ(restyles.count, 4 * once);
+  EXPECT_FALSE(root->themeFade()->isVisible());
+  page->removeEventFilter(&restyles);
+  // The root gone, a later change reaches nothing.
   root.reset();
   app.darkMode.set(false);  // must not touch the deleted root
 }

@@ -1,7 +1,9 @@
 #include "frame/overlay.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
+#include <QStyleHints>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -193,6 +195,8 @@ class SheetScroll : public QScrollArea {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The controls inside take the focus; the area itself would take a Tab and show nothing.
+    setFocusPolicy(Qt::NoFocus);
   }
   void setBody(QWidget* body) { body_ = body; }
   bool hasHeightForWidth() const override { return true; }
@@ -295,6 +299,8 @@ class OverlayLayer : public QWidget {
 
   // Closed by Escape, the back key or a tap outside the card.
   virtual void dismiss() = 0;
+  // The user pressed a key or the mouse while this layer was in front.
+  virtual void userActed() {}
 
  protected:
   // The card's geometry in this layer's coordinates; a tap outside it dismisses. Empty for a
@@ -591,12 +597,31 @@ class SheetLayer : public OverlayLayer {
       int natural = chrome_->heightForWidth(w);
       if (natural < 0) natural = chrome_->sizeHint().height();
       const int h = std::min(natural, maxHeight);
-      chrome_->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+      // Centred until the user first acts on it or the window changes size; from then on the
+      // card keeps its top edge while its content changes (it grows downwards, and moves up
+      // only as far as it must to stay inside the window), so a click never misses a control
+      // that was under the pointer.
+      int top = (height() - h) / 2;
+      if (anchored_ && placedIn_ == size() && anchoredTop_ >= 0) {
+        top = std::min(anchoredTop_, height() - kDialogInset - h);
+        top = std::max(top, std::min(kDialogInset, (height() - h) / 2));
+      } else {
+        anchored_ = anchored_ && placedIn_ == size();
+        anchoredTop_ = top;
+      }
+      placedIn_ = size();
+      chrome_->setGeometry((width() - w) / 2, top, w, h);
     } else {
       chrome_->setGeometry(rect());
     }
     update();
     relayingOut_ = false;
+  }
+
+  void userActed() override {
+    if (anchored_ || !dialog_ || !chrome_) return;
+    anchored_ = true;
+    anchoredTop_ = chrome_->y();
   }
 
  private:
@@ -712,6 +737,9 @@ class SheetLayer : public OverlayLayer {
   bool closed_ = false;
   bool relayingOut_ = false;
   bool relayoutPending_ = false;
+  bool anchored_ = false;
+  int anchoredTop_ = -1;
+  QSize placedIn_;
 };
 
 // ---- Sheet context ----------------------------------------------------------------------------
@@ -741,11 +769,17 @@ OverlayHost::OverlayHost(QWidget* window, const Translator* translator)
     setGeometry(window->rect());
     window->installEventFilter(this);
   }
+  clock_.start();
+  // Presses and keys reach the widget under them or in focus, never the window: only an
+  // application filter sees them first. It keeps to this host's window.
+  qApp->installEventFilter(this);
   raise();
   show();
 }
 
-OverlayHost::~OverlayHost() = default;
+OverlayHost::~OverlayHost() {
+  if (qApp) qApp->removeEventFilter(this);
+}
 
 OverlayHost* OverlayHost::of(const QWidget* widget) {
   for (QWidget* w = const_cast<QWidget*>(widget); w; w = w->parentWidget()) {
@@ -809,6 +843,15 @@ void OverlayHost::pushLayer(OverlayLayer* layer) {
 }
 
 void OverlayHost::removeLayer(OverlayLayer* layer) {
+  // A layer closed by a press (its button, or a tap outside its card) remembers the area it
+  // covered: the whole window, since its scrim took every press.
+  const qint64 now = clock_.elapsed();
+  if (layer && lastPressAt_ >= 0 && lastPressLayer_ == layer &&
+      now - lastPressAt_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+    closingPressAt_ = lastPressAt_;
+    closingPressGlobal_ = lastPressGlobal_;
+    closedArea_ = QRectF(layer->mapToGlobal(QPoint(0, 0)), QSizeF(layer->size()));
+  }
   std::erase_if(layers_, [layer](const QPointer<OverlayLayer>& l) { return !l || l == layer; });
   updateInputTransparency();
 }
@@ -818,7 +861,81 @@ void OverlayHost::updateInputTransparency() {
   setAttribute(Qt::WA_TransparentForMouseEvents, layers_.empty());
 }
 
+bool OverlayHost::filterInput(QWidget* target, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      const QPointF at = mouse->globalPosition();
+      const qint64 now = clock_.elapsed();
+      if (closingPressAt_ >= 0) {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        const int reach = std::max(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
+        const bool soon = now - closingPressAt_ <= hints->mouseDoubleClickInterval();
+        const bool near = (at - closingPressGlobal_).manhattanLength() <= reach;
+        if (soon && near && closedArea_.contains(at)) {
+          // The rest of the double-click whose first press closed the sheet: nothing under it
+          // may act, neither on the press nor on the release that follows.
+          if (event->type() == QEvent::MouseButtonPress) swallowRelease_ = true;
+          return true;
+        }
+        if (!soon) closingPressAt_ = -1;
+      }
+      if (event->type() == QEvent::MouseButtonPress) {
+        lastPressAt_ = now;
+        lastPressGlobal_ = at;
+        lastPressLayer_ = nullptr;
+        if (auto* layer = dynamic_cast<OverlayLayer*>(topLayer())) {
+          if (layer == target || layer->isAncestorOf(target)) lastPressLayer_ = layer;
+          layer->userActed();
+        }
+      }
+      return false;
+    }
+    case QEvent::MouseButtonRelease:
+      if (swallowRelease_) {
+        swallowRelease_ = false;
+        return true;
+      }
+      return false;
+    case QEvent::KeyPress: {
+      // What a key closes was not closed by the last press.
+      lastPressLayer_ = nullptr;
+      if (auto* layer = dynamic_cast<OverlayLayer*>(topLayer())) layer->userActed();
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+      const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+      auto* button = qobject_cast<QAbstractButton*>(target);
+      // Enter acts on a focused button as Space does (only dialog buttons do so by default).
+      if (enter && mods == Qt::NoModifier && button && button->hasFocus() && button->isEnabled() &&
+          !key->isAutoRepeat()) {
+        auto* tool = qobject_cast<QToolButton*>(button);
+        if (tool && tool->menu() && tool->popupMode() == QToolButton::InstantPopup) {
+          tool->showMenu();
+        } else {
+          button->click();
+        }
+        return true;
+      }
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
+  if (watched->isWidgetType()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) {
+      auto* target = static_cast<QWidget*>(watched);
+      if (parentWidget() && target->window() == parentWidget()->window() &&
+          filterInput(target, event)) {
+        return true;
+      }
+    }
+  }
   if (watched == parentWidget()) {
     if (event->type() == QEvent::Resize) {
       setGeometry(parentWidget()->rect());

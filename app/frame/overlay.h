@@ -10,7 +10,10 @@
 // while that widget still exists, so a screen that was closed meanwhile is never called back.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <any>
@@ -72,11 +75,28 @@ class OverlayHost : public QWidget {
  private:
   void placeMessageBar();
   void updateInputTransparency();
+  // Input of the whole window passes here first (an application event filter that keeps to
+  // this window): the second press of a double-click whose first press closed a sheet is
+  // swallowed, and Enter activates a focused button as Space does.
+  bool filterInput(QWidget* target, QEvent* event);
 
   const Translator* translator_ = nullptr;
   std::vector<QPointer<OverlayLayer>> layers_;
   QPointer<MessageBar> bar_;
   int bottomInset_ = 0;
+
+  // The last press in the window, by the host's own clock (event time stamps are not reliable
+  // across platforms and test drivers).
+  QElapsedTimer clock_;
+  qint64 lastPressAt_ = -1;
+  QPointF lastPressGlobal_;
+  QPointer<QWidget> lastPressLayer_;  // the layer the press landed on, if any
+  // Where a sheet stood that such a press closed, and that press: a second press close to it in
+  // time and place, inside that area, is the rest of the same double-click.
+  qint64 closingPressAt_ = -1;
+  QPointF closingPressGlobal_;
+  QRectF closedArea_;
+  bool swallowRelease_ = false;
 };
 
 // What a sheet's builders are given: the sheet's own place, with which its buttons close it.

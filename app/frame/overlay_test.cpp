@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QStyleHints>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -513,6 +515,123 @@ TEST(Sheet, ClicksDoNotReachTheWindowBelow) {
   sheet.save->click();
   TestWindow::settle();
   EXPECT_EQ(w.window()->childAt(below->geometry().center()), below);
+}
+
+
+// ---- Hands on the sheet -------------------------------------------------------------------------
+
+void pressAt(QWidget* window, QPoint at) {
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  TestWindow::settle();
+}
+
+void waitPastDoubleClick() {
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+}
+
+TEST(Sheet, OnceTouchedTheDialogKeepsItsTopEdgeWhileItsContentChanges) {
+  TestWindow w(1280, 720);
+  OpenSheet sheet;
+  sheet.open(w.screen(), 520, 6);
+  TestWindow::settle();
+  pressAt(w.window(), centreIn(sheet.field, w.window()));
+  const int top = sheet.card()->y();
+  const int height = sheet.card()->height();
+  auto* layout = sheet.field->parentWidget()->layout();
+  std::vector<QLabel*> added;
+  for (int i = 0; i < 5; ++i) {
+    added.push_back(new QLabel(QStringLiteral("More")));
+    layout->addWidget(added.back());
+  }
+  TestWindow::settle();
+  EXPECT_GT(sheet.card()->height(), height + 60);
+  EXPECT_EQ(sheet.card()->y(), top) << "grows downwards";
+  for (QLabel* label : added) delete label;
+  for (QLabel* label : sheet.field->parentWidget()->findChildren<QLabel*>()) delete label;
+  TestWindow::settle();
+  EXPECT_LT(sheet.card()->height(), height);
+  EXPECT_EQ(sheet.card()->y(), top) << "shrinks upwards, under the pointer";
+  // Content taller than the room below moves the card up only as far as it must.
+  for (int i = 0; i < 40; ++i) layout->addWidget(new QLabel(QStringLiteral("Tall")));
+  TestWindow::settle();
+  EXPECT_GE(sheet.card()->y(), 24);
+  EXPECT_LE(sheet.card()->geometry().bottom(), 720 - 24);
+  // A new window size centres it again.
+  w.resize(1280, 800);
+  EXPECT_EQ(sheet.card()->geometry().center().y(), QRect(0, 0, 1280, 800).center().y());
+}
+
+TEST(Sheet, TheSecondPressOfADoubleClickThatClosedItReachesNothingBelow) {
+  TestWindow w(1280, 720);
+  // A button over the whole window's content, under the host.
+  auto* below = new QPushButton(QStringLiteral("Below"), w.window());
+  below->setGeometry(w.window()->rect());
+  below->show();
+  TestWindow::settle();
+  int clicks = 0;
+  QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
+
+  OpenSheet sheet;
+  sheet.open(w.screen());
+  TestWindow::settle();
+  const QPoint save = centreIn(sheet.save, w.window());
+  pressAt(w.window(), save);
+  ASSERT_TRUE(sheet.result.has_value());
+  ASSERT_TRUE(below->geometry().contains(save)) << "the press would land on the button below";
+  pressAt(w.window(), save);
+  EXPECT_EQ(clicks, 0);
+  // A press elsewhere, or the same place after the double-click time, is a press of its own.
+  waitPastDoubleClick();
+  pressAt(w.window(), save);
+  EXPECT_EQ(clicks, 1);
+
+  OpenSheet again;
+  again.open(w.screen());
+  TestWindow::settle();
+  pressAt(w.window(), centreIn(again.save, w.window()));
+  ASSERT_TRUE(again.result.has_value());
+  pressAt(w.window(), QPoint(40, below->geometry().center().y()));
+  EXPECT_EQ(clicks, 2);
+
+  // A sheet closed by a key leaves the next press alone.
+  waitPastDoubleClick();
+  OpenSheet byKey;
+  byKey.open(w.screen());
+  TestWindow::settle();
+  const QPoint field = centreIn(byKey.field, w.window());
+  pressAt(w.window(), field);
+  QTest::keyClick(w.window()->windowHandle(), Qt::Key_Escape);
+  TestWindow::settle();
+  ASSERT_EQ(w.host()->layerCount(), 0);
+  pressAt(w.window(), field);
+  EXPECT_EQ(clicks, 3);
+}
+
+TEST(Keyboard, EnterActivatesAFocusedButtonAsSpaceDoes) {
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    for (bool tool : {false, true}) {
+      SCOPED_TRACE(std::to_string(int(key)) + (tool ? " tool button" : " push button"));
+      TestWindow w(640, 480);
+      QAbstractButton* button = nullptr;
+      if (tool) {
+        auto* b = new QToolButton(w.window());
+        b->setText(QStringLiteral("More"));
+        button = b;
+      } else {
+        button = makeButton(QStringLiteral("Pay"), ButtonStyle::filled, w.window());
+      }
+      button->setFocusPolicy(Qt::StrongFocus);
+      w.window()->layout()->addWidget(button);
+      TestWindow::settle();
+      int clicks = 0;
+      QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+      button->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(button->hasFocus());
+      QTest::keyClick(w.window()->windowHandle(), key);
+      TestWindow::settle();
+      EXPECT_EQ(clicks, 1);
+    }
+  }
 }
 
 // ---- Right to left ----------------------------------------------------------------------------

@@ -297,6 +297,8 @@ QString styleSheetFor(const Theme& theme) {
                       " font-weight: 600; background: %2; color: %3; }")
            .arg(r.button)
            .arg(css(s.primary), css(s.onPrimary)));
+  // The border is the ring: no second, square focus box of the underlying style.
+  rule(QStringLiteral("QPushButton, QToolButton { outline: none; }"));
   rule(QStringLiteral("QPushButton:hover { background: %1; }")
            .arg(css(overlay(s.primary, s.onPrimary, 0.08))));
   rule(QStringLiteral("QPushButton:focus { background: %1; border-color: %2; }")

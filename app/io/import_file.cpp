@@ -37,7 +37,7 @@ ImportRows readImportFileRows(std::string_view bytes, std::string_view fileName)
   if (bytes.size() > kMaxImportFileBytes) throw ImportError("The file is larger than 15 MB.");
   switch (importFileKind(bytes, fileName)) {
     case ImportFileKind::Workbook:
-      return readFirstWorksheet(bytes);
+      return readFirstWorksheetForImport(bytes);
     case ImportFileKind::OldWorkbook:
       throw ImportError("Old .xls files are not supported. Save the file as .xlsx or .csv.");
     case ImportFileKind::Text:

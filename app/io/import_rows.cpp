@@ -24,4 +24,14 @@ void ImportRowCollector::addRow(ImportCells&& row) {
   rows_.push_back(std::move(row));
 }
 
+void ImportRowCollector::addPartOfRow(ImportCells&& kept, size_t cells, size_t textBytes) {
+  if (rows_.size() >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
+  if (cells > kMaxImportColumns) throw ImportError(kTooManyColumnsMessage);
+  checkPendingCells(cells);
+  checkPendingText(textBytes);
+  cells_ += cells;
+  textBytes_ += textBytes;
+  rows_.push_back(std::move(kept));
+}
+
 }  // namespace varnel

@@ -42,6 +42,10 @@ class ImportRowCollector {
   // kMaxImportRows rows or when the row would pass the cell or text limits.
   void addRow(ImportCells&& row);
 
+  // Like addRow for a row of which the reader keeps only a part: the limits count the row as it
+  // was in the file, `cells` wide with `textBytes` of text, while only `kept` is stored.
+  void addPartOfRow(ImportCells&& kept, size_t cells, size_t textBytes);
+
   // Raises when `bytes` more bytes of cell text, on top of the rows already taken, would pass the
   // text limit. Readers call it while a row is still being gathered.
   void checkPendingText(size_t bytes) const;

@@ -127,6 +127,49 @@ TEST(XlsxRealWriter, InlineStringsOfAStreamingWriter) {
               ElementsAre(ElementsAre("Name", "Price"), ElementsAre("Cr\xC3\xA8me & <caf\xC3\xA9>", "4.2")));
 }
 
+TEST(XlsxRealWriter, PercentagesReadAsShown) {
+  WrittenWorkbook wb;
+  lxw_worksheet* ws = workbook_add_worksheet(wb.book(), nullptr);
+  lxw_format* whole = workbook_add_format(wb.book());
+  format_set_num_format_index(whole, 9);  // 0%
+  lxw_format* twoPlaces = workbook_add_format(wb.book());
+  format_set_num_format_index(twoPlaces, 10);  // 0.00%
+  lxw_format* spaced = workbook_add_format(wb.book());
+  format_set_num_format(spaced, "0.0 %");
+  lxw_format* quoted = workbook_add_format(wb.book());
+  format_set_num_format(quoted, "0.00\"%\"");  // a literal sign: the number shows as it is
+  lxw_format* escaped = workbook_add_format(wb.book());
+  format_set_num_format(escaped, "0.00\\%");
+  const char* header[] = {"Name", "Tax %", "Two", "Spaced", "Quoted", "Escaped", "Text", "Negative"};
+  for (int c = 0; c < 8; ++c) worksheet_write_string(ws, 0, c, header[c], nullptr);
+  worksheet_write_string(ws, 1, 0, "Tea", nullptr);
+  worksheet_write_number(ws, 1, 1, 0.07, whole);
+  worksheet_write_number(ws, 1, 2, 0.0725, twoPlaces);
+  worksheet_write_number(ws, 1, 3, 0.125, spaced);
+  worksheet_write_number(ws, 1, 4, 0.25, quoted);
+  worksheet_write_number(ws, 1, 5, 0.25, escaped);
+  worksheet_write_string(ws, 1, 6, "0.07", whole);  // a text keeps its form
+  worksheet_write_number(ws, 1, 7, -0.3, whole);
+
+  EXPECT_THAT(readFirstWorksheet(wb.bytes()),
+              ElementsAre(ElementsAre("Name", "Tax %", "Two", "Spaced", "Quoted", "Escaped", "Text", "Negative"),
+                          ElementsAre("Tea", "7", "7.25", "12.5", "0.25", "0.25", "0.07", "-30")));
+}
+
+TEST(FractionToPercentText, Cases) {
+  struct Case {
+    const char* text;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"0.07", "7"},          {"7.0000000000000007E-2", "7"}, {"0.175", "17.5"}, {"1", "100"},
+      {"0", "0"},             {"-0", "0"},                    {"1e-7", "0.00001"},
+      {" 0.5 ", "50"},        {"abc", "abc"},                 {"", ""},
+      {"1e400", "1e400"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(fractionToPercentText(c.text), c.out) << c.text;
+}
+
 // ---- finding the sheet ----
 
 TEST(XlsxWorkbook, FirstSheetFoundThroughItsRelationship) {
@@ -381,6 +424,29 @@ TEST(XlsxLimits, SparseRowsCannotExhaustMemory) {
   std::string blank;
   for (int i = 0; i < 5000; ++i) blank += R"(<row><c r="XFD1"><v> </v></c></row>)";
   EXPECT_TRUE(readFirstWorksheet(workbookWithSheet(blank)).empty());
+}
+
+TEST(XlsxLimits, TheImportKeepsOnlyColumnsUnderTheHeader) {
+  // A cell in the last column of every row: the import reads none of them, so none is kept, but
+  // the rows count as wide as they are, so the same files are refused.
+  const std::string header = R"(<row><c t="inlineStr"><is><t>name</t></is></c><c><v>2</v></c></row>)";
+  std::string rows = header;
+  for (int i = 0; i < 3; ++i) rows += R"(<row><c t="inlineStr"><is><t>x</t></is></c><c r="XFD9"><v>far</v></c></row>)";
+  const ImportRows kept = readFirstWorksheetForImport(workbookWithSheet(rows));
+  ASSERT_EQ(kept.size(), 4u);
+  EXPECT_THAT(kept[1], ElementsAre("x", ""));
+  EXPECT_EQ(readFirstWorksheet(workbookWithSheet(rows))[1].size(), 16'384u);
+
+  std::string many = header;
+  for (int i = 0; i < 600; ++i) many += R"(<row><c t="inlineStr"><is><t>x</t></is></c><c r="XFD1048576"/></row>)";
+  EXPECT_EQ(importMessage([&] { readFirstWorksheetForImport(workbookWithSheet(many)); }),
+            "The file has too many cells to import safely.");
+}
+
+TEST(XlsxLimits, LaterFaultsOfAPartComeBeforeItsLimits) {
+  // The row limit is met first, but the part is malformed further on: that is what is reported.
+  EXPECT_EQ(importMessage([] { readFirstWorksheet(workbookWithSheet(manyRows(200'001) + "<row>")); }),
+            "The XLSX file contains invalid first worksheet.");
 }
 
 TEST(XlsxLimits, RepeatedSharedStringsCannotExhaustMemory) {

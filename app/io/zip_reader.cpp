@@ -211,12 +211,8 @@ void XlsxArchive::readZipDirectory(std::string_view bytes) {
   }
 }
 
-std::optional<std::string> XlsxArchive::readZipEntry(std::string_view name) {
-  auto it = entries_.find(name);
-  if (it == entries_.end()) return std::nullopt;
-  const ZipEntry& entry = it->second;
+std::string_view XlsxArchive::entryData(const ZipEntry& entry) const {
   if (entry.flags & 1) throw ImportError("Password-protected XLSX files are not supported.");
-
   const int64_t offset = entry.localHeaderOffset;
   if (readZipU32(bytes_, offset) != kLocalSignature) {
     throw ImportError("The XLSX archive contains a damaged file entry.");
@@ -224,7 +220,19 @@ std::optional<std::string> XlsxArchive::readZipEntry(std::string_view name) {
   const int64_t start = offset + 30 + readZipU16(bytes_, offset + 26) + readZipU16(bytes_, offset + 28);
   const int64_t end = start + entry.compressedSize;
   if (end > static_cast<int64_t>(bytes_.size())) throw ImportError("The XLSX archive entry is truncated.");
-  std::string_view data = bytes_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+  return bytes_.substr(static_cast<size_t>(start), static_cast<size_t>(end - start));
+}
+
+void XlsxArchive::countExpanded(size_t bytes) {
+  expanded_ += bytes;
+  if (expanded_ > kMaxZipTotalBytes) throw ImportError("This XLSX file is too large to open safely.");
+}
+
+std::optional<std::string> XlsxArchive::readZipEntry(std::string_view name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return std::nullopt;
+  const ZipEntry& entry = it->second;
+  std::string_view data = entryData(entry);
 
   std::string result;
   if (entry.method == 0) {
@@ -243,9 +251,56 @@ std::optional<std::string> XlsxArchive::readZipEntry(std::string_view name) {
     throw ImportError("This XLSX file uses an unsupported ZIP compression method.");
   }
 
-  expanded_ += result.size();
-  if (expanded_ > kMaxZipTotalBytes) throw ImportError("This XLSX file is too large to open safely.");
+  countExpanded(result.size());
   return result;
+}
+
+bool XlsxArchive::streamZipEntry(std::string_view name, const std::function<void(std::string_view)>& sink) {
+  auto it = entries_.find(name);
+  if (it == entries_.end()) return false;
+  const ZipEntry& entry = it->second;
+  std::string_view data = entryData(entry);
+
+  if (entry.method == 0) {
+    // A stored part is at most the file: no cap to check beyond the total.
+    for (size_t at = 0; at < data.size(); at += kStreamPieceBytes) {
+      sink(data.substr(at, std::min(kStreamPieceBytes, data.size() - at)));
+    }
+    countExpanded(data.size());
+    return true;
+  }
+  if (entry.method != 8) throw ImportError("This XLSX file uses an unsupported ZIP compression method.");
+
+  z_stream zs{};
+  if (inflateInit2(&zs, -15) != Z_OK) throw ImportError("The XLSX file contains a damaged part.");
+  struct Guard {
+    z_stream* zs;
+    ~Guard() { inflateEnd(zs); }
+  } guard{&zs};
+  // The stored data is at most the file (15 MB), so its size fits zlib's counter.
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  std::vector<unsigned char> out(kStreamPieceBytes);
+  size_t total = 0;
+  for (;;) {
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    const size_t produced = out.size() - zs.avail_out;
+    if (produced > 0) {
+      // The same cap as the whole-part reader, checked before the piece is passed on.
+      if (produced > kMaxZipEntryBytes - total) {
+        throw ImportError("An XLSX archive entry expands beyond the safe limit.");
+      }
+      total += produced;
+      sink(std::string_view(reinterpret_cast<const char*>(out.data()), produced));
+    }
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_OK) continue;
+    throw ImportError("The XLSX file contains a damaged part.");
+  }
+  countExpanded(total);
+  return true;
 }
 
 std::string XlsxArchive::requirePart(std::string_view name) {

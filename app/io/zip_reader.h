@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -110,11 +111,23 @@ class XlsxArchive {
   // Like readZipEntry, but a missing part raises "The XLSX file is missing <name>.".
   std::string requirePart(std::string_view name);
 
+  // Like readZipEntry, but the part's bytes go to `sink` piece by piece as they are inflated (at
+  // most 64 KiB at a time), so the part is never held whole. The same refusals, raised when they
+  // are met: the pieces already given are then all there will be. False when there is no such part.
+  bool streamZipEntry(std::string_view name, const std::function<void(std::string_view)>& sink);
+
   bool hasPart(std::string_view name) const { return entries_.find(name) != entries_.end(); }
   const std::map<std::string, ZipEntry, std::less<>>& entries() const { return entries_; }
   uint64_t expanded() const { return expanded_; }
 
+  // The piece size of streamZipEntry.
+  static constexpr size_t kStreamPieceBytes = 1u << 16;
+
  private:
+  // The stored bytes of an entry, after the checks of its flags and local header.
+  std::string_view entryData(const ZipEntry& entry) const;
+  void countExpanded(size_t bytes);
+
   std::string_view bytes_;
   std::map<std::string, ZipEntry, std::less<>> entries_;
   uint64_t expanded_ = 0;

@@ -15,6 +15,7 @@
 
 #include "model/json.h"
 #include "model/json_fast.h"
+#include "testsupport/zone_rules.h"
 
 namespace varnel {
 
@@ -95,27 +96,5 @@ template <class F> ::testing::AssertionResult bothThrowReadError(std::string_vie
                                        << ", from simdjson view: " << sj << " for " << text;
 }
 
-// Sets the process's time zone for the life of the object and restores the previous one after.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) {
-    if (const char* old = std::getenv("TZ")) previous_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (previous_) {
-      setenv("TZ", previous_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::optional<std::string> previous_;
-};
 
 }  // namespace varnel::testing

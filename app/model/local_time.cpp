@@ -1,7 +1,12 @@
 #include "model/local_time.h"
 
+#include <atomic>
 #include <charconv>
 #include <ctime>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace varnel {
 
@@ -34,28 +39,139 @@ LocalTime makeLocalTime(int y, int mo, int d, int h, int mi, int s, int us) {
                    microseconds{us}};
 }
 
+namespace {
+
+#ifdef _WIN32
+
+// SYSTEMTIME holds the years 1601 to 30827.
+std::optional<SYSTEMTIME> systemTimeOf(std::chrono::sys_days day, seconds inDay) {
+  const year_month_day ymd{day};
+  const int y = static_cast<int>(ymd.year());
+  if (y < 1601 || y > 30827) return std::nullopt;
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(y);
+  st.wMonth = static_cast<WORD>(static_cast<unsigned>(ymd.month()));
+  st.wDay = static_cast<WORD>(static_cast<unsigned>(ymd.day()));
+  st.wHour = static_cast<WORD>(inDay.count() / 3600);
+  st.wMinute = static_cast<WORD>(inDay.count() / 60 % 60);
+  st.wSecond = static_cast<WORD>(inDay.count() % 60);
+  return st;
+}
+
+seconds secondsOf(const SYSTEMTIME& st, days& day) {
+  day = (sys_days{year{st.wYear} / month{st.wMonth} / st.wDay}).time_since_epoch();
+  return hours{st.wHour} + minutes{st.wMinute} + seconds{st.wSecond};
+}
+
+// The zone of the system with its rules for the year in question (dynamic time-zone data), read
+// afresh at every conversion so that a change of the zone applies at once.
+bool zoneForYear(WORD y, TIME_ZONE_INFORMATION& zone) {
+  return GetTimeZoneInformationForYear(y, nullptr, &zone) != 0;
+}
+
+class SystemRules final : public TimeZoneRules {
+ public:
+  std::optional<local_seconds> localAt(sys_seconds t) const override {
+    const sys_days day = floor<days>(t);
+    auto utc = systemTimeOf(day, t - day);
+    TIME_ZONE_INFORMATION zone{};
+    SYSTEMTIME local{};
+    if (!utc || !zoneForYear(utc->wYear, zone) || !SystemTimeToTzSpecificLocalTime(&zone, &*utc, &local))
+      return std::nullopt;
+    days d{};
+    const seconds s = secondsOf(local, d);
+    return local_seconds{d + s};
+  }
+  std::optional<sys_seconds> systemAt(local_seconds t) const override {
+    const local_days day = floor<days>(t);
+    auto local = systemTimeOf(sys_days{day.time_since_epoch()}, t - day);
+    TIME_ZONE_INFORMATION zone{};
+    SYSTEMTIME utc{};
+    if (!local || !zoneForYear(local->wYear, zone) || !TzSpecificLocalTimeToSystemTime(&zone, &*local, &utc))
+      return std::nullopt;
+    days d{};
+    const seconds s = secondsOf(utc, d);
+    return sys_seconds{d + s};
+  }
+};
+
+#else
+
+class SystemRules final : public TimeZoneRules {
+ public:
+  std::optional<local_seconds> localAt(sys_seconds t) const override {
+    const std::time_t tt = static_cast<std::time_t>(t.time_since_epoch().count());
+    std::tm tm{};
+    if (!localtime_r(&tt, &tm)) return std::nullopt;
+    return time_point_cast<seconds>(
+        makeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec));
+  }
+  std::optional<sys_seconds> systemAt(local_seconds t) const override {
+    const TimeParts p = timeParts(LocalTime{t});
+    std::tm tm{};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    tm.tm_isdst = -1;
+    // -1 is also the answer for the second before the epoch: mktime sets the weekday only when it
+    // succeeds.
+    tm.tm_wday = -1;
+    const std::time_t tt = mktime(&tm);
+    if (tt == static_cast<std::time_t>(-1) && tm.tm_wday == -1) return std::nullopt;
+    return sys_seconds{seconds{tt}};
+  }
+};
+
+#endif
+
+const SystemRules kSystemRules;
+std::shared_ptr<const TimeZoneRules> gInjectedRules;
+std::atomic<const TimeZoneRules*> gRules{&kSystemRules};
+
+// 400 Gregorian years, whose calendar and weekdays repeat exactly.
+constexpr seconds kCycle = days{146'097};
+
+// How many cycles to add to `t` (seconds since 1970) to land it in 2001 to 2400, which every
+// system's conversions take.
+int64_t cyclesIntoRange(int64_t t) {
+  constexpr int64_t kFirst = 978'307'200;  // 2001-01-01
+  const int64_t cycle = kCycle.count();
+  const int64_t offset = t - kFirst;
+  const int64_t whole = offset >= 0 ? offset / cycle : -((-offset + cycle - 1) / cycle);
+  return -whole;
+}
+
+}  // namespace
+
+const TimeZoneRules& systemTimeZoneRules() { return kSystemRules; }
+
+void setTimeZoneRules(std::shared_ptr<const TimeZoneRules> rules) {
+  gRules.store(rules ? rules.get() : &kSystemRules);
+  gInjectedRules = std::move(rules);
+}
+
 LocalTime toLocal(sys_time<microseconds> t) {
-  auto secs = floor<seconds>(t);
-  auto micros = t - secs;
-  std::time_t tt = static_cast<std::time_t>(secs.time_since_epoch().count());
-  std::tm tm{};
-  localtime_r(&tt, &tm);
-  return makeLocalTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                       static_cast<int>(micros.count()));
+  const TimeZoneRules& rules = *gRules.load();
+  const sys_seconds secs = floor<seconds>(t);
+  const microseconds micros = t - secs;
+  if (auto local = rules.localAt(secs)) return LocalTime{*local + micros};
+  const seconds shift = kCycle * cyclesIntoRange(secs.time_since_epoch().count());
+  if (auto local = rules.localAt(secs + shift)) return LocalTime{*local - shift + micros};
+  // Rules that know no time at all: the clock shows UTC.
+  return LocalTime{secs.time_since_epoch() + micros};
 }
 
 sys_time<microseconds> toSystem(LocalTime t) {
-  TimeParts p = timeParts(t);
-  std::tm tm{};
-  tm.tm_year = p.year - 1900;
-  tm.tm_mon = p.month - 1;
-  tm.tm_mday = p.day;
-  tm.tm_hour = p.hour;
-  tm.tm_min = p.minute;
-  tm.tm_sec = p.second;
-  tm.tm_isdst = -1;
-  std::time_t tt = mktime(&tm);
-  return sys_time<microseconds>{seconds{tt} + microseconds{p.micros}};
+  const TimeZoneRules& rules = *gRules.load();
+  const local_seconds secs = floor<seconds>(t);
+  const microseconds micros = t - secs;
+  if (auto instant = rules.systemAt(secs)) return *instant + micros;
+  const seconds shift = kCycle * cyclesIntoRange(secs.time_since_epoch().count());
+  if (auto instant = rules.systemAt(secs + shift)) return *instant - shift + micros;
+  return sys_time<microseconds>{secs.time_since_epoch() + micros};
 }
 
 LocalTime nowLocal() { return toLocal(time_point_cast<microseconds>(system_clock::now())); }

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,11 +29,33 @@ TimeParts timeParts(LocalTime t);
 LocalTime makeLocalTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                         int micros = 0);
 
-// The current local time (through localtime_r, so the process's zone applies).
+// How the local clock relates to the system clock. The app uses the system's zone: the C library's
+// (localtime_r and mktime, so the process's zone applies) on POSIX, the system's time-zone API with
+// its rules per year on Windows. Tests put in a zone of their own, so that they run the same on
+// every system.
+class TimeZoneRules {
+ public:
+  virtual ~TimeZoneRules() = default;
+  // The wall time that an instant shows; none when these rules cannot tell for that instant.
+  virtual std::optional<std::chrono::local_seconds> localAt(std::chrono::sys_seconds t) const = 0;
+  // The instant that a wall time names; none when these rules cannot tell. A wall time that occurs
+  // twice or not at all in a change of daylight saving resolves as the system does.
+  virtual std::optional<std::chrono::sys_seconds> systemAt(std::chrono::local_seconds t) const = 0;
+};
+
+// The rules of the system's own zone.
+const TimeZoneRules& systemTimeZoneRules();
+// Every conversion uses `rules` from now on; none goes back to the system's zone. For tests, which
+// set it while no other thread converts times.
+void setTimeZoneRules(std::shared_ptr<const TimeZoneRules> rules);
+
+// The current local time.
 LocalTime nowLocal();
 
-// A moment of the system clock as the local time it shows, and back (mktime; a wall time that
-// occurs twice or not at all in a change of daylight saving resolves as the C library does).
+// A moment of the system clock as the local time it shows, and back. Where the rules cannot tell
+// (a C library that takes no year before 1970 or after 3000), the same day of a year a whole
+// number of 400-year cycles away is used: the calendar and its weekdays repeat every 400 years,
+// and with them every rule of daylight saving.
 LocalTime toLocal(std::chrono::sys_time<std::chrono::microseconds> t);
 std::chrono::sys_time<std::chrono::microseconds> toSystem(LocalTime t);
 

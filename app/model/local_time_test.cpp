@@ -258,5 +258,58 @@ TEST(LocalTimeConversion, RoundTripsThroughTheSystemClockAndRespectsDaylightSavi
             "2025-03-04T03:30:00.000250");
 }
 
+// Times far from today: a sale dated 1950 in an old import, a typed year of 3050. The system's zone
+// gives a local time for each that names the same instant again, never a fixed date such as
+// 1898-11-28 from a C library that gave up. The process's zone is the system's here (the tests run
+// with TZ=Europe/Berlin, which Wine turns into the Windows zone).
+TEST(LocalTimeConversion, TheSystemZoneConvertsTimesBefore1970AndAfter3000) {
+  const char* instants[] = {
+      "1500-01-15T12:00:00Z", "1850-07-01T12:00:00Z", "1900-01-01T00:00:00Z", "1969-07-20T20:17:40Z",
+      "1969-12-31T23:59:59Z", "1970-01-01T00:00:00Z", "2999-12-31T23:00:00Z", "3000-06-15T12:00:00Z",
+      "3001-01-01T12:00:00Z", "4321-07-04T09:30:00Z", "9999-12-31T12:00:00Z",
+  };
+  for (const char* text : instants) {
+    // The instant, read without the local zone.
+    const LocalTime utcWall = *parseTimeOrNull(std::string(text, 19));
+    const std::chrono::sys_time<microseconds> instant{utcWall.time_since_epoch()};
+    const LocalTime local = toLocal(instant);
+    // A zone is less than a day away from UTC, and the local time names the instant again.
+    EXPECT_LT(std::chrono::abs(local - utcWall), hours{24}) << text << " shows " << formatIsoTime(local);
+    EXPECT_EQ(toSystem(local), instant) << text << " shows " << formatIsoTime(local);
+  }
+}
+
+// Rules that know only 1970 to 3000, as a C library with a narrow range of years does, give the
+// same local times as the full rules: the days outside are converted on the same day of a year
+// whole 400-year cycles away, where the calendar and its changes of daylight saving repeat.
+TEST(LocalTimeConversion, YearsTheRulesCannotTellAreConvertedAsTheirCycle) {
+  const auto full = testing::namedZone("America/New_York");
+  auto narrow = std::make_shared<testing::RuleZone>(*full);
+  narrow->firstYear = 1970;
+  narrow->lastYear = 3000;
+  const LocalTime walls[] = {
+      makeLocalTime(1969, 12, 31, 19, 0, 0),     makeLocalTime(1969, 12, 31, 18, 59, 59, 250),
+      makeLocalTime(1850, 7, 1, 12, 0, 0),       makeLocalTime(1601, 1, 1, 0, 0, 0),
+      makeLocalTime(1200, 3, 14, 2, 30, 0),      makeLocalTime(3000, 12, 31, 23, 59, 59),
+      makeLocalTime(3001, 7, 4, 9, 30, 0, 5),    makeLocalTime(9999, 11, 7, 1, 30, 0),
+  };
+  for (const LocalTime wall : walls) {
+    std::chrono::sys_time<microseconds> expected;
+    LocalTime back;
+    {
+      ScopedTimeZone zone(full);
+      expected = toSystem(wall);
+      back = toLocal(expected);
+    }
+    ScopedTimeZone zone(narrow);
+    EXPECT_EQ(toSystem(wall), expected) << formatIsoTime(wall);
+    EXPECT_EQ(toLocal(expected), back) << formatIsoTime(wall);
+  }
+  // The second before the epoch is a time like any other, not the C library's mark of failure.
+  ScopedTimeZone zone(narrow);
+  EXPECT_EQ(toSystem(epochLocal()).time_since_epoch().count(), 0);
+  EXPECT_EQ(formatIsoTime(epochLocal()), "1969-12-31T19:00:00.000");
+}
+
 }  // namespace
 }  // namespace varnel

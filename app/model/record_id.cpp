@@ -1,6 +1,11 @@
 #include "model/record_id.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <sys/random.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -11,6 +16,16 @@ namespace varnel {
 namespace {
 
 constexpr char kAlphabet[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+#ifdef _WIN32
+
+// Fills the buffer from the system's preferred strong generator.
+void fillRandom(unsigned char* buf, size_t len) {
+  if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, buf, static_cast<ULONG>(len), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    throw std::runtime_error("no random source for record ids");
+}
+
+#else
 
 // Fills the buffer from getrandom(2), which blocks only until the kernel's pool is first seeded.
 void fillRandom(unsigned char* buf, size_t len) {
@@ -24,6 +39,8 @@ void fillRandom(unsigned char* buf, size_t len) {
     done += static_cast<size_t>(n);
   }
 }
+
+#endif
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// Record ids: ten characters from 0-9 and a-z, drawn from the kernel's strong random source.
+// Record ids: ten characters from 0-9 and a-z, drawn from the system's strong random source.
 #pragma once
 
 #include <cstddef>

@@ -88,8 +88,11 @@ SaveOutcome AppState::saveAction(ActionIntent intent) {
       store_.writeIntent(intent);
       recorded = true;
     } catch (const std::exception& e) {
-      // The documents are still written: without the record they are only not all or nothing.
+      // Without its record the action's documents would not be all or nothing across a crash: none
+      // is written. They stay owed, and the next action's record carries them.
       fail(e);
+      pending_ = std::move(intent);
+      return outcome;
     }
   }
   if (recorded) store_.folder().beginBatch();
@@ -109,7 +112,7 @@ SaveOutcome AppState::saveAction(ActionIntent intent) {
   }
   if (outcome.error) {
     // What is owed goes to disk as a record if it can, so a restart before the next action still
-    // writes it.
+    // writes it (a single document without a record failed whole).
     if (!recorded) {
       try {
         store_.writeIntent(intent);
@@ -562,13 +565,34 @@ void AppState::reloadAfterRestore() {
 
 // ---- Backup and restore -----------------------------------------------------------------------
 
-std::string AppState::buildBackupForApp() { return buildBackup(store_, clock_); }
+void AppState::writeOwedSaves() {
+  if (!pending_ || savesBlocked_) return;
+  // The folder lacks some documents of an action whose saves failed: a backup of it would hold
+  // part of that action. They are written first; when they still cannot be, no backup is made.
+  SaveOutcome saved = saveAction(ActionIntent{});
+  if (!saved.ok()) throw StorageError(*saved.error);
+}
 
-void AppState::saveBackupForApp(const std::string& path) { saveBackupFile(store_, path, clock_); }
+std::string AppState::buildBackupForApp() {
+  writeOwedSaves();
+  return buildBackup(store_, clock_);
+}
+
+void AppState::saveBackupForApp(const std::string& path) {
+  writeOwedSaves();
+  saveBackupFile(store_, path, clock_);
+}
+
+Counters AppState::countersGivenOut() const {
+  Counters given = data_.counters;
+  if (pending_)
+    for (const auto& [key, value] : pending_->counters) given[key] = std::max(given[key], value);
+  return given;
+}
 
 void AppState::restoreBackupAndReload(std::string_view text) {
   try {
-    restoreBackup(store_, text, clock_);
+    restoreBackup(store_, text, clock_, countersGivenOut());
   } catch (const CommitIncomplete&) {
     // The folder holds part of the backup: saving what memory holds would mix the two further.
     savesBlocked_ = true;
@@ -583,11 +607,11 @@ bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
 }
 
 AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
-  return restoreWork([&] { restoreBackup(store_, backupTextOf(bytes), clock_); });
+  return restoreWork([&] { restoreBackup(store_, backupTextOf(bytes), clock_, countersGivenOut()); });
 }
 
 AppState::RestoreWork AppState::restoreFileInFolder(const std::string& path) {
-  return restoreWork([&] { restoreBackupFile(store_, path, clock_); });
+  return restoreWork([&] { restoreBackupFile(store_, path, clock_, countersGivenOut()); });
 }
 
 AppState::RestoreWork AppState::restoreWork(const std::function<void()>& restore) {
@@ -615,6 +639,8 @@ void AppState::finishRestore(RestoreWork work) {
     std::rethrow_exception(work.error);
   }
   data_ = std::move(*work.data);
+  // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
+  takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);

@@ -194,7 +194,8 @@ class AppState {
   void reloadAfterRestore();
 
   // ---- Backup and restore -------------------------------------------------------------------
-  // The backup text of the data folder, at the app's clock (see buildBackup).
+  // The backup text of the data folder, at the app's clock (see buildBackup). Saves that an
+  // earlier action still owes are written first; when they cannot be, StorageError and no backup.
   std::string buildBackupForApp();
   // The same written straight into the file at `path`, atomically (see saveBackupFile): the text
   // is never held whole. It only reads the data folder, so it may run on a worker thread while
@@ -225,11 +226,17 @@ class AppState {
   // outstanding, whose intent this one carries along), then every document, then the record is
   // removed. Every document is attempted; the first error is reported.
   SaveOutcome saveAction(ActionIntent intent);
+  // Writes the documents that an earlier action's failed saves still owe, so that the folder
+  // holds whole actions only; throws StorageError when they cannot be written.
+  void writeOwedSaves();
   // Carries on the intent of an interrupted action that the load could not finish writing.
   void takePendingIntent();
   // The product records with these ids as they are now (missing ones skipped).
   void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;
+  // The counters in memory, raised by those of an action whose saves are still owed: every number
+  // this run has handed out.
+  Counters countersGivenOut() const;
 
   AppServices services_;
   Operations::Clock clock_;

@@ -288,5 +288,114 @@ TEST(BackupRestoreApp, APartlyWrittenRestoreBlocksSaves) {
   EXPECT_EQ(app.data().settings.storeName, "New");
 }
 
+// The two roads to a restore: the one action, and the Settings screen's two parts.
+enum class Road { action, settings };
+
+void restoreBy(AppState& app, Road road, const std::string& text) {
+  if (road == Road::action) app.restoreBackupAndReload(text);
+  else app.finishRestore(app.restoreInFolder(text));
+}
+
+const char* nameOf(Road road) { return road == Road::action ? "restoreBackupAndReload" : "Settings screen"; }
+
+// A shop of one product with stock 10, one sale made.
+struct OneProductShop {
+  Harness h;
+  AppState app{h.services()};
+  OneProductShop() {
+    app.startLoad();
+    Product tea("Tea", 250);
+    tea.stock = 10;
+    EXPECT_TRUE(app.saveProduct(tea).ok());
+  }
+  std::shared_ptr<Product> tea() { return app.data().products.at(0); }
+  ActionResult<Sale> sell() {
+    app.addToCart(tea());
+    return app.checkout({Payment{PayMethod::cash, 250}});
+  }
+};
+
+TEST(BackupRestoreApp, ASaleDroppedByARestoreNeverGivesItsNumberAgain) {
+  for (Road road : {Road::action, Road::settings}) {
+    SCOPED_TRACE(nameOf(road));
+    OneProductShop shop;
+    EXPECT_EQ(shop.sell().value.number, "S-000001");
+    // Taken earlier the same day: the restore replaces this day's document and drops S-000002.
+    const std::string morning = shop.app.buildBackupForApp();
+    const std::string handedOut = shop.sell().value.number;
+    EXPECT_EQ(handedOut, "S-000002");
+    restoreBy(shop.app, road, morning);
+    ASSERT_EQ(shop.app.data().sales.size(), 1u);
+    EXPECT_EQ(shop.sell().value.number, "S-000003");
+    // And after a restart too.
+    AppState again(shop.h.services());
+    again.startLoad();
+    EXPECT_EQ(again.data().counters.at("sale"), 3);
+  }
+}
+
+TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAndEntries) {
+  for (Road road : {Road::action, Road::settings}) {
+    SCOPED_TRACE(nameOf(road));
+    OneProductShop shop;
+    shop.app.saveCustomer(Customer("Maya"));
+    shop.sell();
+    const std::string january = shop.app.buildBackupForApp();
+    shop.h.now = makeLocalTime(2026, 2, 2, 9, 0);
+    shop.sell();
+    ASSERT_TRUE(shop.app.recordCustomerPaymentAndSave(shop.app.data().customers.at(0), 100, PayMethod::cash).ok());
+    shop.h.now = makeLocalTime(2027, 1, 2, 9, 0);  // a new year: its entries document is new too
+    ASSERT_TRUE(shop.app.recordCustomerPaymentAndSave(shop.app.data().customers.at(0), 50, PayMethod::cash).ok());
+    shop.h.now = makeLocalTime(2026, 2, 3, 9, 0);
+    ASSERT_TRUE(fs::exists(shop.h.docPath("moves-2026-02.json")));
+
+    restoreBy(shop.app, road, january);
+    EXPECT_FALSE(fs::exists(shop.h.docPath("sales-2026-02-02.json")));
+    EXPECT_FALSE(fs::exists(shop.h.docPath("moves-2026-02.json")));
+    EXPECT_FALSE(fs::exists(shop.h.docPath("entries-2027.json")));
+    EXPECT_FALSE(fs::exists(shop.h.docPath("entries-2026.json"))) << "made after the backup, in its year";
+    // Nothing is lost: they are kept under other names.
+    size_t keptAside = 0;
+    for (const auto& [name, _] : shop.h.files()) keptAside += name.find(".replaced-") != std::string::npos;
+    EXPECT_EQ(keptAside, 4u);
+    // Stock and balances agree with the moves and entries on record, now and after a restart.
+    AppState again(shop.h.services());
+    again.startLoad();
+    for (AppState* app : {&shop.app, &again}) {
+      double moved = 0;
+      for (const auto& m : app->data().moves) moved += m.delta;
+      EXPECT_EQ(app->data().products.at(0)->stock, moved);
+      EXPECT_EQ(app->data().products.at(0)->stock, 9);
+      EXPECT_TRUE(app->data().entries.empty());
+      EXPECT_EQ(app->data().customers.at(0)->balance, 0);
+    }
+  }
+}
+
+TEST(BackupRestoreApp, BothRoadsDropTheSavesOwedBeforeTheRestore) {
+  for (Road road : {Road::action, Road::settings}) {
+    SCOPED_TRACE(nameOf(road));
+    OneProductShop shop;
+    const std::string before = shop.app.buildBackupForApp();
+    // The sale's day cannot be written: its saves are owed, with its record on disk.
+    const std::string day = shop.h.docPath(salesDocumentName(dayKey(shop.h.now)));
+    fs::create_directories(day + ".tmp");
+    EXPECT_FALSE(shop.sell().save.ok());
+    fs::remove(day + ".tmp");
+
+    restoreBy(shop.app, road, before);
+    ASSERT_TRUE(shop.app.data().sales.empty());
+    // The next action writes only its own documents: no day of the dropped sale comes back.
+    EXPECT_TRUE(shop.app.saveCustomer(Customer("Maya")).ok());
+    EXPECT_FALSE(fs::exists(day));
+    if (fs::exists(shop.h.docPath("days.json")))
+      EXPECT_EQ(testing::readFileBytes(shop.h.docPath("days.json")), "[]");
+    AppState again(shop.h.services());
+    again.startLoad();
+    EXPECT_TRUE(again.data().sales.empty());
+    EXPECT_EQ(again.data().products.at(0)->stock, 10);
+  }
+}
+
 }  // namespace
 }  // namespace varnel

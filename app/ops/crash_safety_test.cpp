@@ -30,20 +30,32 @@ using testing::MemoryFileOps;
 struct Counts {
   size_t sales = 0, moves = 0, entries = 0, shifts = 0;
   int64_t teaPrice = 0;
+  double teaStock = 0;
+  int64_t customerBalance = 0, supplierBalance = 0;
   bool operator==(const Counts&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Counts& c) {
   return os << "{sales " << c.sales << ", moves " << c.moves << ", entries " << c.entries << ", shifts "
-            << c.shifts << ", tea price " << c.teaPrice << "}";
+            << c.shifts << ", tea price " << c.teaPrice << ", tea stock " << c.teaStock << ", balances "
+            << c.customerBalance << "/" << c.supplierBalance << "}";
 }
+
+// The actions of `trade` (counted from 1) that restore a backup.
+bool isRestoreAction(size_t action) { return action == 10 || action == 13; }
 
 struct ShopRun {
   std::shared_ptr<MemoryFileOps> ops;
-  LocalTime now = makeLocalTime(2026, 3, 5, 9, 0);
+  // The clock. A first run starts on the last day of a year: its second day of trade opens a new
+  // day, month and year.
+  LocalTime now;
+  int64_t highestSale = 0;  // the highest sale number handed out and put on record
+  std::vector<std::string> handedOut;  // every sale number handed out, in order
   std::unique_ptr<AppState> app;
 
-  explicit ShopRun(std::shared_ptr<MemoryFileOps> files) : ops(std::move(files)) {
+  // A run that starts at `at`: a restart runs at the time of the cut.
+  explicit ShopRun(std::shared_ptr<MemoryFileOps> files, LocalTime at = makeLocalTime(2026, 12, 31, 9, 0))
+      : ops(std::move(files)), now(at) {
     AppServices s;
     s.appSupportFolder = [] { return std::optional<std::string>("/home/shop"); };
     s.clock = [this] { return now; };
@@ -64,8 +76,13 @@ struct ShopRun {
 
   Counts counts() {
     Counts c{app->data().sales.size(), app->data().moves.size(), app->data().entries.size(),
-             app->data().shifts.size(), 0};
-    if (auto tea = product("Tea")) c.teaPrice = tea->price;
+             app->data().shifts.size()};
+    if (auto tea = product("Tea")) {
+      c.teaPrice = tea->price;
+      c.teaStock = tea->stock;
+    }
+    if (!app->data().customers.empty()) c.customerBalance = customer()->balance;
+    if (!app->data().suppliers.empty()) c.supplierBalance = supplier()->balance;
     return c;
   }
 
@@ -74,7 +91,23 @@ struct ShopRun {
       for (int i = 0; i < qty; ++i) app->addToCart(product(name));
     if (onAccount) app->setCartCustomer(customer());
     const int64_t due = computeCartTotals(app->cart(), app->data().settings).total;
-    return app->checkout({Payment{onAccount ? PayMethod::credit : PayMethod::cash, due}});
+    auto sold = app->checkout({Payment{onAccount ? PayMethod::credit : PayMethod::cash, due}});
+    // A sale whose saves were refused (after a restore that failed part-way) is not on record.
+    if (!sold.save.blocked) highestSale = std::max<int64_t>(highestSale, std::stoll(sold.value.number.substr(2)));
+    handedOut.push_back(sold.value.number);
+    return sold;
+  }
+
+  // A restore by either road: the one action (restoreBackupAndReload), or the Settings screen's
+  // two parts (the folder's work, then the app's).
+  SaveOutcome restore(const std::string& backup, bool settingsRoad) {
+    try {
+      if (settingsRoad) app->finishRestore(app->restoreInFolder(backup));
+      else app->restoreBackupAndReload(backup);
+      return {};
+    } catch (const std::exception& e) {
+      return SaveOutcome{e.what()};
+    }
   }
 
   void setUp() {
@@ -93,20 +126,29 @@ struct ShopRun {
   }
 
   // The actions under test; `done` is called after each one returns, with its save outcome.
+  // Backups taken along the way are restored later, by both roads: the first drops a later day,
+  // month and year (their sales, moves and ledger entries), the second one sale of its own day.
   void trade(const std::function<void(const SaveOutcome&)>& done) {
     done(sell({{"Tea", 2}}, false).save);
     auto onAccount = sell({{"Bread", 1}, {"Tea", 1}}, true);
     done(onAccount.save);
     done(app->performRefund(onAccount.value, {{0, 1}}, PayMethod::credit, true).save);
     done(app->recordCustomerPaymentAndSave(customer(), 200, PayMethod::cash));
+    const std::string lastYear = app->buildBackupForApp();
     done(app->receiveStockAndSave({ReceiveLine{product("Tea"), 5, 120}}, 200, "", supplier()).save);
     done(app->recordSupplierPaymentAndSave(supplier(), 100));
     done(app->countStockAndSave(product("Bread"), "shelf", 3));
     now += std::chrono::hours(24);  // a new day: its document joins the day list
     done(sell({{"Tea", 1}}, false).save);
+    done(app->recordCustomerPaymentAndSave(customer(), 100, PayMethod::cash));
+    const std::string thisMorning = app->buildBackupForApp();
+    done(restore(lastYear, false));  // 10
+    done(sell({{"Tea", 1}}, false).save);
     Product tea = *product("Tea");
     tea.price = 275;
     done(app->saveProduct(tea));
+    done(restore(thisMorning, true));  // 13
+    done(sell({{"Tea", 1}}, false).save);
     done(app->openShiftAndSave(1000));
   }
 };
@@ -157,6 +199,7 @@ void expectFiguresAgree(const ShopData& data, const std::string& where) {
 // The counts after set-up and after each action of a run without faults.
 struct Reference {
   std::vector<Counts> after;  // [0]: after set-up
+  std::vector<int64_t> highestSale;  // the highest sale number handed out, after each action
   int setUpSteps = 0;
   int steps = 0;
 };
@@ -169,27 +212,39 @@ const Reference& reference() {
     run.setUp();
     r.setUpSteps = ops->steps();
     r.after.push_back(run.counts());
+    r.highestSale.push_back(0);
     run.trade([&](const SaveOutcome& saved) {
       EXPECT_TRUE(saved.ok()) << *saved.error;
       r.after.push_back(run.counts());
+      r.highestSale.push_back(run.highestSale);
     });
     r.steps = ops->steps();
+    // Each restore brings back the shop as its backup held it, and no number comes twice.
+    EXPECT_EQ(r.after[10], r.after[4]);
+    EXPECT_EQ(r.after[13], r.after[9]);
+    EXPECT_EQ(std::set<std::string>(run.handedOut.begin(), run.handedOut.end()).size(), run.handedOut.size());
     return r;
   }();
   return ref;
 }
 
 // A new run on `image` holds the first `completed` actions and the next one wholly or not at all.
-void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where) {
-  ShopRun again(std::make_shared<MemoryFileOps>(image));
+// `lastMayBeMissing`: the last completed action failed before any of its documents was written
+// (its intent record could not be written): it may be wholly missing.
+void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where, LocalTime at,
+                        bool lastMayBeMissing = false) {
+  ShopRun again(std::make_shared<MemoryFileOps>(image), at);
   ASSERT_FALSE(again.app->loadError()) << where;
   const Counts loaded = again.counts();
   const auto& after = reference().after;
-  const bool whole = loaded == after[completed];
+  const bool whole = loaded == after[completed] || (lastMayBeMissing && loaded == after[completed - 1]);
   const bool next = completed + 1 < after.size() && loaded == after[completed + 1];
   EXPECT_TRUE(whole || next) << where << ": loaded " << loaded << ", expected " << after[completed]
                              << (completed + 1 < after.size() ? " or the next action's" : "");
   expectFiguresAgree(again.app->data(), where);
+  // No number handed out comes again, though a restore dropped its sale.
+  EXPECT_GE(again.app->data().counters.at("sale"), reference().highestSale[completed - (lastMayBeMissing ? 1 : 0)])
+      << where;
   // The loaded intent record was applied and emptied (or dropped when torn); the next start finds
   // the same.
   const FolderImage left = again.ops->visible();
@@ -199,7 +254,7 @@ void expectRestartHolds(const FolderImage& image, size_t completed, const std::s
 
 TEST(CrashSafety, EveryStatePowerCutsLeaveLoadsWithEveryFigureInAgreement) {
   const Reference& ref = reference();
-  ASSERT_EQ(ref.after.size(), 11u);
+  ASSERT_EQ(ref.after.size(), 16u);
   auto ops = std::make_shared<MemoryFileOps>();
   ShopRun run(ops);
   run.setUp();
@@ -208,7 +263,7 @@ TEST(CrashSafety, EveryStatePowerCutsLeaveLoadsWithEveryFigureInAgreement) {
   ops->onStep = [&](std::vector<FolderImage> images) {
     for (size_t i = 0; i < images.size(); ++i) {
       expectRestartHolds(images[i], completed,
-                         "power cut at step " + std::to_string(ops->steps()) + " image " + std::to_string(i));
+                         "power cut at step " + std::to_string(ops->steps()) + " image " + std::to_string(i), run.now);
       ++checked;
     }
   };
@@ -230,7 +285,7 @@ TEST(CrashSafety, AProcessKilledAtAnyStepLeavesAFolderThatLoadsWhole) {
       ADD_FAILURE() << "no stop at step " << step;
     } catch (const CrashStop&) {
     }
-    expectRestartHolds(ops->visible(), completed, "killed at step " + std::to_string(step));
+    expectRestartHolds(ops->visible(), completed, "killed at step " + std::to_string(step), run.now);
   }
 }
 
@@ -243,20 +298,31 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
     run.setUp();
     ops->faultAt(step, MemoryFileOps::Fault::fail);
     int failures = 0;
+    size_t completed = 0;
+    bool restoreFailed = false;
     run.trade([&](const SaveOutcome& saved) {
-      if (!saved.ok()) {
-        ++failures;
+      ++completed;
+      if (saved.ok()) return;
+      // After a restore that failed part-way the saves are refused until the next start.
+      if (++failures == 1)
         EXPECT_NE(saved.error->find("injected fault"), std::string::npos) << where << ": " << *saved.error;
-      }
+      if (isRestoreAction(completed)) restoreFailed = true;
     });
+    expectFiguresAgree(run.app->data(), where + ", in the run");
+    ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+    ASSERT_FALSE(again.app->loadError()) << where;
+    expectFiguresAgree(again.app->data(), where + ", after a restart");
+    EXPECT_GE(again.app->data().counters.at("sale"), run.highestSale) << where;
+    if (restoreFailed) {
+      // The trade went on from the shop the failed restore left (the old one, or, when part of
+      // the backup was in place already, the backup's, saves refused until the next start
+      // finished it); the next start holds one of them whole.
+      continue;
+    }
     EXPECT_LE(failures, 1) << where;
     // The run itself holds everything, and so does the next start.
     EXPECT_EQ(run.counts(), ref.after.back()) << where;
-    expectFiguresAgree(run.app->data(), where + ", in the run");
-    ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()));
-    ASSERT_FALSE(again.app->loadError()) << where;
     EXPECT_EQ(again.counts(), ref.after.back()) << where;
-    expectFiguresAgree(again.app->data(), where + ", after a restart");
   }
 }
 
@@ -275,18 +341,32 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
     // The steps that write the next action's record (a new file renamed over the old one, with
     // its flushes); the documents after it are the other tests' concern.
     int watching = 0;
+    bool unrecorded = false;
+    FolderImage beforeAction = ops->visible();
+    beforeAction.erase("/home/shop/varnel/intent.journal");
+    beforeAction.erase("/home/shop/varnel/intent.journal.tmp");
     ops->onStep = [&](std::vector<FolderImage> images) {
       if (watching == 0) return;
       --watching;
       for (size_t i = 0; i < images.size(); ++i, ++checked)
         expectRestartHolds(images[i], completed,
                            "failure at step " + std::to_string(step) + ", power cut at step " +
-                               std::to_string(ops->steps()) + " image " + std::to_string(i));
+                               std::to_string(ops->steps()) + " image " + std::to_string(i),
+                           run.now, unrecorded);
     };
+    bool diverged = false;
     run.trade([&](const SaveOutcome& saved) {
       ++completed;
+      // A failed action that wrote none of its documents (its record failed) may be missing whole.
+      FolderImage now = ops->visible();
+      now.erase("/home/shop/varnel/intent.journal");
+      now.erase("/home/shop/varnel/intent.journal.tmp");
+      unrecorded = !saved.ok() && now == beforeAction;
+      beforeAction = std::move(now);
+      // A failed restore leaves the trade on another road than the reference's: not followed.
+      if (!saved.ok() && isRestoreAction(completed)) diverged = true;
       // Watch the action after the failed one only.
-      watching = saved.ok() ? 0 : 6;
+      watching = saved.ok() || diverged ? 0 : 6;
     });
     ops->onStep = nullptr;
   }
@@ -326,7 +406,8 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
         if (doc == image.end() || doc->second.find("Restored shop") == std::string::npos) continue;
         restoredSeen = true;
         auto kept = image.find(record);
-        EXPECT_TRUE(kept == image.end() || kept->second.empty())
+        // The record beside them may be the restore's own, never the failed action's.
+        EXPECT_TRUE(kept == image.end() || kept->second.empty() || !decodeIntent(kept->second))
             << "failure at step " << step << ", power cut at step " << ops->steps();
       }
     };
@@ -336,6 +417,53 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
   }
   EXPECT_GT(checked, 0);
   EXPECT_TRUE(restoredSeen);
+}
+
+// An action whose intent record cannot be written (a full or read-only disk) writes none of its
+// documents: a crash then can never leave part of it. What it changed is owed, and the next action
+// that can write its record writes it whole.
+TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenWritesNothingOfIt) {
+  struct Case {
+    const char* what;
+    std::function<SaveOutcome(ShopRun&)> act;
+  } cases[] = {
+      {"a delivery paid in part", [](ShopRun& run) {
+         return run.app->receiveStockAndSave({ReceiveLine{run.product("Tea"), 5, 120}}, 200, "", run.supplier()).save;
+       }},
+      {"a sale on account", [](ShopRun& run) { return run.sell({{"Tea", 1}}, true).save; }},
+      {"a customer payment",
+       [](ShopRun& run) { return run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash); }},
+  };
+  const std::string record = "/home/shop/varnel/intent.journal";
+  auto documents = [&](const FolderImage& image) {
+    FolderImage out = image;
+    out.erase(record);
+    out.erase(record + ".tmp");
+    return out;
+  };
+  for (const auto& c : cases) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    (void)run.sell({{"Bread", 1}}, false);  // the record's file is in place: it is written over
+    const FolderImage before = ops->visible();
+    ops->faultAt(ops->steps() + 1, MemoryFileOps::Fault::fail);
+    EXPECT_FALSE(c.act(run).ok()) << c.what;
+    ops->faultAt(0, MemoryFileOps::Fault::none);
+    EXPECT_EQ(documents(ops->visible()), documents(before)) << c.what;
+    // A restart now finds the shop as it was before the action, whole.
+    {
+      ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+      ASSERT_FALSE(again.app->loadError()) << c.what;
+      expectFiguresAgree(again.app->data(), std::string(c.what) + ", restart before the next action");
+    }
+    // The next action writes it with its own.
+    const Counts inRun = run.counts();
+    EXPECT_TRUE(run.app->saveCustomer(Customer("Lena")).ok()) << c.what;
+    ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+    EXPECT_EQ(again.counts(), inRun) << c.what;
+    expectFiguresAgree(again.app->data(), std::string(c.what) + ", after the next action");
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The report's two CSV files, read back by Python's csv module as a spreadsheet user's script
-// would: the rows, their order, the signs of refunds and the escaping of awkward texts.
+// The report's two CSV files, read back as a spreadsheet user's script would (by Python's csv
+// module where it is at hand, and by the tests' own reader of the same rules everywhere): the
+// rows, their order, the signs of refunds and the escaping of awkward texts.
 #include "ops/report_csv.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "model/json.h"
+#include "testsupport/csv_reader.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -20,8 +22,9 @@ using Rows = std::vector<std::vector<std::string>>;
 
 const Currency kUsd{"USD", "$", 2, false};
 
+#ifndef _WIN32
 // The file's rows as Python's csv reader sees them (the byte-order mark taken off by utf-8-sig).
-Rows readWithPython(const std::string& text) {
+Rows readWithPythonCsv(const std::string& text) {
   testing::TempDir dir;
   const std::string path = dir.file("export.csv");
   testing::writeFileBytes(path, text);
@@ -43,6 +46,16 @@ Rows readWithPython(const std::string& text) {
     rows.emplace_back();
     for (const auto& field : row) rows.back().push_back(field.get<std::string>());
   }
+  return rows;
+}
+#endif
+
+// The file's rows; where Python is at hand its csv module must read them the same way.
+Rows readBack(const std::string& text) {
+  Rows rows = testing::readCsv(text);
+#ifndef _WIN32
+  EXPECT_EQ(rows, readWithPythonCsv(text)) << "Python reads the file otherwise";
+#endif
   return rows;
 }
 
@@ -114,7 +127,7 @@ TEST(ReportCsv, SummaryRowsInOrderWithPaymentsAndProducts) {
       {"=HYPERLINK(\"x\")", "1", "12345.67", "2345.67"},
       {"Tea, green", "2", "6.67", "2.67"},
   };
-  Rows rows = readWithPython(text);
+  Rows rows = readBack(text);
   // The formula guard's apostrophe is part of the field a spreadsheet reads.
   ASSERT_EQ(rows.size(), expected.size());
   EXPECT_EQ(rows[17][0], "'=HYPERLINK(\"x\")");
@@ -125,7 +138,7 @@ TEST(ReportCsv, SummaryRowsInOrderWithPaymentsAndProducts) {
 TEST(ReportCsv, SummaryWithoutPaymentsStillHasTheProductTable) {
   const ReportData report =
       computeReport({}, makeLocalTime(2025, 3, 5), makeLocalTime(2025, 3, 6));
-  const Rows rows = readWithPython(buildSummaryCsv(report, Currency{"JPY", "¥", 0, false}));
+  const Rows rows = readBack(buildSummaryCsv(report, Currency{"JPY", "¥", 0, false}));
   ASSERT_EQ(rows.size(), 15u);
   EXPECT_EQ(rows[2], (std::vector<std::string>{"To", "2025-03-05"}));
   EXPECT_EQ(rows[5], (std::vector<std::string>{"Gross sales", "0"}));
@@ -143,7 +156,7 @@ TEST(ReportCsv, SalesRowsCarrySignsPaymentsAndEscapedTexts) {
   Sale refund = doc(SaleKind::refund, "R-000002", makeLocalTime(2025, 3, 5, 17, 45),
                     {line("c", "Soap", "#1", 2, 150, 0, 20, 300)}, {{PayMethod::cash, 300}});
   const Sale empty = doc(SaleKind::sale, "S-000008", makeLocalTime(2025, 3, 5, 18), {}, {});
-  const Rows rows = readWithPython(buildSalesCsv({&sale, &empty, &refund}, kUsd));
+  const Rows rows = readBack(buildSalesCsv({&sale, &empty, &refund}, kUsd));
   const Rows expected = {
       {"Number", "Type", "Date", "Time", "Customer", "Item", "SKU", "Qty", "Unit price", "Discount",
        "Tax", "Line total", "Payments", "Cashier"},

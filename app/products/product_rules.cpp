@@ -159,6 +159,23 @@ std::variant<Product, FieldRefusal> readProductForm(const ProductFormTexts& text
   return p;
 }
 
+Product applyEditedFields(const Product& current, const Product& edited,
+                          const ProductFormTexts& opened, const ProductFormTexts& typed) {
+  Product p = current;
+  if (typed.name != opened.name) p.name = edited.name;
+  if (typed.price != opened.price) p.price = edited.price;
+  if (typed.cost != opened.cost) p.cost = edited.cost;
+  if (typed.barcode != opened.barcode) p.barcode = edited.barcode;
+  if (typed.sku != opened.sku) p.sku = edited.sku;
+  if (typed.category != opened.category) p.category = edited.category;
+  if (typed.unit != opened.unit) p.unit = edited.unit;
+  if (typed.taxRate != opened.taxRate) p.taxRate = edited.taxRate;
+  if (typed.trackStock != opened.trackStock) p.trackStock = edited.trackStock;
+  if (typed.lowStock != opened.lowStock) p.lowStockAt = edited.lowStockAt;
+  p.active = edited.active;
+  return p;
+}
+
 // ---- The receive-stock sheet ------------------------------------------------------------------
 
 ReceiveDraftLine newReceiveLine(const Product& product, const Currency& currency) {

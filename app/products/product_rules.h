@@ -96,6 +96,13 @@ std::variant<Product, FieldRefusal> readProductForm(const ProductFormTexts& text
                                                     const Product& working, bool isNew,
                                                     const Currency& currency);
 
+// What saving the editor gives for a stored product: `current`, the product as it is now (an
+// import or a sale may have changed it since the editor opened), with only the fields whose text
+// differs from what the editor opened with (`opened`, against `typed`) taken from `edited`, the
+// form as read. Stock is never taken from the form; saving shows a hidden product again.
+Product applyEditedFields(const Product& current, const Product& edited,
+                          const ProductFormTexts& opened, const ProductFormTexts& typed);
+
 // ---- The receive-stock sheet ------------------------------------------------------------------
 
 // One line of the delivery being typed: the product by id (looked up again when received), the

@@ -144,6 +144,54 @@ TEST(ProductForm, AnExistingProductKeepsItsStockAndId) {
   EXPECT_EQ(std::get<Product>(readProductForm(t, stored, false, kUsd)).stock, 30);
 }
 
+// A product changed elsewhere while the editor was open (an import, a sale): each row edits one
+// field; that field comes from the form and every other one, stock above all, stays as it is now.
+TEST(ProductForm, ASaveTakesOnlyTheEditedFieldsOntoTheProductAsItIsNow) {
+  Product opened("Milk", 195);
+  opened.cost = 120;
+  opened.barcode = "400";
+  opened.stock = 30;
+  opened.lowStockAt = 4;
+  const ProductFormTexts openedTexts = productFormTextsFor(opened, false, kUsd);
+  Product now = opened;  // as an import left it
+  now.price = 210;
+  now.cost = 130;
+  now.stock = 48;
+  now.category = "Dairy";
+  now.lowStockAt = 6;
+
+  struct Case {
+    const char* what;
+    void (*edit)(ProductFormTexts&);
+    void (*expect)(Product&);
+  };
+  const Case cases[] = {
+      {"nothing", [](ProductFormTexts&) {}, [](Product&) {}},
+      {"name", [](ProductFormTexts& t) { t.name = "Oat milk"; }, [](Product& p) { p.name = "Oat milk"; }},
+      {"price", [](ProductFormTexts& t) { t.price = "1.99"; }, [](Product& p) { p.price = 199; }},
+      {"cost", [](ProductFormTexts& t) { t.cost = ""; }, [](Product& p) { p.cost = 0; }},
+      {"barcode", [](ProductFormTexts& t) { t.barcode = "401"; }, [](Product& p) { p.barcode = "401"; }},
+      {"category", [](ProductFormTexts& t) { t.category = "Drinks"; },
+       [](Product& p) { p.category = "Drinks"; }},
+      {"tax", [](ProductFormTexts& t) { t.taxRate = "7"; }, [](Product& p) { p.taxRate = 7.0; }},
+      {"tracking", [](ProductFormTexts& t) { t.trackStock = false; },
+       [](Product& p) { p.trackStock = false; }},
+      {"alert level", [](ProductFormTexts& t) { t.lowStock = ""; },
+       [](Product& p) { p.lowStockAt.reset(); }},
+      {"stock field (never read)", [](ProductFormTexts& t) { t.stock = "0"; }, [](Product&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProductFormTexts typed = openedTexts;
+    c.edit(typed);
+    auto read = readProductForm(typed, opened, false, kUsd);
+    ASSERT_TRUE(std::holds_alternative<Product>(read));
+    Product expected = now;
+    c.expect(expected);
+    EXPECT_EQ(applyEditedFields(now, std::get<Product>(read), openedTexts, typed), expected);
+  }
+}
+
 // ---- Stock figures ----------------------------------------------------------------------------
 
 TEST(CountedQuantity, TheQuantityRule) {

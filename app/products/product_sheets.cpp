@@ -3,6 +3,7 @@
 
 #include <QCompleter>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListView>
@@ -56,7 +57,10 @@ QWidget* sideBySide(QWidget* parent, QWidget* first, QWidget* second) {
   return row;
 }
 
-// Opens the category suggestions when the field gets the focus, all of them for an empty field.
+// Opens the category suggestions when the user brings the focus to the field, all of them for an
+// empty field. The focus that comes back when the list closes (or when the window is activated
+// again) opens nothing: reopening there would catch every click outside the list, so that Save
+// and the close button could never be reached.
 class CompleterOnFocus : public QObject {
  public:
   CompleterOnFocus(QLineEdit* edit, QCompleter* completer) : QObject(edit), edit_(edit), completer_(completer) {
@@ -66,13 +70,16 @@ class CompleterOnFocus : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == edit_ && event->type() == QEvent::FocusIn && completer_) {
-      QPointer<QCompleter> c(completer_);
-      QPointer<QLineEdit> e(edit_);
-      QTimer::singleShot(0, this, [c, e] {
-        if (!c || !e || !e->hasFocus()) return;
-        c->setCompletionPrefix(e->text());
-        if (c->completionCount() > 0) c->complete();
-      });
+      const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        QPointer<QCompleter> c(completer_);
+        QPointer<QLineEdit> e(edit_);
+        QTimer::singleShot(0, this, [c, e] {
+          if (!c || !e || !e->hasFocus() || c->popup()->isVisible()) return;
+          c->setCompletionPrefix(e->text());
+          if (c->completionCount() > 0) c->complete();
+        });
+      }
     }
     return QObject::eventFilter(watched, event);
   }
@@ -139,13 +146,15 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
   auto working = std::make_shared<Product>(isNew ? Product(std::string(), 0) : copyProduct(*product));
   const std::string productId = working->id;
   const std::string storedName = isNew ? std::string() : product->name;
+  // What the fields show when the editor opens: a save takes only the fields that differ from it.
+  auto opened = std::make_shared<ProductFormTexts>();
   auto fields = std::make_shared<EditorFields>();
   QPointer<QWidget> screenGuard(screen);
 
   SheetSpec spec;
   spec.title = qs(isNew ? context.tr("New product") : context.tr("Edit product"));
   spec.maxWidth = 600;
-  spec.body = [&context, working, isNew, currency, fields](const SheetContext&) -> QWidget* {
+  spec.body = [&context, working, opened, fields, isNew, currency](const SheetContext&) -> QWidget* {
     const Settings& settings = context.state.data().settings;
     const ProductFormTexts texts = productFormTextsFor(*working, isNew, currency);
     auto* body = new QWidget();
@@ -233,11 +242,12 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
                      [fields](bool on) {
                        if (fields->stockRow) fields->stockRow->setVisible(on);
                      });
+    *opened = readTexts(*fields);
     return body;
   };
 
-  spec.actions = [&context, working, isNew, currency, fields, productId, storedName, screenGuard,
-                  done](const SheetContext& sheet) {
+  spec.actions = [&context, working, opened, isNew, currency, fields, productId, storedName,
+                  screenGuard, done](const SheetContext& sheet) {
     std::vector<QWidget*> actions;
     if (!isNew) {
       auto* del = makeButton(qs(context.tr("Delete")), ButtonStyle::text);
@@ -279,21 +289,27 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
     }
     auto* save = makeButton(qs(context.tr("Save product")), ButtonStyle::filled);
     save->setObjectName(QStringLiteral("editorSave"));
-    QObject::connect(save, &QPushButton::clicked, save, [&context, sheet, working, isNew, currency,
-                                                         fields, screenGuard, done] {
+    QObject::connect(save, &QPushButton::clicked, save, [&context, sheet, working, opened, isNew,
+                                                         currency, fields, screenGuard, done] {
       if (!sheet.isOpen() || !fields->name) return;
-      std::variant<Product, FieldRefusal> read =
-          readProductForm(readTexts(*fields), *working, isNew, currency);
+      const ProductFormTexts typed = readTexts(*fields);
+      std::variant<Product, FieldRefusal> read = readProductForm(typed, *working, isNew, currency);
       if (auto* refusal = std::get_if<FieldRefusal>(&read)) {
         showMessage(sheet.widget(), qs(context.tr(refusal->message, refusal->values)), true);
         return;
       }
-      const Product& values = std::get<Product>(read);
-      if (!isNew && !context.state.data().products.contains(values.id)) {
-        // Deleted elsewhere meanwhile: saving would bring it back.
-        showMessage(sheet.widget(),
-                    qs(context.tr(kLineProductGone, {{"name", values.name}})), true);
-        return;
+      Product values = std::move(std::get<Product>(read));
+      if (!isNew) {
+        std::shared_ptr<Product> stored = context.state.data().products.find(values.id);
+        if (!stored) {
+          // Deleted elsewhere meanwhile: saving would bring it back.
+          showMessage(sheet.widget(),
+                      qs(context.tr(kLineProductGone, {{"name", values.name}})), true);
+          return;
+        }
+        // An import or a sale may have changed the product since the editor opened: what the
+        // user did not touch keeps its value of now, the stock above all.
+        values = applyEditedFields(*stored, values, *opened, typed);
       }
       std::optional<SaveOutcome> outcome = runWithErrorDisplay(
           sheet.widget(), context.state.translator(), context.log,

@@ -189,10 +189,15 @@ void ProductsScreen::retranslate() {
 void ProductsScreen::applyIcons() {
   const ColorScheme& s = currentTheme(this).scheme;
   const bool rtl = layoutDirection() == Qt::RightToLeft;
-  search_->removeAction(search_->findChild<QAction*>(QStringLiteral("searchIcon")));
-  QAction* icon = search_->addAction(productIcon(ProductIcon::search, s.onSurfaceVariant, 20),
-                                     QLineEdit::LeadingPosition);
-  icon->setObjectName(QStringLiteral("searchIcon"));
+  // The field's icon is made once and only repainted here: this runs while the application is
+  // restyled, and replacing the action would delete its button under the restyle.
+  const QIcon searchIcon = productIcon(ProductIcon::search, s.onSurfaceVariant, 20);
+  if (QAction* icon = search_->findChild<QAction*>(QStringLiteral("searchIcon"))) {
+    icon->setIcon(searchIcon);
+  } else {
+    icon = search_->addAction(searchIcon, QLineEdit::LeadingPosition);
+    icon->setObjectName(QStringLiteral("searchIcon"));
+  }
   addButton_->setIcon(productIcon(ProductIcon::add, s.onPrimary));
   receiveButton_->setIcon(productIcon(ProductIcon::delivery, s.primary, 20, rtl));
   importButton_->setIcon(productIcon(ProductIcon::upload, s.primary));

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"
 #include "frame/ui_context_test_util.h"
+#include "ops/product_import.h"
 #include "products/import_steps.h"
 #include "products/product_list.h"
 #include "products/products_widgets.h"
@@ -256,6 +260,63 @@ TEST_F(ProductsScreenTest, ABarcodeOfAHiddenProductIsRefusedAndNothingChanges) {
   EXPECT_NE(sheet(), nullptr);
   EXPECT_EQ(product(id)->name, "Tea");
   EXPECT_EQ(product(id)->barcode, "");
+}
+
+// An import finishes while the editor is open: saving the editor keeps what the import stored
+// (price, stock) and changes only the field the user edited, with no stock move of its own.
+TEST_F(ProductsScreenTest, AnImportAppliedWhileTheEditorIsOpenIsKept) {
+  const std::string id = addProduct("Tea", 250, 10, true, "4001");
+  show();
+  screen->openEditorFor(id);
+  settle();
+  ASSERT_NE(inSheet<LabeledField>("editorName"), nullptr);
+  ASSERT_TRUE(app.state->applyImport(buildImportTable({{"Name", "Barcode", "Price", "Stock"},
+                                                       {"Tea", "4001", "3.10", "40"}}))
+                  .save.ok());
+  ASSERT_EQ(product(id)->stock, 40);
+  const size_t moves = app.state->data().moves.size();
+  typeInto(inSheet<LabeledField>("editorName")->edit(), "Green tea");
+  click(sheetButton("Save product"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->name, "Green tea");
+  EXPECT_EQ(product(id)->price, 310);
+  EXPECT_EQ(product(id)->stock, 40);
+  EXPECT_EQ(product(id)->barcode, "4001");
+  EXPECT_EQ(app.state->data().moves.size(), moves);
+}
+
+// The category list opens when the field is clicked; a click on Save closes the list and the next
+// one saves: the list must not open again when the focus comes back from it.
+TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
+  Product drink("Cola", 150);
+  drink.category = "Drinks";
+  ASSERT_TRUE(app.state->saveProduct(drink).ok());
+  show();
+  screen->openEditorFor(drink.id);
+  settle();
+  QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
+  QPointer<QCompleter> completer = category->completer();
+  ASSERT_NE(completer, nullptr);
+  QTest::mouseClick(category, Qt::LeftButton);
+  settle();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+
+  QPointer<QPushButton> save = sheetButton("Save product");
+  ASSERT_NE(save, nullptr);
+  // While the list is open it has the mouse: a press on Save reaches the list first (outside its
+  // rectangle), which closes it. The list must stay closed when the focus comes back from it.
+  QWidget* list = completer->popup();
+  const QPoint onSave = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
+  QTest::mouseClick(list, Qt::LeftButton, {}, onSave);
+  settle();
+  QTest::qWait(50);
+  settle();
+  ASSERT_TRUE(completer);
+  EXPECT_FALSE(completer->popup()->isVisible()) << "the list opened again";
+  QTest::mouseClick(save, Qt::LeftButton);
+  settle();
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_TRUE(!completer || !completer->popup()->isVisible());
 }
 
 TEST_F(ProductsScreenTest, DeletingANeverSoldProductRemovesIt) {

@@ -1,6 +1,6 @@
 // Pictures of the Products tab for a person to look at: the list wide and narrow, the editor, the
-// stock count, the delivery sheet and the import result, in light, dark, German and Arabic (right
-// to left). Not run by default:
+// stock count, the delivery sheet and the import result, in English, German and Arabic (right
+// to left), light and dark. Not run by default:
 //   products_tests --gtest_also_run_disabled_tests --gtest_filter='*Shots*'
 // writes PNG files to /tmp/shots/products/.
 #include <gtest/gtest.h>
@@ -60,7 +60,8 @@ void save(QWidget* window, const std::string& file) {
 
 TEST(ProductsShots, DISABLED_Screens) {
   for (const Scene& scene : {Scene{"light", "en", false}, Scene{"dark", "en", true}, Scene{"de", "de", false},
-                             Scene{"ar", "ar", false}}) {
+                            Scene{"de-dark", "de", true}, Scene{"ar", "ar", false},
+                            Scene{"ar-dark", "ar", true}}) {
     applyTheme(scene.dark ? darkTheme() : lightTheme());
     const bool rtl = scene.language == "ar";
     QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);

@@ -555,11 +555,18 @@ void SettingsScreen::editSettingText(const QString& title, const QString& initia
     });
     return box;
   };
-  spec.actions = [this, read, apply](const SheetContext& sheet) {
+  spec.actions = [this, read, apply, initial](const SheetContext& sheet) {
     QPushButton* save = makeButton(qs(ctx_.tr("Save")), ButtonStyle::filled);
     save->setObjectName(QStringLiteral("settingsSave"));
-    QObject::connect(save, &QPushButton::clicked, save, [this, sheet, read, apply] {
-      const std::string text = (*read)().trimmed().toStdString();
+    QObject::connect(save, &QPushButton::clicked, save, [this, sheet, read, apply, initial] {
+      const QString typed = (*read)().trimmed();
+      // A text left as it opened changes nothing: the setting may have been changed meanwhile
+      // (a restore), and writing the old text back would undo that.
+      if (typed == initial.trimmed()) {
+        sheet.close(true);
+        return;
+      }
+      const std::string text = typed.toStdString();
       Settings changed = ctx_.state.data().settings;
       if (std::optional<std::string_view> refusal = apply(changed, text)) {
         showMessage(sheet.widget(), qs(ctx_.tr(*refusal)), true);

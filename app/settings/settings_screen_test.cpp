@@ -187,6 +187,29 @@ TEST_F(SettingsTest, TextSheetsStoreWhatTheyAcceptAndKeepTheSheetOpenOnARefusal)
   }
 }
 
+// A setting changed while its sheet is open (a restore): "Save" on a text left as it opened keeps
+// the new value instead of writing the old one back.
+TEST_F(SettingsTest, ASheetLeftAsItOpenedKeepsAChangeMadeMeanwhile) {
+  for (const char* row : {"settingsAddress", "settingsLowStock"}) {
+    SCOPED_TRACE(row);
+    settings().address = "1 Main St";
+    settings().lowStockDefault = 5;
+    ASSERT_TRUE(app.state.saveSettingsChange().ok());
+    tap(row);
+    ASSERT_EQ(w.host()->layerCount(), 1);
+    settings().address = "2 High St";
+    settings().lowStockDefault = 8;
+    ASSERT_TRUE(app.state.saveSettingsChange().ok());
+    w.host()->topLayer()->findChild<QPushButton*>(QStringLiteral("settingsSave"))->click();
+    TestWindow::settle();
+    EXPECT_EQ(w.host()->layerCount(), 0);
+    EXPECT_EQ(settings().address, "2 High St");
+    EXPECT_EQ(settings().lowStockDefault, 8);
+    ASSERT_TRUE(storedSettings().has_value());
+    EXPECT_EQ(storedSettings()->address, "2 High St");
+  }
+}
+
 TEST_F(SettingsTest, AFailedSaveIsShownAndKeepsTheSheetOpen) {
   // A start whose load failed: nothing may be written until a backup is restored.
   AppFixture broken;

@@ -1,16 +1,11 @@
 #include "storage/backup.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <memory>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <set>
 #include <unordered_map>
@@ -18,6 +13,7 @@
 
 #include "model/placeholders.h"
 #include "model/record_id.h"
+#include "storage/system_file.h"
 
 namespace varnel {
 
@@ -263,6 +259,7 @@ std::string_view compactText(const ValueSpan& span, std::string& buffer) {
 struct BackupScan {
   std::optional<std::string> format;   // the value of "format" as written
   std::optional<std::string> version;  // the value of "version" as written
+  std::optional<std::string> exportedAt;  // the value of "exportedAt" as written
   bool docsIsObject = false;
   std::vector<std::string> names;           // the keys of "docs", in the object's order
   std::set<std::string> tooLarge;           // keys whose value that counts is above the limit
@@ -513,6 +510,7 @@ void scanBackup(BackupStream& in, DataFolder& folder, BackupScan& scan) {
       BackupScan fresh;
       fresh.format = std::move(scan.format);
       fresh.version = std::move(scan.version);
+      fresh.exportedAt = std::move(scan.exportedAt);
       scan = std::move(fresh);
       known.clear();
       scan.docsIsObject = in.window().front() == '{';
@@ -526,6 +524,7 @@ void scanBackup(BackupStream& in, DataFolder& folder, BackupScan& scan) {
     }
     if (key == "format") scan.format = std::string(span->text);
     else if (key == "version") scan.version = std::string(span->text);
+    else if (key == "exportedAt") scan.exportedAt = std::string(span->text);
     in.consume(span->text.size());
   });
   if (in.nextToken()) notABackup();
@@ -743,25 +742,141 @@ std::set<std::string> daysAfterRestore(DataFolder& device, CheckFolder& check,
   return days;
 }
 
+// The month ("YYYY-MM") of the backup's "exportedAt", when it is a time text.
+std::optional<std::string> monthOfExport(std::optional<std::string_view> exportedAt) {
+  if (!exportedAt) return std::nullopt;
+  const std::optional<Json> value = parseJson(*exportedAt);
+  if (!value || !value->is_string()) return std::nullopt;
+  const std::string& text = value->get_ref<const std::string&>();
+  if (text.size() < 7 || text[4] != '-' || !asciiDigits(text.substr(0, 4)) || !asciiDigits(text.substr(5, 2)))
+    return std::nullopt;
+  return text.substr(0, 7);
+}
+
+// What a restore leaves of this device's folder: the documents it puts aside, and the numbers
+// given out that the restored counters must stay above.
+struct RestoreLeftovers {
+  std::vector<DataFolder::PutAside> aside;
+  Counters given;
+};
+
+// The month ("YYYY-MM") and the year of a period document's name; empty for other names.
+std::string monthOfPeriod(const std::string& name) {
+  if (name.starts_with("sales-") && name.size() == 21) return name.substr(6, 7);
+  if (name.starts_with("moves-") && name.size() == 18) return name.substr(6, 7);
+  return {};
+}
+std::string yearOfPeriod(const std::string& name) {
+  if (name.starts_with("entries-") && name.size() == 17) return name.substr(8, 4);
+  const std::string month = monthOfPeriod(name);
+  return month.empty() ? std::string() : month.substr(0, 4);
+}
+
+// The days a restored day list drops are put aside (sales made after the backup was taken, kept
+// rather than merged into the restored days), and with them the stock moves and ledger entries
+// made after the backup: the restored stock and balances do not count them. Older periods the
+// backup does not hold stay, as the backup leaves them out by design (months without sales). Only a restored day list puts anything aside; without one the folder's
+// days stay as they were.
+//
+// The numbers: those of this device's documents the restore replaces or puts aside (its counters,
+// its newest day, the days put aside), of the record of an action still owed, and what the caller
+// gave (the counters in memory). A number the device handed out is never given again, whichever
+// documents the backup replaces.
+RestoreLeftovers restoreLeftovers(DataFolder& device, const std::vector<std::string>& restored,
+                                  const std::set<std::string>& daysAfter, std::optional<std::string_view> exportedAt,
+                                  const Counters& given) {
+  RestoreLeftovers left;
+  left.given = Counters(given);
+  auto raise = [&](const Counters& more) {
+    for (const auto& [key, value] : more) left.given[key] = std::max(left.given[key], value);
+  };
+  const std::set<std::string> held(restored.begin(), restored.end());
+  if (held.count("counters.json"))
+    if (auto counters = device.readDocument("counters.json"); counters && counters->is_object())
+      for (auto it = counters->begin(); it != counters->end(); ++it)
+        if (it->is_number()) raise({{it.key(), readJsonInt(NjView(&*it))}});
+  if (auto record = device.readIntentRecord())
+    if (auto intent = decodeIntent(*record)) raise(intent->counters);
+
+  // A backup holds the moves of the month it was taken in and the entries of that year whenever
+  // they existed: a document of that period or a later one that it lacks was made after it. For
+  // a backup that does not tell when it was taken, the periods after the latest it holds.
+  std::string firstMonthAfter, firstYearAfter;
+  if (auto month = monthOfExport(exportedAt)) {
+    firstMonthAfter = *month;
+    firstYearAfter = month->substr(0, 4);
+  } else {
+    std::string lastMonth, lastYear;
+    for (const auto& name : restored) {
+      lastMonth = std::max(lastMonth, monthOfPeriod(name));
+      lastYear = std::max(lastYear, yearOfPeriod(name));
+    }
+    // Just above the latest: the same text with a character after it compares greater than it
+    // and below every later period.
+    firstMonthAfter = lastMonth + "~";
+    firstYearAfter = lastYear + "~";
+  }
+  const bool newList = held.count("days.json") != 0;
+  std::string newestDay;
+  for (const auto& name : device.listDocuments()) {
+    const bool day = name.starts_with("sales-") && name.size() == 21;
+    if (day) newestDay = std::max(newestDay, name);
+    if (!newList || held.count(name)) continue;
+    if (day) {
+      if (daysAfter.count(name.substr(6, 10))) continue;
+      if (auto text = device.readDocumentText(name)) raiseCountersFromText(left.given, *text);
+      left.aside.push_back({name, ".replaced-"});
+    } else if (name.starts_with("moves-") && name.size() == 18) {
+      if (monthOfPeriod(name) >= firstMonthAfter) left.aside.push_back({name, ".replaced-"});
+    } else if (name.starts_with("entries-") && name.size() == 17) {
+      if (yearOfPeriod(name) >= firstYearAfter) left.aside.push_back({name, ".replaced-"});
+    }
+  }
+  // Numbers run with time: the newest day holds this device's highest, and when the backup
+  // replaces that day they live on nowhere else (the counters document may lag after a crash).
+  if (!newestDay.empty() && held.count(newestDay))
+    if (auto text = device.readDocumentText(newestDay)) raiseCountersFromText(left.given, *text);
+  return left;
+}
+
+// The counters document to write in place of `stored` so that no number of `given` comes again;
+// none when `stored` is above them already.
+std::optional<std::string> countersAbove(const std::optional<Json>& stored, const Counters& given) {
+  Json object = stored && stored->is_object() ? *stored : Json::object();
+  bool raised = false;
+  for (const char* key : {"sale", "refund"}) {
+    auto have = given.find(key);
+    if (have == given.end() || have->second <= 0) continue;
+    auto it = object.find(key);
+    const int64_t value = it != object.end() && it->is_number() ? readJsonInt(NjView(&*it)) : 0;
+    if (have->second > value) {
+      object[key] = have->second;
+      raised = true;
+    }
+  }
+  if (!raised) return std::nullopt;
+  return dumpJson(object);
+}
+
 // Roughly the size of the backup text from the sizes of the documents' files, so that the text is
 // allocated once rather than grown (and copied) step by step.
 size_t expectedBackupSize(DataFolder& folder, const std::vector<std::string>& names) {
   size_t total = 128;
   for (const auto& name : names) {
-    std::error_code ec;
-    uintmax_t size = 0;
+    std::optional<uint64_t> size;
     try {
-      size = std::filesystem::file_size(folder.documentFile(name), ec);
+      size = fileSize(folder.documentFile(name));
     } catch (const std::exception&) {
       continue;  // an invalid name or no data folder: the document reads as absent anyway
     }
-    if (!ec) total += static_cast<size_t>(size) + name.size() + 4;
+    if (size) total += static_cast<size_t>(*size) + name.size() + 4;
   }
   return total;
 }
 
 // The checks of a scanned backup whose documents are in their prepared files, then the commit.
-void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& committing);
+void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, const Counters& given,
+                     bool& committing);
 
 }  // namespace
 
@@ -842,58 +957,34 @@ std::string buildBackup(DataStore& store, const BackupClock& clock) {
 }
 
 void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
-  auto fail = [&](const std::string& what) -> StorageError {
-    return StorageError(what + " " + path + ": " + std::strerror(errno));
-  };
   // A new name beside the chosen one, so that the rename at the end stays in one folder.
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+  OutputFile file;
+  bool created = false;
+  for (int attempt = 0; !created && attempt < 8; ++attempt) {
     temp = path + "." + newRecordId() + ".tmp";
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) throw fail("cannot write");
+    created = file.createNew(temp);
   }
-  if (fd < 0) throw fail("cannot write");
+  if (!created) throw StorageError("cannot write " + path + ": no free temporary name");
   try {
     // A file replaced keeps its permissions; a new one gets the user's usual ones.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-      (void)::fchmod(fd, existing.st_mode & 07777);
-    off_t offset = 0;
+    file.keepPermissionsOf(path);
     writeBackup(
         store,
         [&](std::string_view chunk) {
-          const off_t start = offset;
-          while (!chunk.empty()) {
-            const ssize_t n = ::write(fd, chunk.data(), chunk.size());
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) throw fail("cannot write");
-            chunk.remove_prefix(static_cast<size_t>(n));
-            offset += n;
-          }
+          file.write(chunk);
           // The disk starts on this part while the next is built, so the flush at the end is short.
-          ::sync_file_range(fd, start, offset - start, SYNC_FILE_RANGE_WRITE);
+          file.startFlush();
         },
         clock);
-    if (::fsync(fd) != 0) throw fail("cannot flush");
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0) throw fail("cannot write");
-    if (::rename(temp.c_str(), path.c_str()) != 0) throw fail("cannot replace");
+    file.flushAndClose();
+    replaceFile(temp, path);
   } catch (...) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
+    removeFileQuietly(temp);
     throw;
   }
   // The new name is made durable too; the file is complete under it already.
-  std::string dir = std::filesystem::path(path).parent_path().string();
-  if (dir.empty()) dir = ".";
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    const int synced = ::fsync(dirFd);
-    ::close(dirFd);
-    if (synced != 0) throw fail("cannot flush the folder of");
-  }
+  flushFolderOf(path);
 }
 
 namespace {
@@ -946,7 +1037,8 @@ bool ownBackupCutShort(const BackupSource& open) {
 }
 
 // The restore of a backup read from `open`; `checkUtf8` is false for a text that was checked.
-void restoreFrom(DataStore& store, const BackupSource& open, const BackupClock& clock, bool checkUtf8) {
+void restoreFrom(DataStore& store, const BackupSource& open, const BackupClock& clock, const Counters& given,
+                 bool checkUtf8) {
   const LocalTime now = clock();
   DataFolder& folder = store.folder();
   const BackupReader read = open();
@@ -971,7 +1063,7 @@ void restoreFrom(DataStore& store, const BackupSource& open, const BackupClock& 
       in.drain();
       throw;
     }
-    preparedRestore(store, scan, now, committing);
+    preparedRestore(store, scan, now, given, committing);
   } catch (...) {
     if (!committing) folder.discardPrepared({scan.prepared.begin(), scan.prepared.end()});
     throw;
@@ -982,48 +1074,23 @@ void restoreFrom(DataStore& store, const BackupSource& open, const BackupClock& 
 
 namespace {
 
-void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& committing) {
+void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, const Counters& given,
+                     bool& committing) {
   checkFrame(scan);
   DataFolder& folder = store.folder();
   CheckFolder check(folder, scan);
   const std::vector<std::string> unreadable = checkReadable(folder, check, scan.names, now);
 
-  // Days of this device that the restored day list does not hold (sales made after the backup was
-  // taken) are kept aside rather than merged into the restored days, and the counters go above
-  // every number they hold, so no number is given out twice.
-  const std::set<std::string> restored(scan.names.begin(), scan.names.end());
   const std::set<std::string> days = daysAfterRestore(folder, check, scan.names);
-  std::vector<std::string> aside;
-  Counters seen{{"sale", 0}, {"refund", 0}};
-  // Only a restored day list leaves days behind; without one the folder's list stays as it was.
-  const bool newList = restored.count("days.json") != 0;
-  for (const auto& name : newList ? folder.listDocuments() : std::vector<std::string>{}) {
-    if (!name.starts_with("sales-") || name.size() != 21 || restored.count(name)) continue;
-    if (days.count(name.substr(6, 10))) continue;
-    if (auto doc = folder.readDocumentText(name)) raiseCountersFromText(seen, *doc);
-    aside.push_back(name);
-  }
+  RestoreLeftovers left = restoreLeftovers(folder, scan.names, days, scan.exportedAt, given);
+  for (const auto& name : unreadable) left.aside.push_back({name, DataFolder::keptAsideSuffix()});
+
   std::vector<std::string> names = scan.names;
-  std::optional<std::string> counters;
-  if (seen["sale"] > 0 || seen["refund"] > 0) {
-    const bool restoresCounters = restored.count("counters.json") != 0;
-    auto current = restoresCounters ? check.store().folder().readDocument("counters.json")
-                                    : folder.readDocument("counters.json");
-    Json object = current && current->is_object() ? *current : Json::object();
-    bool raised = false;
-    for (const char* key : {"sale", "refund"}) {
-      auto it = object.find(key);
-      const int64_t stored = it != object.end() && it->is_number() ? readJsonInt(NjView(&*it)) : 0;
-      if (seen[key] > stored) {
-        object[key] = seen[key];
-        raised = true;
-      }
-    }
-    if (raised) {
-      counters = dumpJson(object);
-      if (!restoresCounters) names.push_back("counters.json");
-    }
-  }
+  const bool restoresCounters = std::find(names.begin(), names.end(), "counters.json") != names.end();
+  const std::optional<std::string> counters = countersAbove(
+      restoresCounters ? check.store().folder().readDocument("counters.json") : folder.readDocument("counters.json"),
+      left.given);
+  if (counters && !restoresCounters) names.push_back("counters.json");
 
   // Every document is written beside its file before the first one replaces its file; the commit
   // flushes them all first.
@@ -1033,9 +1100,7 @@ void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& co
   }
   // The commit removes the prepared files it does not rename.
   committing = true;
-  folder.commitPrepared(names);
-  for (const auto& name : aside) folder.keepDocumentAside(name, ".replaced-");
-  for (const auto& name : unreadable) folder.keepDocumentAside(name, DataFolder::keptAsideSuffix());
+  folder.commitPrepared(names, left.aside);
   // An action that a crash interrupted belongs to the data the backup replaced.
   folder.removeIntentRecord();
   store.clearPendingIntent();
@@ -1044,7 +1109,7 @@ void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, bool& co
 
 }  // namespace
 
-void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock) {
+void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock, const Counters& given) {
   const BackupSource open = [text] {
     return BackupReader([text, at = size_t{0}](char* out, size_t max) mutable {
       const size_t n = std::min(max, text.size() - at);
@@ -1053,23 +1118,21 @@ void restoreBackup(DataStore& store, std::string_view text, const BackupClock& c
       return n;
     });
   };
-  restoreFrom(store, open, clock, /*checkUtf8=*/false);
+  restoreFrom(store, open, clock, given, /*checkUtf8=*/false);
 }
 
-void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock) {
-  restoreFrom(store, open, clock, /*checkUtf8=*/true);
+void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock, const Counters& given) {
+  restoreFrom(store, open, clock, given, /*checkUtf8=*/true);
 }
 
-void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
-  FileOps* files = &store.folder().ops();
-  const BackupSource open = [files, path] {
-    return BackupReader([files, path, at = uint64_t{0}](char* out, size_t max) mutable {
-      const size_t n = files->readPart(path, at, out, max);
-      at += n;
-      return n;
-    });
+void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock, const Counters& given) {
+  // Each reading opens the file anew and reads it from its start, part by part.
+  const BackupSource open = [path] {
+    auto file = std::make_shared<InputFile>();
+    file->open(path);
+    return BackupReader([file](char* out, size_t max) { return file->read(out, max); });
   };
-  restoreFrom(store, open, clock, /*checkUtf8=*/true);
+  restoreFrom(store, open, clock, given, /*checkUtf8=*/true);
 }
 
 std::string_view backupTextOf(std::string_view bytes) {

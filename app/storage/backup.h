@@ -102,13 +102,21 @@ using BackupReader = std::function<size_t(char* out, size_t max)>;
 // a "version" that is not a number). A failed write throws StorageError with the folder
 // unchanged (a full disk among them), or CommitIncomplete when some documents had already been
 // replaced.
+//
+// The documents go in place as one step across a crash (DataFolder::commitPrepared): the days the
+// restored day list drops are put aside with the stock moves and ledger entries of the periods
+// after the backup's, and the counters stay above every number this device has given out (its
+// documents, its records, and `given`, the counters in memory).
 // Gives a reader of the backup from its first byte; a refused backup may be read a second time.
 using BackupSource = std::function<BackupReader()>;
-void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock = nowLocal);
+void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock& clock = nowLocal,
+                   const Counters& given = {});
 // The same from the whole backup text, already known to be UTF-8 (backupTextOf).
-void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal);
+void restoreBackup(DataStore& store, std::string_view text, const BackupClock& clock = nowLocal,
+                   const Counters& given = {});
 // The same from the backup file at `path`, read through the data folder's file steps.
-void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal);
+void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock = nowLocal,
+                       const Counters& given = {});
 
 // The text of a picked backup file: its bytes when they are valid UTF-8, else BackupFormatError
 // naming the offset of the first malformed sequence.

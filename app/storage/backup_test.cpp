@@ -469,11 +469,21 @@ TEST(RestoreBackup, ARenameThatFailsAfterOthersReportsAnIncompleteCommit) {
   testing::writeFileBytes(shop.file("products") + "/x", "x");
   EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"held.json":[5]})")),
                OpError);  // the held sales are refused first
-  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"held.json":[]})")),
+  EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{"storeName":"New"},"products.json":[],"customers.json":[]})")),
                CommitIncomplete);
   EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})");
-  EXPECT_EQ(shop.get("held"), "[]") << "its file was not replaced";
+  EXPECT_FALSE(shop.has("customers")) << "its file was not put in place";
+  // The record of the restore and the files not yet in place stay: the next start finishes it.
+  EXPECT_TRUE(fs::exists(shop.file("customers") + ".tmp"));
+  auto locator = [&] { return std::optional<std::string>(shop.dir.path()); };
+  EXPECT_THROW(DataStore(DataFolder::createDataFolder(locator)).loadAllData(shop.now), StorageError)
+      << "the restore cannot be finished while the products' file is blocked";
+  fs::remove_all(shop.file("products"));
+  DataStore(DataFolder::createDataFolder(locator)).loadAllData(shop.now);
+  EXPECT_EQ(shop.get("products"), "[]");
+  EXPECT_EQ(shop.get("customers"), "[]");
   for (const auto& [name, _] : shop.snapshot()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+  EXPECT_FALSE(fs::exists(shop.dataDir() + "/" + DataFolder::intentRecordFileName()));
 }
 
 // Backups edited by hand: the documents are found in the text whatever its layout, escapes and
@@ -624,6 +634,22 @@ TEST(SaveBackupFile, AFailedBackupLeavesTheFileAsItWasAndNoTemporaryFile) {
   EXPECT_EQ(testing::readFileBytes(file), "earlier");
   EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
   EXPECT_THROW(saveBackupFile(shop.store, out.path() + "/missing/b.json", shop.clock()), StorageError);
+}
+
+// A backup saved under a name in any script (the user's folder, the name typed in the dialog) is
+// written under that name and read back from it.
+TEST(SaveBackupFile, ANameInAnyScriptIsWrittenAndReadBack) {
+  Shop shop;
+  shop.put("settings", kSettings);
+  for (const char* name : {"Jos\xC3\xA9/copie \xC3\xA9t\xC3\xA9.json", "\xE6\x9D\xB1\xE4\xBA\xAC/\xE6\x8E\xA7\xE3\x81\x88.json"}) {
+    TempDir out;
+    const std::string file = out.path() + "/" + name;
+    fs::create_directories(testing::u8path(file).parent_path());
+    saveBackupFile(shop.store, file, shop.clock());
+    saveBackupFile(shop.store, file, shop.clock());  // over the first
+    EXPECT_EQ(testing::readFileBytes(file), shop.backup()) << name;
+    EXPECT_TRUE(testing::fileExists(file)) << name;
+  }
 }
 
 // Prepared documents reach the disk before the first of them replaces its document: a power cut at

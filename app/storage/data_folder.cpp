@@ -1,18 +1,13 @@
 #include "storage/data_folder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <ctime>
 #include <algorithm>
-#include <filesystem>
+
+#include "model/local_time.h"
+#include "storage/native_path.h"
+
+#include "storage/intent_record.h"
 
 namespace varnel {
-
-namespace fs = std::filesystem;
 
 const std::string& validateDocumentName(const std::string& name) {
   auto bad = [&]() -> const std::string& {
@@ -53,13 +48,13 @@ const std::string& DataFolder::dataDirectory() {
   dir += name_;
   // Each missing folder of the path is created private to the user, and its parent flushed so the
   // new folder survives a power cut; a file in the way fails here rather than at the first write.
-  fs::path current;
-  for (const auto& part : fs::path(dir)) {
-    const fs::path parent = current;
-    current /= part;
-    if (current.empty() || ops_->isDirectory(current.string())) continue;
-    ops_->makeDirectory(current.string());
-    if (!parent.empty()) ops_->syncDirectory(parent.string());
+  // The path is UTF-8 text and is split as text: the folders' names reach the system unchanged.
+  const std::vector<std::string> chain = folderChain(dir);
+  for (size_t i = 0; i < chain.size(); ++i) {
+    if (ops_->isDirectory(chain[i])) continue;
+    ops_->makeDirectory(chain[i]);
+    const std::string parent = i > 0 ? chain[i - 1] : parentPath(chain[i]);
+    if (!parent.empty()) ops_->syncDirectory(parent);
   }
   directory_ = dir;
   return *directory_;
@@ -136,11 +131,10 @@ std::vector<std::string> DataFolder::listDocuments() {
 }
 
 std::string DataFolder::asideName(const std::string& file, const std::string& suffix) {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  // YYYYMMDD-HHMMSS of the local clock.
+  const std::string iso = formatIsoTime(nowLocal());
+  std::string stamp = iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2) + "-" + iso.substr(11, 2) +
+                      iso.substr(14, 2) + iso.substr(17, 2);
   std::string base = file + suffix + stamp;
   std::string target = base;
   for (int n = 2; ops_->exists(target); ++n) target = base + "-" + std::to_string(n);
@@ -277,38 +271,130 @@ void DataFolder::prepareDocumentText(const std::string& name, std::string_view t
   ops_->writeFile(documentFile(name) + ".tmp", text, /*flush=*/false);
 }
 
-void DataFolder::commitPrepared(const std::vector<std::string>& names) {
+namespace {
+
+std::string fileNameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// A file name inside the data folder, as a restore record may name it.
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name != "." && name != "..";
+}
+
+}  // namespace
+
+void DataFolder::commitPrepared(const std::vector<std::string>& names, const std::vector<PutAside>& aside) {
+  if (names.empty() && aside.empty()) return;
+  // The prepared files' contents and their folder entries are durable before the record that
+  // names them: a start-up that finishes the restore finds every one of them.
   try {
     for (const auto& name : names) ops_->flushFile(documentFile(name) + ".tmp");
+    syncFolder();
   } catch (const StorageError&) {
     discardPrepared(names);
     throw;
   }
-  // The renames replace the data that a record left in the folder belongs to (an action that a
-  // crash or a failed save interrupted). The record goes first, durably, so that a power cut among
-  // the renames never leaves it to be applied over restored documents at the next start.
-  if (!names.empty()) removeIntentRecord();
-  size_t renamed = 0;
-  try {
-    for (; renamed < names.size(); ++renamed) {
-      const std::string& name = names[renamed];
-      const std::string file = documentFile(name);
-      const std::string tmp = file + ".tmp";
-      keepAsideIfUnreadable(name, file);
-      ops_->rename(tmp, file);
-    }
-  } catch (const StorageError& e) {
-    discardPrepared(std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(renamed), names.end()));
-    if (renamed > 0) {
-      try {
-        syncFolder();
-      } catch (...) {
-      }
+  const std::string dir = dataDirectory();
+
+  // Every file to move aside, with the very name it goes to: a start-up that finishes the restore
+  // moves the same files to the same names, and never a second time.
+  std::vector<std::pair<std::string, std::string>> moves;
+  std::set<std::string> moving;
+  auto moveAside = [&](const std::string& name, const std::string& suffix) {
+    const std::string file = documentFile(name);
+    if (!moving.insert(name).second || !ops_->exists(file)) return;
+    moves.emplace_back(fileNameOf(file), fileNameOf(asideName(file, suffix)));
+  };
+  for (const auto& a : aside) moveAside(a.name, a.suffix);
+  // An unreadable old file is kept rather than replaced, as by a single write.
+  for (const auto& name : names)
+    if (unreadable_.count(name)) moveAside(name, keptAsideSuffix());
+
+  Json movesJson = Json::array();
+  for (const auto& [from, to] : moves) movesJson.push_back(Json::array({from, to}));
+  Json record = Json::object();
+  record["restore"] = Json::object();
+  record["restore"]["aside"] = std::move(movesJson);
+  record["restore"]["documents"] = names;
+
+  // The record replaces an intent record still owed by an earlier failed action; if the commit
+  // has to be given up, that one is put back.
+  std::optional<std::string> previous;
+  if (recordLive_) previous = readIntentRecord();
+  auto giveUp = [&](const StorageError& e) {
+    try {
+      if (previous) writeIntentRecord(*previous);
+      else removeIntentRecord();
+    } catch (const StorageError&) {
+      // The restore record may stand whole: the next start finishes the restore from it.
       throw CommitIncomplete(e.what());
     }
+    discardPrepared(names);
+  };
+
+  try {
+    writeIntentRecord(sealRecord(dumpJson(record)));
+  } catch (const StorageError& e) {
+    giveUp(e);
     throw;
   }
-  if (!names.empty()) syncFolder();
+  size_t changed = 0;
+  try {
+    for (const auto& [from, to] : moves) {
+      ops_->rename(dir + "/" + from, dir + "/" + to);
+      ++changed;
+    }
+    for (const auto& name : names) {
+      const std::string file = documentFile(name);
+      ops_->rename(file + ".tmp", file);
+      ++changed;
+    }
+    syncFolder();
+  } catch (const StorageError& e) {
+    if (changed == 0) {
+      giveUp(e);
+      throw;
+    }
+    throw CommitIncomplete(e.what());
+  }
+  for (const auto& name : names) unreadable_.erase(name);
+  try {
+    removeIntentRecord();
+  } catch (const StorageError&) {
+    // Every step is done and durable: finishing the record again at a start changes nothing, and
+    // the next action's record replaces it whole (it counts as live still).
+  }
+}
+
+bool DataFolder::finishRestore(std::string_view text) {
+  const std::optional<std::string_view> body = unsealRecord(text);
+  if (!body) return false;
+  const std::optional<Json> root = parseJson(*body);
+  if (!root || !root->is_object()) return false;
+  const auto restore = root->find("restore");
+  if (restore == root->end() || !restore->is_object()) return false;
+  std::vector<std::pair<std::string, std::string>> moves;
+  std::vector<std::string> names;
+  try {
+    for (const auto& move : restore->at("aside")) {
+      moves.emplace_back(move.at(0).get<std::string>(), move.at(1).get<std::string>());
+      if (!isPlainFileName(moves.back().first) || !isPlainFileName(moves.back().second)) return false;
+    }
+    for (const auto& name : restore->at("documents")) names.push_back(validateDocumentName(name.get<std::string>()));
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::string dir = dataDirectory();
+  // Each step is done unless its result is there already: the record may be finished twice.
+  for (const auto& [from, to] : moves)
+    if (ops_->exists(dir + "/" + from) && !ops_->exists(dir + "/" + to)) ops_->rename(dir + "/" + from, dir + "/" + to);
+  for (const auto& name : names) {
+    const std::string file = documentFile(name);
+    if (ops_->exists(file + ".tmp")) ops_->rename(file + ".tmp", file);
+  }
+  syncFolder();
+  removeIntentRecord();
+  return true;
 }
 
 void DataFolder::discardPrepared(const std::vector<std::string>& names) noexcept {

@@ -143,14 +143,36 @@ class DataFolder {
   void prepareDocumentText(const std::string& name, std::string_view text);
   // The file a document is prepared in, beside its document.
   std::string preparedFile(const std::string& name) { return documentFile(name) + ".tmp"; }
-  // Flushes every prepared ".tmp" file (a failure removes them all and throws StorageError), then
-  // renames them over their documents in the order given, keeping an
-  // unreadable old file aside first as writeDocumentText does. On a failure the ".tmp" files not
-  // yet renamed are removed; it throws StorageError when nothing was replaced yet and
-  // CommitIncomplete when some documents already were.
-  void commitPrepared(const std::vector<std::string>& names);
+
+  // A document that a commit moves aside, under its file's name with `suffix` and a time stamp, so
+  // that the document set no longer sees it (days of sales the restored day list drops, and the
+  // stock moves and ledger entries that go with them).
+  struct PutAside {
+    std::string name;
+    std::string suffix;
+  };
+  // Puts the prepared documents in place as one step across a crash:
+  //  1. flushes every prepared ".tmp" file and the folder (a failure removes them all and throws
+  //     StorageError);
+  //  2. writes and flushes a restore record in the place of the intent record: every document
+  //     to put aside with the exact name it goes to (an unreadable old file that a prepared one
+  //     replaces included), and every prepared document;
+  //  3. moves the documents aside, then renames the prepared files over their documents in the
+  //     order given, and flushes the folder;
+  //  4. removes the record.
+  // A start-up that finds a whole restore record finishes steps 3 and 4 (finishRestore); a torn
+  // one means nothing was moved yet, and it is dropped. On a failure before anything was moved the
+  // record is taken back and the prepared files removed: the folder is as it was, StorageError is
+  // thrown. Once something was moved, or when the record cannot be taken back, the record and the
+  // prepared files stay for the next start to finish, and CommitIncomplete is thrown.
+  void commitPrepared(const std::vector<std::string>& names, const std::vector<PutAside>& aside = {});
   // Removes prepared ".tmp" files that will not be committed. Never throws.
   void discardPrepared(const std::vector<std::string>& names) noexcept;
+
+  // When `record` is the text of a whole restore record, finishes that restore (what is not done
+  // yet is done; what is done is left) and removes the record; true then. False for any other
+  // text. Throws StorageError when a step fails: the record stays, and the next start tries again.
+  bool finishRestore(std::string_view record);
 
  private:
   DataFolder(std::string name, AppSupportLocator locator, std::shared_ptr<FileOps> ops);

@@ -9,14 +9,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testsupport/helper_process.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using varnel::testing::fileExists;
+using varnel::testing::pathText;
 using varnel::testing::readFileBytes;
 using varnel::testing::TempDir;
 using varnel::testing::writeFileBytes;
@@ -41,7 +44,7 @@ class DataFolderTest : public ::testing::Test {
   }
   std::vector<std::string> filesInDataDir() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dataDir())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dataDir())) names.push_back(pathText(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -82,7 +85,10 @@ TEST_F(DataFolderTest, FirstSaveCreatesTheMissingParentsPrivateToTheUser) {
   struct stat st {};
   ASSERT_EQ(::stat(dataDir().c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
+#ifndef _WIN32
+  // On Windows the folder is private through the user profile's permissions, not mode bits.
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+#endif
   EXPECT_TRUE(fileExists(fileOf("counters.json")));
 }
 
@@ -296,9 +302,9 @@ TEST_F(DataFolderTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWriteOverIt)
     EXPECT_EQ(readFileBytes(file), "[{}]");
     std::vector<std::string> aside;
     for (const auto& entry : fs::directory_iterator(tmp.path() + "/varnel")) {
-      const std::string name = entry.path().filename();
+      const std::string name = pathText(entry.path().filename());
       if (name.rfind("products.json.json" + DataFolder::keptAsideSuffix(), 0) == 0)
-        aside.push_back(entry.path());
+        aside.push_back(pathText(entry.path()));
     }
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFileBytes(aside[0]), c.bytes);
@@ -354,6 +360,84 @@ TEST_F(DataFolderTest, TwoDocumentsKeptAsideInTheSameSecondGetDistinctNames) {
   std::vector<std::string> contents = {readFileBytes(aside[0]), readFileBytes(aside[1])};
   std::sort(contents.begin(), contents.end());
   EXPECT_EQ(contents, (std::vector<std::string>{"{1", "{2"}));
+}
+
+// The support folder lies in the user's profile, whose name may be in any script: "José" has a
+// character of Windows' code page 1252, "東京" needs code page 932, and the last name is in no code
+// page at all. The folders, the documents and the lock keep their names exactly, whatever code page
+// the system reads narrow text in.
+TEST(DataFolderNames, AFolderNamedInAnyScriptHoldsTheDocuments) {
+  const char* names[] = {"Jos\xC3\xA9", "\xE6\x9D\xB1\xE4\xBA\xAC", "Zo\xC3\xAB \xCE\xA9 \xF0\x9F\x8C\xB5"};
+  for (const char* name : names) {
+    TempDir tmp;
+    const std::string support = tmp.path() + "/" + name + "/AppData";
+    DataFolder folder = DataFolder::createDataFolder([&] { return std::optional<std::string>(support); });
+    folder.writeDocumentText("settings.json", "{\"storeName\":\"x\"}");
+    folder.writeDocumentText("settings.json", "{}");  // the second save replaces the first
+    EXPECT_EQ(folder.readDocumentText("settings.json"), "{}") << name;
+    EXPECT_THAT(folder.listDocuments(), ElementsAre("settings.json")) << name;
+    // The name on disk is the user's, not its bytes read in another code page.
+    EXPECT_THAT(systemFileOps()->listDirectory(tmp.path()), ElementsAre(name));
+    EXPECT_EQ(readFileBytes(support + "/varnel/settings.json.json"), "{}") << name;
+  }
+}
+
+// Another program (an antivirus, an indexer, a backup tool) may have a document or its temporary
+// file open while the app saves it. Held without sharing for a moment, the save waits for it; held
+// for good, the save fails with an error naming the document, which keeps what it held. A
+// temporary file shared for reading, writing and deleting is no obstacle; a document shared so is
+// replaced where the system renames with POSIX semantics (Windows 10 on NTFS) and otherwise fails
+// like one held without sharing, never half.
+TEST(DataFolderSharing, ASaveWhileAnotherProgramHasTheFileOpen) {
+  enum Outcome { saves, fails, savesOrFails };
+  struct Case {
+    const char* what;
+    const char* suffix;  // "" for the document, ".tmp" for its temporary file
+    const char* share;
+    const char* holdMs;  // -1: until the save is over
+    Outcome outcome;
+  };
+#ifdef _WIN32
+  constexpr Outcome kHeldForGood = fails;
+  constexpr Outcome kSharedDocument = savesOrFails;
+#else
+  constexpr Outcome kHeldForGood = saves;  // POSIX has no share modes: an open file never stops a save
+  constexpr Outcome kSharedDocument = saves;
+#endif
+  const Case cases[] = {
+      {"the document, shared", "", "all", "-1", kSharedDocument},
+      {"the temporary file, shared", ".tmp", "all", "-1", saves},
+      {"the document, unshared for a moment", "", "none", "300", saves},
+      {"the temporary file, unshared for a moment", ".tmp", "none", "300", saves},
+      {"the document, unshared", "", "none", "-1", kHeldForGood},
+      {"the temporary file, unshared", ".tmp", "none", "-1", kHeldForGood},
+  };
+  for (const auto& c : cases) {
+    TempDir tmp;
+    DataFolder folder = DataFolder::createDataFolder([&] { return std::optional<std::string>(tmp.path()); });
+    folder.writeDocumentText("products.json", "[1]");
+    const std::string file = folder.documentFile("products.json");
+    testing::HelperProcess holder({"hold", file + c.suffix, c.share, c.holdMs});
+    ASSERT_EQ(holder.answer(), "held") << c.what;
+    bool saved = false;
+    try {
+      folder.writeDocumentText("products.json", "[2]");
+      saved = true;
+    } catch (const StorageError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("products.json.json")) << c.what;
+    }
+    holder.end();
+    if (c.outcome != savesOrFails) {
+      EXPECT_EQ(saved, c.outcome == saves) << c.what;
+    }
+    EXPECT_EQ(folder.readDocumentText("products.json"), saved ? "[2]" : "[1]") << c.what;
+    if (saved) {
+      EXPECT_FALSE(fileExists(file + ".tmp")) << c.what;
+    }
+    // Once the other program has let go, the next save goes through.
+    folder.writeDocumentText("products.json", "[3]");
+    EXPECT_EQ(folder.readDocumentText("products.json"), "[3]") << c.what;
+  }
 }
 
 }  // namespace

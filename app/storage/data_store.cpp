@@ -456,9 +456,13 @@ ShopData DataStore::loadAllData(LocalTime now) {
   pendingIntent_.reset();
   std::optional<ActionIntent> intent;
   if (auto text = folder_.readIntentRecord()) {
-    intent = decodeIntent(*text);
-    // A torn record is dropped: its action had not written any document yet.
-    if (!intent) folder_.removeIntentRecord();
+    // A restore that a crash cut short is finished before anything is read: the folder then
+    // holds the backup's documents and none of those the restore put aside.
+    if (!folder_.finishRestore(*text)) {
+      intent = decodeIntent(*text);
+      // A torn record is dropped: its action had not written any document yet.
+      if (!intent) folder_.removeIntentRecord();
+    }
   }
 
   withDocument("settings.json", [&](const SjView& v) {

@@ -106,8 +106,8 @@ class DataStoreTest : public ::testing::Test {
     if (!fs::exists(dataDir())) return found;
     const std::string prefix = name + ".json" + DataFolder::keptAsideSuffix();
     for (const auto& e : fs::directory_iterator(dataDir())) {
-      std::string f = e.path().filename();
-      if (f.rfind(prefix, 0) == 0) found.push_back(e.path());
+      std::string f = testing::pathText(e.path().filename());
+      if (f.rfind(prefix, 0) == 0) found.push_back(testing::pathText(e.path()));
     }
     return found;
   }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,10 +55,6 @@ class FileOps {
   // regular file or fails to read is unreadable.
   virtual Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
                         size_t& size) = 0;
-  // Reads up to `max` bytes of a file from `offset` into `out`: how many, 0 at its end. Throws
-  // StorageError when the file cannot be read. Reading a large file part after part holds only
-  // the part; the default reads the whole file each time and serves files held in memory.
-  virtual size_t readPart(const std::string& path, uint64_t offset, char* out, size_t max);
   // The names of the entries of a folder (none when it cannot be listed).
   virtual std::vector<std::string> listDirectory(const std::string& dir) = 0;
 };

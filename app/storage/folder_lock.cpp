@@ -4,6 +4,9 @@
 #include <system_error>
 #include <utility>
 
+#include "storage/native_path.h"
+#include "storage/win32_files.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -16,7 +19,7 @@
 namespace varnel {
 
 std::string dataFolderLockPath(const std::string& appSupportFolder) {
-  return (std::filesystem::path(appSupportFolder) / "varnel.lock").string();
+  return joinPath(appSupportFolder, "varnel.lock");
 }
 
 FolderLock::~FolderLock() { release(); }
@@ -37,15 +40,27 @@ bool FolderLock::held() const { return handle_ != nullptr; }
 
 FolderLock::Result FolderLock::acquire(const std::string& path) {
   release();
+  std::wstring wide;
+  try {
+    wide = widePath(path);
+  } catch (const std::exception&) {
+    return Result::failed;
+  }
   std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::u8path(path).parent_path(), ignored);
-  // No sharing: a second open of the file fails while this handle is open.
-  HANDLE file = CreateFileW(std::filesystem::u8path(path).wstring().c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  std::filesystem::create_directories(std::filesystem::path(wide).parent_path(), ignored);
+  // The file is opened shared: another program that merely opens it (a backup tool, an indexer)
+  // must not look like a second copy of the app. The lock is the byte range lock on it, which the
+  // system drops when the process ends.
+  // Reading is enough to hold the lock, and asks the least of the sharing of other openers.
+  HANDLE file = static_cast<HANDLE>(win32::openFile(path, GENERIC_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
+  // A program that opened the file without any sharing for longer than the retries wait is not a
+  // copy of the app, which always shares it: the app goes on without the lock.
+  if (file == INVALID_HANDLE_VALUE) return Result::failed;
+  OVERLAPPED whole{};
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
     const DWORD error = GetLastError();
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ? Result::heldElsewhere
-                                                                            : Result::failed;
+    CloseHandle(file);
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? Result::heldElsewhere : Result::failed;
   }
   handle_ = file;
   return Result::acquired;

@@ -85,6 +85,19 @@ std::vector<std::string> readTexts(const Json& root, const char* key) {
 
 }  // namespace
 
+std::string sealRecord(std::string body) {
+  body.push_back('\n');
+  body += hex(checkOf(body));
+  return body;
+}
+
+std::optional<std::string_view> unsealRecord(std::string_view text) {
+  const size_t cut = text.rfind('\n');
+  if (cut == std::string_view::npos) return std::nullopt;
+  if (text.substr(cut + 1) != hex(checkOf(text.substr(0, cut + 1)))) return std::nullopt;
+  return text.substr(0, cut);
+}
+
 void ActionIntent::addDocument(const std::string& name) { appendOnce(documents, name); }
 
 void ActionIntent::merge(ActionIntent later) {
@@ -135,17 +148,14 @@ std::string encodeIntent(const ActionIntent& intent) {
     intent.settings->appendJson(out);
   }
   if (intent.shifts) appendList(out, "shifts", *intent.shifts);
-  out += "}\n";
-  out += hex(checkOf(out));
-  return out;
+  out += "}";
+  return sealRecord(std::move(out));
 }
 
 std::optional<ActionIntent> decodeIntent(std::string_view text) {
-  const size_t cut = text.rfind('\n');
-  if (cut == std::string_view::npos) return std::nullopt;
-  const std::string_view body = text.substr(0, cut + 1);
-  if (text.substr(cut + 1) != hex(checkOf(body))) return std::nullopt;
-  auto root = parseJson(body.substr(0, cut));
+  const std::optional<std::string_view> body = unsealRecord(text);
+  if (!body) return std::nullopt;
+  auto root = parseJson(*body);
   if (!root || !root->is_object()) return std::nullopt;
   auto version = root->find("version");
   if (version == root->end() || !version->is_number_integer() || version->get<int64_t>() != kIntentVersion)

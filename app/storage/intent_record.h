@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/records.h"
@@ -38,6 +39,12 @@ struct ActionIntent {
   // Folds `later` in after this one: the result leaves what applying both in turn leaves.
   void merge(ActionIntent later);
 };
+
+// A record's text on disk: its body, a line break and the check of both, so that a record cut
+// short or left with stale bytes by a crash is told from a whole one.
+std::string sealRecord(std::string body);
+// The body of a whole record; none when the text is torn.
+std::optional<std::string_view> unsealRecord(std::string_view text);
 
 // The record's text: the JSON of the intent, a line break and the check of that JSON.
 std::string encodeIntent(const ActionIntent& intent);

@@ -5,7 +5,8 @@
 //   - stop: the step throws CrashStop (not a std::exception, so nothing in the app catches it),
 //     leaving the folder as a killed process leaves it: every finished step is seen by the next run;
 //   - crash images: after every step, the states a power cut at that moment may leave (unflushed
-//     data lost, and of the folder changes not yet flushed: none, the first one, the first two ...;
+//     data lost, and of the folder changes not yet flushed: none, the first one, the first two ...,
+//     a rename being one change;
 //     a file overwritten in place and not yet flushed may hold its old bytes, its new ones, or the
 //     new ones torn: their first half over the old).
 #pragma once
@@ -62,11 +63,7 @@ class MemoryFileOps final : public FileOps {
     // Folder changes not yet flushed are lost from the one that is at the cut onwards.
     for (size_t kept = 0; kept <= pending_.size(); ++kept) {
       std::map<std::string, std::shared_ptr<Node>> names = durable_;
-      for (size_t i = 0; i < kept; ++i) {
-        const Change& c = pending_[i];
-        if (c.node) names[c.path] = c.node;
-        else names.erase(c.path);
-      }
+      for (size_t i = 0; i < kept; ++i) apply(names, pending_[i]);
       // Files overwritten in place: old, torn or new bytes (each file the same way, which is
       // enough while one file at a time is overwritten in place).
       for (int reached = 0; reached < 3; ++reached) {
@@ -144,9 +141,10 @@ class MemoryFileOps final : public FileOps {
     step("cannot replace " + to);
     auto node = it->second;
     current_.erase(it);
-    pending_.push_back({from, nullptr});
     current_[to] = node;
-    pending_.push_back({to, node});
+    // One change of the folder: a power cut leaves the old names or the new ones, never the
+    // file under neither name (the journal of the file system keeps a rename whole).
+    pending_.push_back({to, node, from});
     after();
   }
 
@@ -165,8 +163,7 @@ class MemoryFileOps final : public FileOps {
         left.push_back(c);
         continue;
       }
-      if (c.node) durable_[c.path] = c.node;
-      else durable_.erase(c.path);
+      apply(durable_, c);
     }
     pending_ = std::move(left);
     after();
@@ -202,7 +199,13 @@ class MemoryFileOps final : public FileOps {
   struct Change {
     std::string path;
     std::shared_ptr<Node> node;  // null: removed
+    std::string renamedFrom;     // a rename: this name goes in the same change
   };
+  static void apply(std::map<std::string, std::shared_ptr<Node>>& names, const Change& c) {
+    if (!c.renamedFrom.empty()) names.erase(c.renamedFrom);
+    if (c.node) names[c.path] = c.node;
+    else names.erase(c.path);
+  }
 
   static std::string parentOf(const std::string& path) {
     auto cut = path.rfind('/');

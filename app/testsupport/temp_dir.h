@@ -1,6 +1,7 @@
 // A private temporary folder for one test, removed with everything in it when the test ends.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace varnel::testing {
@@ -18,6 +19,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// A UTF-8 path as std::filesystem takes it on every system, and back.
+std::filesystem::path u8path(const std::string& utf8);
+std::string pathText(const std::filesystem::path& path);
 
 std::string readFileBytes(const std::string& path);
 void writeFileBytes(const std::string& path, const std::string& bytes);

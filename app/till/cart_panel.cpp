@@ -50,7 +50,8 @@ QToolButton* makeIconButton(const QString& tooltip, QWidget* parent) {
   button->setIconSize(QSize(24, 24));
   button->setToolTip(tooltip);
   button->setAccessibleName(tooltip);
-  button->setFocusPolicy(Qt::StrongFocus);
+  // Reached with Tab, never taken by a click: the search field keeps the focus for the scanner.
+  button->setFocusPolicy(Qt::TabFocus);
   return button;
 }
 
@@ -126,7 +127,9 @@ void QtyStepper::refreshIcons() {
 CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
     : QFrame(parent), context_(context) {
   setObjectName(QStringLiteral("cartLine"));
-  setFocusPolicy(Qt::StrongFocus);
+  // A tap opens the line editor without taking the focus from the search field, which gets it
+  // back when the editor closes.
+  setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
   auto* row = new QHBoxLayout(this);
@@ -289,6 +292,7 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   setButtonStyle(customer_, ButtonStyle::text);
   customer_->setStyleSheet(QStringLiteral("QPushButton { text-align: left; }"));
   customer_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  customer_->setFocusPolicy(Qt::TabFocus);
   header->addWidget(customer_, 1);
   held_ = new BadgeIconButton(this);
   held_->setObjectName(QStringLiteral("heldButton"));
@@ -297,6 +301,7 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   held_->setIconSize(QSize(24, 24));
   held_->setToolTip(qs(context_.tr("Held sales")));
   held_->setAccessibleName(held_->toolTip());
+  held_->setFocusPolicy(Qt::TabFocus);
   header->addWidget(held_);
   menuButton_ = makeIconButton(qs(context_.tr("More")), this);
   menuButton_->setObjectName(QStringLiteral("saleMenu"));
@@ -344,6 +349,9 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroll_->viewport()->setAutoFillBackground(false);
   scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  // The lines are the controls; the area that holds them takes no focus of its own (it would
+  // show none), and follows the focused line.
+  scroll_->setFocusPolicy(Qt::NoFocus);
   linesBox_ = new QWidget();
   linesBox_->setAutoFillBackground(false);
   linesLayout_ = new QVBoxLayout(linesBox_);
@@ -398,6 +406,7 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   pay_->setAccessibleName(qs(context_.tr("Pay")));
   pay_->setStyleSheet(QStringLiteral("QPushButton { min-height: 56px; max-height: 56px; }"));
   pay_->setFixedHeight(56);
+  pay_->setFocusPolicy(Qt::TabFocus);
   auto* payRow = new QHBoxLayout(pay_);
   payRow->setContentsMargins(16, 0, 16, 0);
   payRow->setSpacing(8);

@@ -180,6 +180,10 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
       {"2", "abc", false, 0, 0},
       {"2", "\U0001F600", false, 0, 0},
       {"2", "99999999999999999999", false, 0, 0},
+      // Quantity times price above the largest amount: refused, never a saturated total.
+      {"1000000", "1000000.00", true, 1000000, 100000000},
+      {"1000000", "1000000.01", false, 0, 0},
+      {"2", "999999999999", false, 0, 0},
   };
   const std::string paste(10000, '7');
   std::vector<std::tuple<std::string, std::string, bool, double, int64_t>> all;

@@ -1,6 +1,7 @@
 #include "till/payment_dialog.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -145,6 +146,7 @@ class PaymentBody : public QWidget {
   PaymentBody(std::shared_ptr<PaymentFlow> flow, SheetContext sheet)
       : flow_(std::move(flow)), sheet_(std::move(sheet)) {
     setObjectName(QStringLiteral("paymentBody"));
+    keyClock_.start();
     UiContext& ctx = flow_->context;
     const Theme& theme = currentTheme(this);
     auto* column = new QVBoxLayout(this);
@@ -194,6 +196,8 @@ class PaymentBody : public QWidget {
       connect(chip, &QPushButton::clicked, this, [this, method] {
         flow_->session.setMethod(method);
         update_();
+        // The amount is what comes next: typed or scanned digits must land in it.
+        focusAmount();
       });
       flowLayout->addWidget(chip);
       chips_.push_back({method, chip});
@@ -256,7 +260,12 @@ class PaymentBody : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == field_->lineEdit() && event->type() == QEvent::KeyPress &&
+        scanRefused(static_cast<QKeyEvent*>(event))) {
+      return true;
+    }
     if (watched == field_->lineEdit() && event->type() == QEvent::FocusIn) {
+      scan_.clear();
       // After the focus change has settled (a mouse press would place the cursor first).
       QTimer::singleShot(0, field_->lineEdit(), [edit = field_->lineEdit()] { edit->selectAll(); });
     }
@@ -264,6 +273,41 @@ class PaymentBody : public QWidget {
   }
 
  private:
+  // Watches the keys of the amount field: a barcode read into it (digits and Enter faster than
+  // anyone types) is not an amount of money. Its Enter does not complete or add anything; the
+  // field gets back what it held before the scan, selected, and the cashier is told.
+  bool scanRefused(QKeyEvent* key) {
+    // The platform's time of the key, when it gives one: it is when the key was struck, not
+    // when this sheet got round to it after drawing what the keys before it changed.
+    const int64_t now = key->timestamp() != 0 ? static_cast<int64_t>(key->timestamp())
+                                              : keyClock_.elapsed();
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      const bool scanned = scan_.enterEndsScan(now);
+      scan_.clear();
+      if (!scanned) return false;
+      field_->setText(beforeScan_);
+      flow_->session.setAmountText(beforeScan_.toStdString());
+      update_();
+      field_->lineEdit()->selectAll();
+      flow_->showRefusal(sheet_.widget(),
+                         PaymentMessage{std::string(trKey("That was a scanned code, not an amount.")), {}});
+      return true;
+    }
+    if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+      if (scan_.key(now)) beforeScan_ = field_->text();
+    } else {
+      // An editing or moving key is a person at the keyboard.
+      scan_.clear();
+    }
+    return false;
+  }
+
+  void focusAmount() {
+    if (!entry_->isVisible()) return;
+    field_->lineEdit()->setFocus(Qt::OtherFocusReason);
+    field_->lineEdit()->selectAll();
+  }
+
   void enter() {
     if (flow_->session.enterCompletes()) {
       flow_->submit(sheet_);
@@ -380,6 +424,9 @@ class PaymentBody : public QWidget {
 
   std::shared_ptr<PaymentFlow> flow_;
   SheetContext sheet_;
+  QElapsedTimer keyClock_;
+  ScanDetector scan_;
+  QString beforeScan_;
   QLabel* stateCaption_ = nullptr;
   QLabel* stateAmount_ = nullptr;
   std::vector<std::pair<PayMethod, QPushButton*>> chips_;

@@ -12,8 +12,25 @@ namespace {
 constexpr std::string_view kEnterAmount = trKey("Enter an amount.");
 constexpr std::string_view kNeedCustomer = trKey("Add a customer to the sale first.");
 constexpr std::string_view kShort = trKey("Payment is short by {amount}.");
+constexpr std::string_view kFarAbove = trKey("That is far more than is due. Check the amount.");
 
 }  // namespace
+
+bool ScanDetector::key(int64_t atMillis) {
+  const bool fresh = last_ < 0 || atMillis < last_ || atMillis - last_ > kScanKeyGapMillis;
+  run_ = fresh ? 1 : run_ + 1;
+  last_ = atMillis;
+  return fresh;
+}
+
+bool ScanDetector::enterEndsScan(int64_t atMillis) const {
+  return last_ >= 0 && run_ >= kScanMinKeys && atMillis - last_ <= kScanKeyGapMillis;
+}
+
+void ScanDetector::clear() {
+  last_ = -1;
+  run_ = 0;
+}
 
 std::vector<int64_t> quickCashAmounts(int64_t remaining, const Currency& currency) {
   std::vector<int64_t> amounts;
@@ -66,6 +83,11 @@ std::vector<int64_t> PaymentSession::offeredQuickAmounts() const {
 
 void PaymentSession::pickQuickAmount(int64_t amount) { amountText_ = formatMoneyPlain(amount, currency_); }
 
+bool PaymentSession::cashFarAboveDue(int64_t amount) const {
+  const int64_t left = std::max<int64_t>(remaining(), 0);
+  return method_ == PayMethod::cash && amount - left >= kMaxCashChange;
+}
+
 void PaymentSession::refillField() {
   const int64_t left = remaining();
   amountText_ = left < 1 ? std::string() : formatMoneyPlain(left, currency_);
@@ -77,6 +99,7 @@ std::optional<PaymentMessage> PaymentSession::add(bool cartHasCustomer) {
   if (method_ == PayMethod::credit && !cartHasCustomer) {
     return PaymentMessage{std::string(kNeedCustomer), {}};
   }
+  if (cashFarAboveDue(*amount)) return PaymentMessage{std::string(kFarAbove), {}};
   payments_.push_back({method_, *amount});
   refillField();
   return std::nullopt;
@@ -104,6 +127,7 @@ std::variant<std::vector<Payment>, PaymentMessage> PaymentSession::paymentsToCom
     if (method_ == PayMethod::credit && !cartHasCustomer) {
       return PaymentMessage{std::string(kNeedCustomer), {}};
     }
+    if (cashFarAboveDue(given)) return PaymentMessage{std::string(kFarAbove), {}};
     payments.push_back({method_, given});
   }
   return payments;

@@ -24,6 +24,36 @@ struct PaymentMessage {
   Placeholders values;
 };
 
+// Cash can overpay by less than one banknote: nobody hands over a note more than is needed. No
+// banknote in use is worth a million minor units of its currency (10,000.00 where there are
+// cents, 1,000,000 where there are none, 1,000.000 with three decimals; the largest notes are
+// far below that in each), so cash whose change would reach this was not counted out: a barcode
+// read into the field, or a slip of the keys. It is refused rather than stored as a sale.
+inline constexpr int64_t kMaxCashChange = 1'000'000;
+
+// Keys that follow each other faster than this are a barcode scanner typing, not a person: a
+// scanner sends a code and Enter a few milliseconds per key, while even fast typing leaves
+// 60 ms or more between two keys (a held key repeats at 30 ms or slower).
+inline constexpr int64_t kScanKeyGapMillis = 30;
+// A scan is at least this many characters (the shortest product codes have four digits).
+inline constexpr int kScanMinKeys = 4;
+
+// Tells a scanner's burst from typing by the times of the keys of a text field.
+class ScanDetector {
+ public:
+  // A key that types a character arrived at this time (milliseconds of any steady clock). True
+  // when it starts a new burst: the field's text before it is what the burst replaced.
+  bool key(int64_t atMillis);
+  // Enter arrived at this time: true when it ends a burst of at least kScanMinKeys keys, each
+  // (and the Enter) following the one before within kScanKeyGapMillis.
+  bool enterEndsScan(int64_t atMillis) const;
+  void clear();
+
+ private:
+  int64_t last_ = -1;
+  int run_ = 0;
+};
+
 // Up to four suggested cash amounts for what is still due (r, at least 1 minor unit): r itself,
 // then the smallest whole multiples of 5, 10, 20, 50 and 100 currency units that cover it, each
 // once. Empty when nothing is due.
@@ -77,6 +107,8 @@ class PaymentSession {
  private:
   std::optional<int64_t> parsedAmount() const;
   void refillField();
+  // Cash of this amount against what is due now would give change of a banknote or more.
+  bool cashFarAboveDue(int64_t amount) const;
 
   int64_t due_;
   Currency currency_;

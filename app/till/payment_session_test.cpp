@@ -178,5 +178,85 @@ TEST(PaymentSession, EnterAddsBelowTheDueAndCompletesAtOrAboveIt) {
   EXPECT_FALSE(s.enterCompletes());
 }
 
+
+TEST(PaymentSession, CashThatWouldGiveABanknoteOrMoreInChangeIsRefused) {
+  const std::string far = "That is far more than is due. Check the amount.";
+  const struct {
+    const char* name;
+    Currency currency;
+    int64_t due;
+    PayMethod method;
+    const char* typed;
+    bool accepted;
+  } cases[] = {
+      {"a 100 note for 7.50", usd(), 750, PayMethod::cash, "100", true},
+      {"change just under 10,000.00", usd(), 750, PayMethod::cash, "10007.49", true},
+      {"change of 10,000.00", usd(), 750, PayMethod::cash, "10007.50", false},
+      {"a UPC-A read as dollars", usd(), 750, PayMethod::cash, "036000291452", false},
+      {"a 10,000 yen note for 50 yen", yen(), 50, PayMethod::cash, "10000", true},
+      {"a million yen over", yen(), 50, PayMethod::cash, "1000050", false},
+      // Only cash gives change; the sale itself refuses any other method above the total.
+      {"card is left to the sale", usd(), 750, PayMethod::card, "036000291452", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaymentSession s(c.due, c.currency);
+    s.setMethod(c.method);
+    s.setAmountText(c.typed);
+    EXPECT_EQ(refusal(s), c.accepted ? "(accepted)" : far);
+    PaymentSession adding(c.due, c.currency);
+    adding.setMethod(c.method);
+    adding.setAmountText(c.typed);
+    const auto added = adding.add(false);
+    EXPECT_EQ(added ? added->text : "(accepted)", c.accepted ? "(accepted)" : far);
+    EXPECT_EQ(adding.payments().size(), c.accepted ? 1u : 0u);
+  }
+  // What counts is what is still due: after 5.00 on the card, 10,002.50 in cash gives exactly
+  // the refused change.
+  PaymentSession split(750, usd());
+  split.setMethod(PayMethod::card);
+  split.setAmountText("5");
+  ASSERT_FALSE(split.add(false));
+  split.setMethod(PayMethod::cash);
+  split.setAmountText("10002.49");
+  EXPECT_EQ(refusal(split), "(accepted)");
+  split.setAmountText("10002.50");
+  EXPECT_EQ(refusal(split), far);
+}
+
+TEST(ScanDetector, TellsAScannersBurstFromTyping) {
+  // Times in milliseconds of each character key, then of Enter.
+  const struct {
+    const char* name;
+    std::vector<int64_t> keys;
+    int64_t enter;
+    bool scan;
+  } cases[] = {
+      {"13 digits 1 ms apart", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 13, true},
+      {"four keys at the gap", {0, 30, 60, 90}, 120, true},
+      {"three keys are too few", {0, 1, 2}, 3, false},
+      {"typed 80 ms apart", {0, 80, 160, 240, 320}, 400, false},
+      {"a burst, then Enter by hand", {0, 1, 2, 3, 4}, 200, false},
+      {"typed, then a burst of four", {0, 100, 200, 201, 202, 203}, 204, true},
+      {"one slow key breaks the burst", {0, 1, 2, 40, 41}, 42, false},
+      {"Enter alone", {}, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScanDetector detector;
+    for (int64_t at : c.keys) detector.key(at);
+    EXPECT_EQ(detector.enterEndsScan(c.enter), c.scan);
+  }
+  // A burst starts afresh after a pause; clearing forgets it.
+  ScanDetector d;
+  EXPECT_TRUE(d.key(0));
+  EXPECT_FALSE(d.key(1));
+  EXPECT_TRUE(d.key(100));
+  for (int64_t at : {101, 102, 103}) d.key(at);
+  EXPECT_TRUE(d.enterEndsScan(104));
+  d.clear();
+  EXPECT_FALSE(d.enterEndsScan(104));
+}
+
 }  // namespace
 }  // namespace varnel

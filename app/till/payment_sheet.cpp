@@ -14,9 +14,14 @@ namespace varnel {
 
 void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
              std::function<void()> afterSale) {
-  QPointer<QWidget> guard(anchor);
+  // The sheets of the Pay road stand on the window's overlay host, not on the panel that opened
+  // them: the narrow layout's cart page goes away when the window is widened, and the sale that
+  // was completed meanwhile must still show its change, its receipt and any failed save.
+  QWidget* screen = OverlayHost::of(anchor);
+  if (!screen) screen = anchor;
+  QPointer<QWidget> where(screen);
   UiContext* ctx = &context;
-  showPaymentDialog(context, anchor, [ctx, guard, refocus, afterSale](std::optional<PaymentResult> result) {
+  showPaymentDialog(context, screen, [ctx, where, refocus, afterSale](std::optional<PaymentResult> result) {
     if (!result) {
       if (refocus) refocus();
       return;
@@ -25,17 +30,17 @@ void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
       if (afterSale) afterSale();
       if (refocus) refocus();
     };
-    if (!guard) {
+    if (!where) {
       finish();
       return;
     }
-    showSaleCompleteDialog(*ctx, guard, result->sale, finish);
+    showSaleCompleteDialog(*ctx, where, result->sale, finish);
     // The sale is done and shown; a save that failed after it is said beside the receipt.
     if (!result->save.ok()) {
       if (result->save.blocked) {
-        showMessage(guard, ctx->qtr(*result->save.error), true);
+        showMessage(where, ctx->qtr(*result->save.error), true);
       } else {
-        displayFailure(guard, ctx->state.translator(), ctx->log,
+        displayFailure(where, ctx->state.translator(), ctx->log,
                        std::make_exception_ptr(std::runtime_error(*result->save.error)));
       }
     }

@@ -250,6 +250,17 @@ ProductGridView::ProductGridView(QWidget* parent) : QListView(parent) {
   relayoutTiles();
 }
 
+void ProductGridView::ensureCurrent() {
+  if (!model() || currentIndex().isValid() || model()->rowCount() == 0) return;
+  selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+}
+
+void ProductGridView::focusInEvent(QFocusEvent* event) {
+  QListView::focusInEvent(event);
+  ensureCurrent();
+  viewport()->update();
+}
+
 void ProductGridView::setTileHeight(int height) {
   if (height == tileHeight_) return;
   tileHeight_ = height;
@@ -316,6 +327,7 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
   chipArea_->setFixedHeight(48);
   chipArea_->viewport()->setAutoFillBackground(false);
   chipArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  chipArea_->setFocusPolicy(Qt::NoFocus);
   chipRow_ = new QWidget();
   chipRow_->setAutoFillBackground(false);
   chipLayout_ = new QHBoxLayout(chipRow_);
@@ -331,7 +343,12 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
   grid_ = new ProductGridView(stack_);
   grid_->setObjectName(QStringLiteral("productGrid"));
   grid_->setModel(model_);
+  // A tap adds the product and leaves the focus in the search field; Tab still reaches the grid.
+  grid_->setFocusPolicy(Qt::TabFocus);
   stack_->addWidget(grid_);
+  connect(model_, &QAbstractItemModel::modelReset, grid_, [this] {
+    if (grid_->hasFocus()) grid_->setCurrentIndex(model_->index(0, 0));
+  });
   connect(grid_, &QListView::clicked, this, [this](const QModelIndex& index) { tapRow(index); });
   connect(grid_, &QListView::activated, this, [this](const QModelIndex& index) {
     // A mouse click is already handled by `clicked`; Enter on a focused tile comes here.
@@ -376,7 +393,11 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
     auto outcome = runWithErrorDisplay(this, context_.state.translator(), context_.log,
                                        [this] { return context_.state.addExampleProducts(); });
     if (self && outcome && !outcome->ok()) {
-      showMessage(this, qs(context_.tr(*outcome->error)), true);
+      // The products are in memory; what did not reach the disk is said as on the other tabs.
+      const std::string text = outcome->blocked
+                                   ? context_.tr(kSavesBlockedText)
+                                   : context_.tr("Something went wrong: {e}", {{"e", *outcome->error}});
+      showMessage(this, qs(text), true);
     }
   });
 
@@ -487,6 +508,7 @@ void ProductPanel::rebuildChips() {
   if (chipCategories_.empty()) return;
   auto add = [this](const QString& text, bool selected, std::optional<std::string> value) {
     auto* chip = new ChoiceChip(text, selected, chipRow_);
+    chip->setFocusPolicy(Qt::TabFocus);
     chip->setObjectName(value ? QStringLiteral("categoryChip") : QStringLiteral("allChip"));
     chip->setProperty("category", value ? qs(*value) : QString());
     chipLayout_->addWidget(chip, 0, Qt::AlignVCenter);
@@ -544,6 +566,9 @@ void ProductPanel::submitSearch() {
     showMessage(this,
                 qs(context_.tr("No product matches \"{t}\".", {{"t", std::string(trimText(text))}})),
                 true);
+    // The text stays for the cashier to see, selected, so that the next scan replaces it
+    // instead of being appended to it.
+    search_->selectAll();
   }
   // The grid follows at the next turn of the event loop, with every other rebuild this caused,
   // so that the cart shows the scanned line first.

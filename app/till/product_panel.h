@@ -94,9 +94,13 @@ class ProductGridView : public QListView {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
   void relayoutTiles();
+  // The tile that shows the keyboard focus: the first one when the grid has none current (the
+  // grid is filled afresh on every keystroke, which forgets the current tile).
+  void ensureCurrent();
   ProductTileDelegate* delegate_ = nullptr;
   QSize tile_{210, 112};
   int tileHeight_ = 112;

@@ -211,8 +211,13 @@ void SellScreen::openCartPage() {
   appBar->addWidget(title, 1);
   column->addLayout(appBar);
   QPointer<SellScreen> self(this);
+  // The page's Pay road can end after the window was widened and the page closed: the till
+  // then stands side by side and the search field takes the focus as it would there.
   auto* panel = new CartPanel(
-      context_, [] {},
+      context_,
+      [self] {
+        if (self && self->wide_) self->focusSearch();
+      },
       [self] {
         if (self) self->closeCartPage();
       },

@@ -7,9 +7,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 
 #include "frame/theme.h"
 #include "io/money_text.h"
+#include "testsupport/temp_dir.h"
 #include "till/till_test_util.h"
 
 namespace varnel {
@@ -189,6 +191,24 @@ TEST(SellScreenProducts, EmptyNoticeTellsAnEmptyCatalogueFromNoMatch) {
   EXPECT_EQ(hiddenPanel->emptyNotice()->findChild<QLabel*>(QStringLiteral("noticeTitle"))->text(),
             QStringLiteral("No matching products"));
   EXPECT_FALSE(hiddenPanel->emptyNotice()->findChild<QPushButton*>(QStringLiteral("addExamples"))->isVisible());
+}
+
+// The examples are added in memory while the data folder cannot be written: the message says so
+// as every other tab does, with the write's own error.
+TEST(SellScreenProducts, ExamplesThatCannotBeSavedSaySomethingWentWrong) {
+  TillFixture till;
+  const std::string folder = till.app.folder() + "/varnel";
+  std::filesystem::remove_all(folder);
+  testing::writeFileBytes(folder, "not a folder");
+  auto* examples =
+      till.screen->productPanel()->emptyNotice()->findChild<QPushButton*>(QStringLiteral("addExamples"));
+  ASSERT_NE(examples, nullptr);
+  QTest::mouseClick(examples, Qt::LeftButton);
+  till.settle();
+  EXPECT_FALSE(till.app.state->data().products.empty());
+  EXPECT_TRUE(till.host->messageIsError());
+  EXPECT_TRUE(till.host->messageText().startsWith("Something went wrong: "))
+      << till.host->messageText().toStdString();
 }
 
 TEST(SellScreenProducts, ClearEmptiesTheFieldWithoutMovingTheFocus) {

@@ -56,7 +56,8 @@ std::string discountButtonText(const Discount& discount, const Currency& currenc
 double lessQuantity(double qty);
 
 // What the line editor's "Save" applies, or none when the quantity is not above 0 once rounded to
-// three decimals (at most 1,000,000) or the price does not read or is below 0.
+// three decimals (at most 1,000,000), the price does not read or is below 0, or the two make a
+// line above the largest amount money text reads.
 struct LineChange {
   double qty = 0;
   int64_t unitPrice = 0;

@@ -134,6 +134,20 @@ TEST(TillScreenshots, DISABLED_Screenshots) {
       panel = till->cartPanel();
       panel->openHeldSales();
       shots.shoot(*till, "08_held_sales");
+      QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+      till->settle();
+      // Keyboard focus on a sheet's button and on the product grid.
+      if (till->screen->wide()) {
+        till->state().addToCart(*till->state().data().products.begin());
+        till->settle();
+        openLineEditor(*till->app.context, till->cartPanel(), till->cart().lines[0].key);
+        till->settle();
+        if (auto* save = till->inSheet<QPushButton>("saveLine")) save->setFocus(Qt::TabFocusReason);
+        shots.shoot(*till, "09_line_editor_save_focused");
+        QTest::keyClick(till->window->focusWidget(), Qt::Key_Escape);
+        till->screen->productPanel()->grid()->setFocus(Qt::TabFocusReason);
+        shots.shoot(*till, "10_grid_focused");
+      }
     }
   }
 }
@@ -161,6 +175,11 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
       till->settle();
       auto* field = till->inSheet<MoneyField>("paymentAmount");
       if (field) {
+        // Typed at a person's pace (a burst would be taken for a scan), and far too much.
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 40);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 40);
+        shots.shoot(*till, "21a_payment_far_too_much");
         field->lineEdit()->selectAll();
         QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
       }

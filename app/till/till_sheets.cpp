@@ -397,6 +397,11 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
       context.state.setLineDiscount(key, state->discount);
       sheet.close(true);
     });
+    // Enter in either field is "Save": it applies what the fields read, or says what does not.
+    for (QLineEdit* edit : {state->qty ? state->qty->edit() : nullptr,
+                            state->price ? state->price->lineEdit() : nullptr}) {
+      if (edit) QObject::connect(edit, &QLineEdit::returnPressed, save, &QPushButton::click);
+    }
     return std::vector<QWidget*>{remove, save};
   };
   showAdaptiveSheet(screen, std::move(spec));
@@ -465,6 +470,10 @@ void openDiscountSheet(UiContext& context, QWidget* screen, const Discount& curr
       }
       sheet.close(*reading.discount);
     });
+    // Enter in the field is "Apply".
+    if (state->field) {
+      QObject::connect(state->field->edit(), &QLineEdit::returnPressed, apply, &QPushButton::click);
+    }
     return std::vector<QWidget*>{none, apply};
   };
   showAdaptiveSheet<Discount>(screen, std::move(spec), std::move(done));

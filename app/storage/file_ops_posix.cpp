@@ -1,4 +1,7 @@
+// The data folder's files on POSIX systems.
 #include "storage/file_ops.h"
+
+#ifndef _WIN32
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -134,25 +137,6 @@ class SystemFileOps final : public FileOps {
     return Read::ok;
   }
 
-  size_t readPart(const std::string& path, uint64_t offset, char* out, size_t max) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw StorageError(errnoText("cannot read", path));
-    size_t done = 0;
-    while (done < max) {
-      const ssize_t n = ::pread(fd, out + done, max - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        std::string message = errnoText("cannot read", path);
-        ::close(fd);
-        throw StorageError(message);
-      }
-      if (n == 0) break;
-      done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return done;
-  }
-
   std::vector<std::string> listDirectory(const std::string& dir) override {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.c_str());
@@ -168,19 +152,11 @@ class SystemFileOps final : public FileOps {
 
 }  // namespace
 
-size_t FileOps::readPart(const std::string& path, uint64_t offset, char* out, size_t max) {
-  std::vector<char> whole;
-  size_t size = 0;
-  if (readFile(path, SIZE_MAX, 0, whole, size) != Read::ok) throw StorageError("cannot read " + path);
-  if (offset >= size) return 0;
-  const size_t n = std::min<uint64_t>(max, size - offset);
-  std::memcpy(out, whole.data() + offset, n);
-  return n;
-}
-
 std::shared_ptr<FileOps> systemFileOps() {
   static std::shared_ptr<FileOps> ops = std::make_shared<SystemFileOps>();
   return ops;
 }
 
 }  // namespace varnel
+
+#endif  // !_WIN32

@@ -1,0 +1,126 @@
+#include "io/xml_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace varnel {
+namespace {
+
+// Writes the events as text: <name a=v> for a start, </> for an end, [text] for a text.
+class Recorder : public XmlHandler {
+ public:
+  std::string events;
+  void startElement(std::string_view name, std::span<const XmlAttribute> attributes) override {
+    events += "<" + std::string(name);
+    for (const XmlAttribute& a : attributes) events += " " + std::string(a.name) + "=" + std::string(a.value);
+    events += ">";
+  }
+  void endElement() override { events += "</>"; }
+  void text(std::string_view text) override { events += "[" + std::string(text) + "]"; }
+};
+
+struct Outcome {
+  std::string events;
+  bool malformed;
+  bool declaration;
+};
+
+Outcome readInPieces(std::string_view xml, size_t piece) {
+  Recorder recorder;
+  XmlStreamReader reader(recorder);
+  for (size_t at = 0; at < xml.size(); at += piece) reader.feed(xml.substr(at, piece));
+  reader.finish();
+  return {recorder.events, reader.malformed(), reader.hasDeclaration()};
+}
+
+// Every document is read whole and in pieces of 1, 2, 3 and 7 bytes: where a piece ends must
+// never change what is read.
+void expectRead(std::string_view xml, std::string_view events, bool malformed = false, bool declaration = false) {
+  for (size_t piece : {xml.size() + 1, size_t{1}, size_t{2}, size_t{3}, size_t{7}}) {
+    const Outcome got = readInPieces(xml, piece);
+    if (!malformed) EXPECT_EQ(got.events, events) << xml << " in pieces of " << piece;
+    EXPECT_EQ(got.malformed, malformed) << xml << " in pieces of " << piece;
+    EXPECT_EQ(got.declaration, declaration) << xml << " in pieces of " << piece;
+  }
+}
+
+TEST(XmlStreamReader, ElementsAttributesAndText) {
+  expectRead(R"(<?xml version="1.0"?><a x="1" y = '2'><b/>t<c:d>u</c:d></a>)",
+             "<a x=1 y=2><b></>[t]<c:d>[u]</></>");
+  // Text outside the elements, comments and processing instructions are skipped; white space
+  // inside an element is text.
+  expectRead("\xEF\xBB\xBF" "before<!-- <a> --><a> <?pi x?><!--c-->\n</a>after", "<a>[ ][\n]</>");
+  // A quoted ">" does not end a tag.
+  expectRead(R"(<a f="x>y" g='"'/>)", R"(<a f=x>y g="></>)");
+}
+
+TEST(XmlStreamReader, ReferencesLineEndsAndCdata) {
+  struct Case {
+    const char* xml;
+    const char* events;
+  };
+  const Case cases[] = {
+      {"<a>&lt;&gt;&amp;&apos;&quot;</a>", "<a>[<>&'\"]</>"},
+      {"<a>&#65;&#x42;&#x10348;&#xe9;</a>", "<a>[AB\xF0\x90\x8D\x88\xC3\xA9]</>"},
+      // Unknown or unfinished references stay as written.
+      {"<a>&nbsp; &amp &#; &#x; &#12a; &#X41;</a>", "<a>[&nbsp; &amp &#; &#x; &#12a; &#X41;]</>"},
+      // Character 0 ends the text it is in.
+      {"<a>ab&#0;cd<![CDATA[ef]]></a>", "<a>[ab][ef]</>"},
+      {"<a>1\r\n2\r3</a>", "<a>[1\n2\n3]</>"},
+      {"<a v=\"1\r\n2\t3\n4&#10;5\"/>", "<a v=1 2 3 4\n5></>"},
+      {"<a><![CDATA[<b>&amp;\r\n]]></a>", "<a>[<b>&amp;\n]</>"},
+      // Malformed UTF-8 is replaced, a text at a time.
+      {"<a>\xC3<![CDATA[\xA9]]></a>", "<a>[\xEF\xBF\xBD][\xEF\xBF\xBD]</>"},
+  };
+  for (const Case& c : cases) expectRead(c.xml, c.events);
+}
+
+TEST(XmlStreamReader, MalformedParts) {
+  const char* cases[] = {
+      "",
+      "just text",
+      "<!-- only a comment -->",
+      "<a>",
+      "<a></b>",
+      "</a>",
+      "<a><b></a></b>",
+      "<a x></a>",
+      "<a x=1></a>",
+      "<a x=\"1\"y=\"2\"/>",
+      "<a/ >",
+      "<1a/>",
+      "<a><!x></a>",
+      "<a><![CDATA[x</a>",
+      "<a><!-- x </a>",
+      "<a><? x?></a>",
+      "<a></a",
+  };
+  for (const char* xml : cases) expectRead(xml, "", /*malformed=*/true);
+}
+
+TEST(XmlStreamReader, DeclarationsAreFoundAnywhereEvenAcrossPieces) {
+  expectRead("<a/><!-- <!doctype x> -->", "<a></>", false, /*declaration=*/true);
+  expectRead("<a><![CDATA[<!EnTiTy]]></a>", "<a>[<!EnTiTy]</>", false, true);
+  // After a fault the rest is still searched.
+  expectRead("<a></b><!DOCTYPE", "", /*malformed=*/true, /*declaration=*/true);
+}
+
+TEST(XmlStreamReader, ARawNulEndsThePart) {
+  using namespace std::string_literals;
+  expectRead("<a>x</a>\0<b"s, "<a>[x]</>");
+  expectRead("<a>x\0</a>"s, "", /*malformed=*/true);
+}
+
+TEST(XmlStreamReader, DeepNestingCostsNoStack) {
+  std::string xml;
+  const int depth = 200'000;
+  for (int i = 0; i < depth; ++i) xml += "<e>";
+  for (int i = 0; i < depth; ++i) xml += "</e>";
+  const Outcome got = readInPieces(xml, 4096);
+  EXPECT_FALSE(got.malformed);
+  EXPECT_EQ(got.events.size(), static_cast<size_t>(depth) * 6);
+}
+
+}  // namespace
+}  // namespace varnel
