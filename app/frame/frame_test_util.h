@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -13,6 +15,13 @@
 #include "io/translation.h"
 
 namespace varnel::testing {
+
+// A person cannot open a sheet and press its button again within a double-click of the press that
+// closed the last one; a test that does so waits that long, or its press is taken as the rest of a
+// double-click and swallowed.
+inline void waitPastDoubleClick() {
+  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+}
 
 class TestWindow {
  public:
