@@ -46,11 +46,24 @@ std::optional<bool> readActiveCell(std::string_view cell) {
   return std::nullopt;
 }
 
+bool allDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // True when `incoming` is the stored code with some of its leading zeros dropped ("17" for
-// "0000000000017"), as a spreadsheet that read the code as a number writes it back.
+// "0000000000017"), as a spreadsheet that read the code as a number writes it back. Only a code
+// of digits alone is a number to a spreadsheet.
 bool lostLeadingZeros(std::string_view incoming, std::string_view stored) {
-  if (incoming.empty() || incoming.size() >= stored.size() || !stored.ends_with(incoming)) return false;
+  if (!allDigits(incoming) || incoming.size() >= stored.size() || !stored.ends_with(incoming)) return false;
   return stored.substr(0, stored.size() - incoming.size()).find_first_not_of('0') == std::string_view::npos;
+}
+
+// The code a spreadsheet writes for a code of digits: without its leading zeros, "0" for zeros
+// alone.
+std::string_view withoutLeadingZeros(std::string_view digits) {
+  const size_t first = digits.find_first_not_of('0');
+  return first == std::string_view::npos ? digits.substr(digits.size() - 1) : digits.substr(first);
 }
 
 // Trims the cell where it stands.
@@ -225,12 +238,30 @@ ImportColumns recogniseColumns(const ImportTable& table) {
 ImportMatchIndex::ImportMatchIndex(const RecordMap<Product>& products) : products_(products) {
   byBarcode_.reserve(products.size());
   byLowerSku_.reserve(products.size());
+  auto addZeroLed = [](ZeroLedPositions& index, const std::string& code, size_t at) {
+    if (code.size() >= 2 && code.front() == '0' && allDigits(code)) {
+      index[std::string(withoutLeadingZeros(code))].push_back(at);
+    }
+  };
   for (size_t i = 0; i < products.size(); ++i) {
     const Product& p = *products.at(i);
     // emplace keeps the first position of a code that several products share.
     if (!p.barcode.empty()) byBarcode_.emplace(p.barcode, i);
     if (!p.sku.empty()) byLowerSku_.emplace(lowerText(p.sku), i);
+    addZeroLed(zeroLedBarcodes_, p.barcode, i);
+    addZeroLed(zeroLedSkus_, p.sku, i);
   }
+}
+
+size_t ImportMatchIndex::findZeroLed(const ZeroLedPositions& index, std::string_view code,
+                                     std::string Product::*field) const {
+  if (!allDigits(code)) return kNoPosition;
+  auto it = index.find(withoutLeadingZeros(code));
+  if (it == index.end()) return kNoPosition;
+  for (size_t at : it->second) {
+    if (lostLeadingZeros(code, (*products_.at(at)).*field)) return at;
+  }
+  return kNoPosition;
 }
 
 std::shared_ptr<Product> ImportMatchIndex::findImportMatch(std::string_view barcode,
@@ -243,6 +274,12 @@ std::shared_ptr<Product> ImportMatchIndex::findImportMatch(std::string_view barc
   if (!sku.empty()) {
     auto it = byLowerSku_.find(lowerText(sku));
     if (it != byLowerSku_.end()) best = std::min(best, it->second);
+  }
+  // Only when neither code is stored as it stands: a code of digits that a spreadsheet wrote back
+  // without its leading zeros finds the product that holds it with them.
+  if (best == kNoPosition) {
+    best = std::min(findZeroLed(zeroLedBarcodes_, barcode, &Product::barcode),
+                    findZeroLed(zeroLedSkus_, sku, &Product::sku));
   }
   return best == kNoPosition ? nullptr : products_.at(best);
 }
@@ -327,12 +364,12 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
     product.name = name;
     product.price = *price;
     if (cost) product.cost = *cost;
-    // A spreadsheet that read the barcode as a number dropped its leading zeros: the stored code
-    // is the same code and stays.
+    // A spreadsheet that read a code as a number dropped its leading zeros: the stored code is
+    // the same code and stays.
     if (!barcode.empty() && !lostLeadingZeros(barcode, product.barcode)) {
       product.barcode = barcode;
     }
-    if (!sku.empty()) product.sku = sku;
+    if (!sku.empty() && !lostLeadingZeros(sku, product.sku)) product.sku = sku;
     const std::string_view category = get(ImportField::category);
     if (!category.empty()) product.category = category;
     const std::string_view unit = get(ImportField::unit);

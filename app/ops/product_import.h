@@ -142,7 +142,10 @@ class ImportMatchIndex {
 
   // The first stored product, in stored order and hidden ones included, whose barcode equals
   // `barcode` exactly (when `barcode` is not empty) or whose SKU equals `sku` without regard to
-  // case (when `sku` is not empty); null when none does.
+  // case (when `sku` is not empty). When none does, a code of digits alone finds the first
+  // product whose code of the same kind is that code with leading zeros before it ("7" finds
+  // "007"), as a spreadsheet that read the code as a number writes it back. Null when nothing
+  // matches.
   std::shared_ptr<Product> findImportMatch(std::string_view barcode, std::string_view sku) const;
 
  private:
@@ -152,10 +155,20 @@ class ImportMatchIndex {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   using Positions = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
+  using ZeroLedPositions = std::unordered_map<std::string, std::vector<size_t>, TextHash, std::equal_to<>>;
+
+  // The first position, in `index`, of a product whose `field` is `code` with leading zeros
+  // before it; SIZE_MAX when there is none.
+  size_t findZeroLed(const ZeroLedPositions& index, std::string_view code,
+                     std::string Product::*field) const;
 
   const RecordMap<Product>& products_;
   Positions byBarcode_;   // first position of each barcode
   Positions byLowerSku_;  // first position of each lower-case SKU
+  // The positions, in stored order, of the codes of digits that start with a zero, under the code
+  // without its leading zeros.
+  ZeroLedPositions zeroLedBarcodes_;
+  ZeroLedPositions zeroLedSkus_;
 };
 
 // The products a table makes against the stored products, in row order; changes nothing.
@@ -166,9 +179,9 @@ class ImportMatchIndex {
 // kImportUnreadableCellMessage. Numbers follow parseMoney's comma rule (a comma only as a
 // thousands grouping mark, so "2,49" does not read); numbers that are not finite or out of range,
 // and tax rates of -100 or below, do not read. Every cell loses the apostrophe that our CSV
-// export puts before a text a spreadsheet would run as a formula. A product matched by SKU keeps
-// its stored barcode when the incoming one differs from it only by leading zeros (a spreadsheet
-// reads a barcode as a number and drops them).
+// export puts before a text a spreadsheet would run as a formula. A matched product keeps its
+// stored barcode and SKU where the incoming code differs from it only by leading zeros (a
+// spreadsheet reads a code of digits as a number and drops them).
 ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& products,
                             const Currency& currency);
 

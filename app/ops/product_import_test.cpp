@@ -399,6 +399,56 @@ TEST(RowsToProducts, MatchingByBarcodeOrSku) {
   (void)twin;
 }
 
+// A spreadsheet reads a code of digits alone as a number and writes it back without its leading
+// zeros: such a code still finds its product, and the stored code stays. An exact code always
+// comes first, and a code with letters is never read that way.
+TEST(RowsToProducts, CodesThatLostTheirLeadingZeros) {
+  RecordMap<Product> products;
+  Product agent = stored(products, "Agent", "007", "");
+  Product beans = stored(products, "Beans", "", "0000000000024");
+  Product seven = stored(products, "Seven", "7A", "0007");
+  Product plain = stored(products, "Plain", "24", "");
+  Product lettered = stored(products, "Lettered", "0AB", "0XY");
+  Product longer = stored(products, "Longer", "", "00000031");
+
+  struct Case {
+    std::string sku, barcode;
+    std::string wantId;  // empty: a new product
+    std::string wantSku, wantBarcode;
+  } cases[] = {
+      {"7", "", agent.id, "007", ""},
+      {"07", "", agent.id, "007", ""},
+      {"007", "", agent.id, "007", ""},
+      {"", "24", beans.id, "", "0000000000024"},
+      {"", "0024", beans.id, "", "0000000000024"},
+      {"24", "", plain.id, "24", ""},            // the exact SKU, not a barcode
+      {"", "7", seven.id, "7A", "0007"},
+      {"77", "", "", "77", ""},
+      {"AB", "", "", "AB", ""},                  // letters keep their zeros
+      {"", "XY", "", "", "XY"},
+      {"", "31", longer.id, "", "00000031"},
+      {"", "0000000031", "", "", "0000000031"},  // more digits than stored: another code
+      {"", "-24", "", "", "-24"},
+      {"7", "0000000000024", beans.id, "7", "0000000000024"},  // a barcode on one, SKU on another
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sku + "|" + c.barcode);
+    ImportResult r = rowsToProducts(
+        tableOf({{"Name", "Price", "SKU", "Barcode"}, {"Row", "1", c.sku, c.barcode}}), products, kUsd);
+    ASSERT_EQ(r.products.size(), 1u);
+    if (c.wantId.empty()) {
+      EXPECT_EQ(r.added, 1);
+      EXPECT_FALSE(products.contains(r.products[0].id));
+    } else {
+      EXPECT_EQ(r.updated, 1);
+      EXPECT_EQ(r.products[0].id, c.wantId);
+    }
+    EXPECT_EQ(r.products[0].sku, c.wantSku);
+    EXPECT_EQ(r.products[0].barcode, c.wantBarcode);
+  }
+  (void)lettered;
+}
+
 TEST(RowsToProducts, DuplicatesWithinTheFile) {
   RecordMap<Product> products;
   Product old = stored(products, "Tea", "T1", "111");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ops/product_import.h"
+#include "products/spreadsheet_test_util.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -129,6 +130,16 @@ class ProductsCsvReadBack : public ::testing::Test {
       p.sku = "N-5";
       p.barcode = "0042";
     });
+    // A code of digits alone is a number to a spreadsheet, which drops its leading zeros.
+    add("Agent tea", 700, [](Product& p) {
+      p.sku = "007";
+      p.stock = 3;
+    });
+    add("Loose beans", 900, [](Product& p) {  // no SKU: found by its barcode alone
+      p.barcode = "0000000000024";
+      p.stock = 2;
+    });
+    add("Honey", 650, [](Product& p) { p.barcode = "4006381333931"; });
   }
 
   void add(const std::string& name, int64_t price, void (*fill)(Product&)) {
@@ -164,34 +175,25 @@ TEST_F(ProductsCsvReadBack, OnlyTheWritersGuardIsRemoved) {
 }
 
 // A spreadsheet program opens the export and saves it again: numbers lose their leading zeros and
-// their trailing decimals, texts get quotes. The products come back matched, with their barcodes.
-TEST_F(ProductsCsvReadBack, ASpreadsheetRoundTripKeepsTheBarcodes) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "soffice is not installed";
-  testing::TempDir dir;
-  const std::string in = dir.file("products.csv");
-  testing::writeFileBytes(in, buildProductsCsv(products, kUsd));
-  // Comma separated, double quotes, UTF-8 (76), the first line read as data like the rest.
-  const std::string command = "cd '" + dir.file("") + "' && timeout 300 soffice -env:UserInstallation=file://" +
-                              dir.file("profile") +
-                              " --headless --infilter=CSV:44,34,76,1 --convert-to "
-                              "'csv:Text - txt - csv (StarCalc):44,34,76,1' --outdir out products.csv"
-                              " >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  const std::string saved = testing::readFileBytes(dir.file("out/products.csv"));
-  ASSERT_NE(saved.find(",17,"), std::string::npos) << saved;  // the zeros really were dropped
+// their trailing decimals, texts get quotes. Every product comes back matched and unchanged, its
+// codes included.
+TEST_F(ProductsCsvReadBack, ASpreadsheetRoundTripGivesTheSameCatalogue) {
+  if (!testing::spreadsheetProgramInstalled()) GTEST_SKIP() << "soffice is not installed";
+  const std::optional<std::string> through = testing::csvThroughSpreadsheet(buildProductsCsv(products, kUsd));
+  ASSERT_TRUE(through);
+  const std::string& saved = *through;
+  // The zeros really were dropped, from a barcode and from a SKU.
+  ASSERT_NE(saved.find(",17,"), std::string::npos) << saved;
+  ASSERT_NE(saved.find(",7,"), std::string::npos) << saved;
 
   const ImportResult r = readBack(saved);
   EXPECT_TRUE(r.problems.empty());
   EXPECT_EQ(r.added, 0);
+  EXPECT_EQ(r.updated, static_cast<int64_t>(products.size()));
   ASSERT_EQ(r.products.size(), products.size());
   for (size_t i = 0; i < products.size(); ++i) {
     SCOPED_TRACE(products.at(i)->name);
-    EXPECT_EQ(r.products[i].id, products.at(i)->id);
-    EXPECT_EQ(r.products[i].barcode, products.at(i)->barcode);
-    EXPECT_EQ(r.products[i].sku, products.at(i)->sku);
-    EXPECT_EQ(r.products[i].name, products.at(i)->name);
-    EXPECT_EQ(r.products[i].active, products.at(i)->active);
-    EXPECT_EQ(r.products[i].lowStockAt, products.at(i)->lowStockAt);
+    EXPECT_EQ(r.products[i], *products.at(i));
   }
 }
 
