@@ -69,7 +69,7 @@ ImportResultText importResultText(const ImportResult& result, const Translator& 
                                     {{"n", static_cast<int64_t>(result.problems.size() - shown)}});
   }
   out.columns = translator.translate(
-      "Columns recognised: name, price, cost, barcode, SKU, category, stock, tax, unit, low stock.");
+      "Columns recognised: name, price, cost, barcode, SKU, category, stock, tax, unit, low stock, active.");
   return out;
 }
 

@@ -188,5 +188,29 @@ TEST(ImportResultSheet, TwentyProblemsAndTheRestCounted) {
   EXPECT_FALSE(importResultText(result, english).more);
 }
 
+// The result names every column the import recognises: each header of the shop's own export is
+// recognised, and the word for its field stands in the list.
+TEST(ImportResultSheet, NamesEveryRecognisedColumn) {
+  const std::pair<ImportField, const char*> words[] = {
+      {ImportField::name, " name,"},         {ImportField::sku, " SKU,"},
+      {ImportField::barcode, " barcode,"},   {ImportField::category, " category,"},
+      {ImportField::price, " price,"},       {ImportField::cost, " cost,"},
+      {ImportField::stock, " stock,"},       {ImportField::tax, " tax,"},
+      {ImportField::unit, " unit,"},         {ImportField::low, " low stock,"},
+      {ImportField::active, " active."},
+  };
+  ASSERT_EQ(std::size(words), std::size(kImportFields));
+  const ImportTable exported = buildImportTable(
+      {{"Name", "SKU", "Barcode", "Category", "Unit", "Price", "Cost", "Tax %", "Stock", "Low stock at", "Active"},
+       {"Tea", "T1", "", "", "pc", "1.00", "0.00", "", "0", "", "no"}});
+  const ImportColumns columns = recogniseColumns(exported);
+  const std::string listed = importResultText(ImportResult{}, Translator()).columns;
+  for (const auto& [field, word] : words) {
+    SCOPED_TRACE(word);
+    EXPECT_TRUE(columns.count(field));
+    EXPECT_NE(listed.find(word), std::string::npos) << listed;
+  }
+}
+
 }  // namespace
 }  // namespace varnel

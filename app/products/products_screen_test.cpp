@@ -25,6 +25,7 @@
 #include "products/import_steps.h"
 #include "products/product_list.h"
 #include "products/products_widgets.h"
+#include "products/spreadsheet_test_util.h"
 #include "testsupport/temp_dir.h"
 
 QT_BEGIN_NAMESPACE
@@ -512,6 +513,54 @@ TEST_F(ProductsFilesTest, ImportShowsTheResult) {
   EXPECT_EQ(inSheet<QLabel>("importProblem")->text(), "\u2022 Row 3: \"Coffee\" has no valid price.");
   EXPECT_EQ(app.state->data().products.size(), 2u);
   EXPECT_EQ(screen->model()->rowCount(), 2);
+}
+
+// The shop's own export, imported as it was saved and after a spreadsheet program saved it again
+// (a SKU and a barcode of digits then lose their leading zeros): the result sheet counts every
+// product as updated and names every column of the file, and the catalogue is as it was.
+TEST_F(ProductsFilesTest, TheShopsOwnExportReadsBack) {
+  Product agent("Agent tea", 700);
+  agent.sku = "007";
+  Product beans("Loose beans", 900);  // no SKU
+  beans.barcode = "0000000000024";
+  Product soap("Old soap", 300);
+  soap.sku = "SOAP";
+  soap.active = false;
+  soap.lowStockAt = 2;
+  for (const Product& p : {agent, beans, soap}) ASSERT_TRUE(app.state->saveProduct(p).ok());
+  std::vector<Product> before;
+  for (const auto& p : app.state->data().products) before.push_back(*p);
+
+  show();
+  app.files.saveAnswer = dir.file("products.csv");
+  click(screen->exportButton());
+  ASSERT_EQ(app.files.saves.size(), 1u);
+  const std::string exported = app.files.saves[0].bytes;
+
+  for (const bool spreadsheet : {false, true}) {
+    SCOPED_TRACE(spreadsheet ? "saved by a spreadsheet" : "as exported");
+    std::string bytes = exported;
+    if (spreadsheet) {
+      if (!testing::spreadsheetProgramInstalled()) GTEST_SKIP() << "soffice is not installed";
+      const std::optional<std::string> saved = testing::csvThroughSpreadsheet(exported);
+      ASSERT_TRUE(saved);
+      ASSERT_NE(saved->find(",7,"), std::string::npos) << *saved;
+      bytes = *saved;
+    }
+    testing::writeFileBytes(dir.file("back.csv"), bytes);
+    pick(dir.file("back.csv"), "back.csv", bytes.size());
+    ASSERT_NE(inSheet<QLabel>("importSummary"), nullptr);
+    EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 3 updated.");
+    EXPECT_EQ(inSheet<QLabel>("importProblem"), nullptr);
+    EXPECT_EQ(inSheet<QLabel>("importColumns")->text(),
+              "Columns recognised: name, price, cost, barcode, SKU, category, stock, tax, unit, low stock, active.");
+    std::vector<Product> after;
+    for (const auto& p : app.state->data().products) after.push_back(*p);
+    EXPECT_EQ(after, before);
+    QTest::keyClick(sheet(), Qt::Key_Escape);
+    settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() == nullptr; }, 2000));
+  }
 }
 
 TEST_F(ProductsFilesTest, ImportRefusals) {

@@ -1,6 +1,6 @@
 // Pictures of the Products tab for a person to look at: the list wide and narrow, the editor, the
-// stock count, the delivery sheet and the import result, in English, German and Arabic (right
-// to left), light and dark. Not run by default:
+// stock count, the delivery sheet and the import results (of a list with problems and of the shop's
+// own export), in English, German and Arabic (right to left), light and dark. Not run by default:
 //   products_tests --gtest_also_run_disabled_tests --gtest_filter='*Shots*'
 // writes PNG files to /tmp/shots/products/.
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "frame/theme.h"
 #include "frame/ui_context_test_util.h"
 #include "io/translation.h"
+#include "products/products_csv.h"
 #include "products/products_screen.h"
 #include "products/products_widgets.h"
 #include "testsupport/temp_dir.h"
@@ -123,6 +124,16 @@ TEST(ProductsShots, DISABLED_Screens) {
       screen->startImport();
       for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
       save(window.window(), scene.name + "-import-" + tag);
+      delete window.host()->topLayer();
+
+      // The shop's own export read back: every product updated, every column named.
+      const std::string exported = buildProductsCsv(app.state->data().products, app.state->data().settings.currency);
+      testing::writeFileBytes(dir.file("products.csv"), exported);
+      app.files.pickAnswer =
+          std::optional<ChosenFile>(ChosenFile{dir.file("products.csv"), "products.csv", exported.size()});
+      screen->startImport();
+      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+      save(window.window(), scene.name + "-import-export-" + tag);
       delete window.host()->topLayer();
       delete screen;
     }
