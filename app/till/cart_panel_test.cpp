@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -509,6 +510,33 @@ TEST_F(CartPanelTest, HoldingASaleWhoseSaveFailsSaysSoAndLogsIt) {
   EXPECT_TRUE(till.host->messageIsError());
   ASSERT_GT(till.app.log.entries.size(), logged);
   EXPECT_EQ(till.app.log.entries.back().rfind("Varnel error: ", 0), 0u) << till.app.log.entries.back();
+}
+
+TEST_F(CartPanelTest, DeletingOrResumingAHeldSaleWhoseSaveFailsSaysSo) {
+  for (const char* button : {"deleteHeld", "resumeHeld"}) {
+    SCOPED_TRACE(button);
+    TillFixture fresh;
+    fresh.state().addToCart(fresh.product({.name = "Tea", .price = 300}));
+    fresh.settle();
+    fresh.cartPanel()->holdAction()->trigger();
+    fresh.settle();
+    ASSERT_EQ(fresh.state().data().held.size(), 1u);
+    // From now on the held sales' document cannot be written: its temporary file's place is a folder.
+    std::filesystem::create_directories(fresh.app.folder() + "/varnel/held.json.json.tmp");
+    const size_t logged = fresh.app.log.entries.size();
+    QTest::mouseClick(fresh.cartPanel()->heldButton(), Qt::LeftButton);
+    fresh.settle();
+    ASSERT_EQ(fresh.host->layerCount(), 1);
+    auto found = fresh.host->topLayer()->findChildren<QAbstractButton*>(QString::fromLatin1(button));
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(found[0], Qt::LeftButton);
+    fresh.settle();
+    EXPECT_TRUE(fresh.state().data().held.empty());
+    EXPECT_TRUE(fresh.message().startsWith(QStringLiteral("Something went wrong: "))) << fresh.message().toStdString();
+    EXPECT_TRUE(fresh.host->messageIsError());
+    ASSERT_GT(fresh.app.log.entries.size(), logged);
+    EXPECT_EQ(fresh.app.log.entries.back().rfind("Varnel error: ", 0), 0u) << fresh.app.log.entries.back();
+  }
 }
 
 }  // namespace

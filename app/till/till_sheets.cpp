@@ -15,6 +15,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/controls.h"
+#include "frame/error_display.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
@@ -286,12 +287,22 @@ class HeldSalesBody : public QWidget {
     rows_.push_back(row);
     connect(remove, &QToolButton::clicked, this, [this, index] {
       // The row holds the held cart's key: a cart already gone is refused, never another one.
-      (void)context_.state.deleteHeld(rows_[index].key);
+      const ActionResult<bool> done = context_.state.deleteHeld(rows_[index].key);
+      reportFailedSave(done.save);
     });
     connect(resume, &QPushButton::clicked, this, [this, index] {
       SheetContext sheet = sheet_;
-      if (context_.state.resumeHeld(rows_[index].key).value) sheet.close(true);
+      const ActionResult<bool> done = context_.state.resumeHeld(rows_[index].key);
+      reportFailedSave(done.save);
+      if (done.value) sheet.close(true);
     });
+  }
+
+  // A held list that could not be written is right in memory only: without a word, a sale deleted
+  // here comes back, or a resumed one stays held as well, after a restart.
+  void reportFailedSave(const SaveOutcome& saved) {
+    if (saved.ok()) return;
+    displaySaveFailure(this, context_.state.translator(), context_.log, *saved.error, saved.blocked);
   }
 
   UiContext& context_;
