@@ -211,6 +211,43 @@ TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
   EXPECT_TRUE(app.saveSettingsChange().ok());
 }
 
+// A catalogue above its size limit is not shown as an empty one: the load fails with the banner,
+// nothing replaces the file, and a restore brings the shop back with the file kept aside.
+TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
+  Harness h;
+  std::filesystem::create_directories(h.dir.path() + "/varnel");
+  const std::string head = R"([{"id":"p1","name":")", tail = R"(","price":250}])";
+  const std::string big = head + std::string(kMaxDocumentBytes + 1 - head.size() - tail.size(), 'n') + tail;
+  testing::writeFileBytes(h.docPath("products.json"), big);
+  testing::writeFileBytes(h.docPath("settings.json"), R"({"storeName":"Corner","setupDone":true})");
+  {
+    AppState app(h.services());
+    app.startLoad();
+    ASSERT_TRUE(app.loadError());
+    EXPECT_EQ(*app.loadError(), kLoadErrorText);
+    EXPECT_TRUE(app.savesBlocked());
+    EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+    EXPECT_TRUE(app.saveSettingsChange().blocked);
+    EXPECT_THROW(app.addExampleProducts(), OpError);
+  }
+  EXPECT_TRUE(testing::readFileBytes(h.docPath("products.json")) == big);
+  // The next start fails the same way; a backup within the limits then restores normally.
+  AppState app(h.services());
+  app.startLoad();
+  ASSERT_TRUE(app.loadError());
+  app.restoreBackupAndReload(
+      R"({"format":"halvorn-varnel-backup","version":1,"docs":{"settings.json":{"storeName":"Corner","setupDone":true},)"
+      R"("products.json":[{"id":"p2","name":"Tea","price":250}]}})");
+  EXPECT_FALSE(app.savesBlocked());
+  ASSERT_EQ(app.data().products.size(), 1u);
+  EXPECT_EQ(app.data().products.at(0)->id, "p2");
+  bool keptAside = false;
+  for (const auto& e : std::filesystem::directory_iterator(h.dir.path() + "/varnel"))
+    if (testing::pathText(e.path().filename()).starts_with("products.json.json" + DataFolder::keptAsideSuffix()))
+      keptAside = testing::readFileBytes(testing::pathText(e.path())) == big;
+  EXPECT_TRUE(keptAside);
+}
+
 TEST(AppStateGuards, AFailedSaveIsReportedApartFromTheOperation) {
   Harness h;
   AppState app(h.services());

@@ -596,7 +596,7 @@ class CheckFolderOps final : public FileOps {
     const Entry& entry = it->second;
     if (!entry.deviceFile.empty()) return device_->readFile(entry.deviceFile, maxBytes, padding, buffer, size);
     const std::string_view text = entry.text;
-    if (text.size() > maxBytes) return Read::unreadable;
+    if (text.size() > maxBytes) return Read::tooLarge;
     size = text.size();
     if (buffer.size() < size + padding) buffer.resize(size + padding);
     std::memcpy(buffer.data(), text.data(), size);
@@ -662,14 +662,26 @@ void readPeriodDocument(DataStore& scratch, const std::string& name) {
 
 // Adds to the checking folder the documents of this device that the backup does not replace and
 // that the reload after the restore reads: the fixed documents, the recent days of the restored
-// day list, the current and previous month and their years. Gives those that were added.
+// day list, the current and previous month and their years. Gives those that were added; those
+// above their size limit, which the reload would refuse, go to `tooLarge` instead.
 std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& check,
-                                            const std::set<std::string>& restored, LocalTime now) {
+                                            const std::set<std::string>& restored, LocalTime now,
+                                            std::vector<std::string>& tooLarge) {
   std::vector<std::string> copied;
+  std::vector<char> buffer;
   auto copy = [&](const std::string& name) {
     if (restored.count(name)) return;
     if (std::find(copied.begin(), copied.end(), name) != copied.end()) return;
-    if (!device.readDocumentText(name)) return;
+    if (std::find(tooLarge.begin(), tooLarge.end(), name) != tooLarge.end()) return;
+    FileOps::Read outcome = FileOps::Read::ok;
+    const std::optional<size_t> size = device.readDocumentInto(name, buffer, &outcome);
+    if (outcome == FileOps::Read::tooLarge) tooLarge.push_back(name);
+    if (!size) return;
+    // A document that is not UTF-8 reads as absent, as it does everywhere else.
+    if (!simdjson::validate_utf8(buffer.data(), *size)) {
+      device.markUnreadable(name);
+      return;
+    }
     check.useDevice(device, name);
     copied.push_back(name);
   };
@@ -690,8 +702,9 @@ std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& che
 
 // Refuses a backup that the reload after the restore could not read, or that holds a period
 // document its loader refuses. Gives the documents of this device that the backup leaves in place
-// and that the reload could not read: they are kept aside once the backup is written, as any
-// unreadable document is, instead of refusing the restore.
+// and that the reload could not read (those above their size limit included): they are kept
+// aside once the backup is written, as any unreadable document is, instead of refusing the
+// restore.
 std::vector<std::string> checkReadable(DataFolder& device, CheckFolder& check,
                                        const std::vector<std::string>& names, LocalTime now) {
   DataStore& store = check.store();
@@ -702,8 +715,9 @@ std::vector<std::string> checkReadable(DataFolder& device, CheckFolder& check,
     throw OpError(std::string(kUnreadableBackupText));
   }
   const std::set<std::string> restored(names.begin(), names.end());
-  const std::vector<std::string> copied = addDeviceDocuments(device, check, restored, now);
-  if (copied.empty()) return {};
+  std::vector<std::string> unreadable;
+  const std::vector<std::string> copied = addDeviceDocuments(device, check, restored, now, unreadable);
+  if (copied.empty()) return unreadable;
   auto loads = [&] {
     try {
       store.clearLoadedMarks();
@@ -713,10 +727,9 @@ std::vector<std::string> checkReadable(DataFolder& device, CheckFolder& check,
       return false;
     }
   };
-  if (loads()) return {};
+  if (loads()) return unreadable;
   // Find which of them fail: each is tried beside the backup's documents on its own.
   for (const auto& name : copied) check.forget(name);
-  std::vector<std::string> unreadable;
   for (const auto& name : copied) {
     check.useDevice(device, name);
     if (!loads()) {
@@ -926,7 +939,11 @@ void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& cl
   std::vector<char> buffer;  // one document at a time, with the fast parser's padding
   bool first = true;
   for (const auto& name : names) {
-    const std::optional<size_t> size = folder.readDocumentInto(name, buffer);
+    FileOps::Read outcome = FileOps::Read::ok;
+    const std::optional<size_t> size = folder.readDocumentInto(name, buffer, &outcome);
+    // Leaving it out would give a backup without it, which a restore takes for the whole shop.
+    if (outcome == FileOps::Read::tooLarge)
+      throw BackupFormatError("The stored document " + name + " is larger than a document may be.");
     if (!size) continue;
     const std::string_view text(buffer.data(), *size);
     // A document that is not UTF-8 reads as absent, as it does everywhere else.

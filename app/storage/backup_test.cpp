@@ -161,6 +161,16 @@ TEST(BuildBackup, APresentDocumentThatIsNotJsonFailsTheBackup) {
   }
 }
 
+TEST(BuildBackup, ADocumentAboveItsLimitFailsTheBackupInsteadOfBeingLeftOut) {
+  // Left out, it would make a backup of the shop without its catalogue.
+  Shop shop;
+  shop.put("settings", kSettings);
+  shop.put("products", "[" + std::string(kMaxDocumentBytes, ' ') + "]");
+  EXPECT_THROW(shop.backup(), BackupFormatError);
+  shop.put("products", "[" + std::string(kMaxDocumentBytes - 2, ' ') + "]");
+  EXPECT_NO_THROW(shop.backup());
+}
+
 TEST(BuildBackup, AMissingOrUnreadableDocumentIsLeftOut) {
   Shop shop;
   shop.put("settings", kSettings);
@@ -439,6 +449,16 @@ TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceThatCannotBeReadIsKeptAside)
     shop.put("held", badHeld);
     shop.restore(backupWithDocs(R"({"settings.json":{},"held.json":[]})"));
     EXPECT_EQ(shop.get("held"), "[]");
+  }
+  {
+    // Held sales above their size limit, which the reload would refuse.
+    SeededShop shop;
+    const std::string big = "[" + std::string(kMaxDocumentBytes, ' ') + "]";
+    shop.put("held", big);
+    shop.restore(backupWithDocs(R"({"settings.json":{}})"));
+    EXPECT_TRUE(keptAside(shop, "held.json.json") == big);
+    EXPECT_FALSE(testing::fileExists(shop.file("held")));
+    EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
   {
     // A recent day that the restored day list names but the backup does not hold.

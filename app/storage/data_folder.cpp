@@ -214,20 +214,25 @@ void DataFolder::removeIntentRecord() {
 
 void DataFolder::markUnreadable(const std::string& name) { unreadable_.insert(name); }
 
-std::optional<size_t> DataFolder::readDocumentInto(const std::string& name, std::vector<char>& buffer) {
+std::optional<size_t> DataFolder::readDocumentInto(const std::string& name, std::vector<char>& buffer,
+                                                   FileOps::Read* outcome) {
   std::string file;
+  if (outcome) *outcome = FileOps::Read::unreadable;
   try {
     file = documentFile(name);
   } catch (...) {
     return std::nullopt;
   }
   size_t size = 0;
-  switch (ops_->readFile(file, maxDocumentBytes(name), simdjson::SIMDJSON_PADDING, buffer, size)) {
+  const FileOps::Read read = ops_->readFile(file, maxDocumentBytes(name), simdjson::SIMDJSON_PADDING, buffer, size);
+  if (outcome) *outcome = read;
+  switch (read) {
     case FileOps::Read::ok:
       return size;
     case FileOps::Read::absent:
       return std::nullopt;
     case FileOps::Read::unreadable:
+    case FileOps::Read::tooLarge:
       break;
   }
   markUnreadable(name);

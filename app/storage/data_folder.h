@@ -5,7 +5,8 @@
 // part of the on-disk format. Documents are written whole through a temporary file that is flushed
 // and then renamed over the old file, so a crash or power cut never leaves a half-written document.
 // A document that exists but cannot be read reads as absent; before anything is written over it,
-// its file is moved aside under a name the document set never loads, so it is never lost.
+// its file is moved aside under a name the document set never loads, so it is never lost. One
+// larger than its limit is told apart, so that the load can refuse it rather than pass it over.
 #pragma once
 
 #include <functional>
@@ -22,8 +23,9 @@
 
 namespace varnel {
 
-// A document holds at most 8 MiB of UTF-8: the writer refuses more and the reader treats a larger
-// file as absent, so that everything written can be read back.
+// A document holds at most 8 MiB of UTF-8: the writer refuses more, so that everything written can
+// be read back. A larger file was not written by this app: the load fails on it (the shop's data
+// is not what the folder holds), and other readers pass it over.
 inline constexpr size_t kMaxDocumentBytes = 8'388'608;
 // A period document (a day of sales, a month of stock moves, a year of ledger entries) grows with
 // trade, and refusing it would stop a busy shop's saves in the middle of a month: it may hold up to
@@ -126,8 +128,11 @@ class DataFolder {
   // readDocumentText (UTF-8 is checked by the parser that reads it).
   std::optional<simdjson::padded_string> readDocumentPadded(const std::string& name);
   // The same into a buffer the caller reuses across documents (it keeps simdjson's padding after
-  // the content); gives the content's length.
-  std::optional<size_t> readDocumentInto(const std::string& name, std::vector<char>& buffer);
+  // the content); gives the content's length. `outcome`, when given, gets why there is none
+  // (Read::tooLarge for a file above the document's limit, which is also kept aside before any
+  // write replaces it).
+  std::optional<size_t> readDocumentInto(const std::string& name, std::vector<char>& buffer,
+                                         FileOps::Read* outcome = nullptr);
 
   // Records that a document which exists could not be used (damaged JSON, wrong shape), so that
   // its file is kept aside before the next write replaces it.

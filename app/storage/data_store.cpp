@@ -37,8 +37,15 @@ bool DataStore::hasShape(const std::string& name, const SjView& v, Shape shape) 
   return false;
 }
 
+std::optional<size_t> DataStore::readForLoad(const std::string& name) {
+  FileOps::Read outcome = FileOps::Read::ok;
+  auto size = folder_.readDocumentInto(name, buffer_, &outcome);
+  if (outcome == FileOps::Read::tooLarge) throw ReadError("the document " + name + " is larger than its limit");
+  return size;
+}
+
 template <class F> bool DataStore::withDocument(const std::string& name, F&& use) {
-  auto size = folder_.readDocumentInto(name, buffer_);
+  auto size = readForLoad(name);
   if (!size || *size == 0) return false;
   return useDocument(name, *size, use);
 }
@@ -150,7 +157,7 @@ bool DataStore::readInPieces(size_t size, Begin& begin, Each& each) {
 
 template <class Scan, class Begin, class Each, class Undo>
 void DataStore::withRecordArray(const std::string& name, Scan&& scan, Begin&& begin, Each&& each, Undo&& undo) {
-  auto size = folder_.readDocumentInto(name, buffer_);
+  auto size = readForLoad(name);
   if (!size || *size == 0) return;
   // Most documents are read straight from their text; one that the scanner gives up on (having
   // taken back what it read) is parsed.
@@ -528,7 +535,7 @@ ShopData DataStore::loadAllData(LocalTime now) {
   if (!days_.empty()) {
     const std::string newest = *std::max_element(days_.begin(), days_.end());
     if (!hasKey(loadedDays_, newest)) {
-      if (auto size = folder_.readDocumentInto(salesDocumentName(newest), buffer_))
+      if (auto size = readForLoad(salesDocumentName(newest)))
         raiseCountersFromText(data.counters, std::string_view(buffer_.data(), *size));
     }
   }

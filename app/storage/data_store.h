@@ -121,6 +121,10 @@ class DataStore {
   bool hasShape(const std::string& name, const SjView& v, Shape shape);
   // Parses a document with the fast reader and hands its root to `use`; false when absent.
   template <class F> bool withDocument(const std::string& name, F&& use);
+  // Reads a document for the load into the buffer (none when absent or unreadable); a document
+  // above its size limit throws ReadError: it was not written by this app, and passing it over
+  // would show the shop without it and let the next save replace it.
+  std::optional<size_t> readForLoad(const std::string& name);
   // The same for a document of `size` bytes already in the buffer.
   template <class F> bool useDocument(const std::string& name, size_t size, F&& use);
   // Reads a document whose root is an array of records, as withDocument with a check that the

@@ -861,6 +861,39 @@ TEST_F(DataStoreTest, ABusyMonthAboveEightMegabytesIsSavedAndReadBack) {
                DocumentTooLarge);
 }
 
+// A document above its limit was not written by this app: the load fails on it, rather than show
+// the shop without it, and the file stays as it is. One at exactly its limit loads.
+TEST_F(DataStoreTest, ADocumentAboveItsLimitFailsTheLoadAndOneAtItsLimitLoads) {
+  // A list of one record whose name fills the document up to `bytes`.
+  auto listOf = [](size_t bytes) {
+    const std::string head = R"([{"id":"r1","name":")", tail = R"("}])";
+    return head + std::string(bytes - head.size() - tail.size(), 'n') + tail;
+  };
+  struct Case {
+    const char* name;
+    size_t limit;
+  } cases[] = {{"products.json", kMaxDocumentBytes},
+               {"customers.json", kMaxDocumentBytes},
+               {"suppliers.json", kMaxDocumentBytes}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dataDir());
+    putDoc(c.name, listOf(c.limit + 1));
+    DataStore store = newStore();
+    EXPECT_THROW(store.loadAllData(now_), ReadError);
+    EXPECT_EQ(docText(c.name).size(), c.limit + 1);
+
+    putDoc(c.name, listOf(c.limit));
+    ShopData data = newStore().loadAllData(now_);
+    EXPECT_EQ(data.products.size() + data.customers.size() + data.suppliers.size(), 1u);
+  }
+  // A recent day of sales above its own limit fails the load as well.
+  fs::remove_all(dataDir());
+  putDoc("days.json", R"(["2025-06-02"])");
+  putDoc("sales-2025-06-02.json", std::string(kMaxPeriodDocumentBytes + 1, ' '));
+  EXPECT_THROW(newStore().loadAllData(now_), ReadError);
+}
+
 // What the whole-document reading gives for a list of stock moves: nothing for text that is not
 // JSON or not an array, a read error for an element that is not an object, else every record.
 struct PlainMoves {

@@ -49,10 +49,11 @@ class FileOps {
   // Makes the folder's entries (files created, renamed or removed in it) durable.
   virtual void syncDirectory(const std::string& dir) = 0;
 
-  enum class Read { ok, absent, unreadable };
+  enum class Read { ok, absent, unreadable, tooLarge };
   // Reads a regular file of at most `maxBytes` into `buffer`, which then holds at least `padding`
-  // zero bytes after the content; `size` gets the content's length. A file that is larger, not a
-  // regular file or fails to read is unreadable.
+  // zero bytes after the content; `size` gets the content's length. A regular file that is larger
+  // is tooLarge, and nothing of it is read; one that is not a regular file or fails to read is
+  // unreadable.
   virtual Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
                         size_t& size) = 0;
   // The names of the entries of a folder (none when it cannot be listed).

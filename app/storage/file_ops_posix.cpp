@@ -114,9 +114,13 @@ class SystemFileOps final : public FileOps {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? Read::absent : Read::unreadable;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<uint64_t>(st.st_size) > maxBytes) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       ::close(fd);
       return Read::unreadable;
+    }
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+      ::close(fd);
+      return Read::tooLarge;
     }
     size = static_cast<size_t>(st.st_size);
     if (buffer.size() < size + padding) buffer.resize(size + padding);

@@ -174,7 +174,7 @@ class MemoryFileOps final : public FileOps {
     auto it = current_.find(path);
     if (it == current_.end()) return dirs_.count(path) ? Read::unreadable : Read::absent;
     const std::string& data = it->second->data;
-    if (data.size() > maxBytes) return Read::unreadable;
+    if (data.size() > maxBytes) return Read::tooLarge;
     size = data.size();
     if (buffer.size() < size + padding) buffer.resize(size + padding);
     std::copy(data.begin(), data.end(), buffer.begin());
