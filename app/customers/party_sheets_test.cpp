@@ -387,7 +387,9 @@ TEST_F(CustomerPaymentTest, ABigAmountIsTakenAsTyped) {
   }
 }
 
-TEST_F(CustomerPaymentTest, AFailedWriteClosesTheSheetShowsTheErrorAndRecordsOnce) {
+// A payment whose record cannot be written fails whole: the sheet stays with what was typed, and
+// nothing is recorded however often it is pressed.
+TEST_F(CustomerPaymentTest, AFailedWriteKeepsTheSheetShowsTheErrorAndRecordsNothing) {
   auto c = f.addCustomer("Ann", "", 2500);
   open(c);
   f.breakDataFolder();
@@ -399,10 +401,11 @@ TEST_F(CustomerPaymentTest, AFailedWriteClosesTheSheetShowsTheErrorAndRecordsOnc
   save->click();
   QTest::keyClick(f.amountField(), Qt::Key_Return);
   TestWindow::settle();
-  EXPECT_EQ(f.layers(), 0);
-  EXPECT_EQ(closed, 1);
-  EXPECT_EQ(c->balance, 1500);
-  EXPECT_EQ(f.data().entries.size(), 1u);
+  EXPECT_EQ(f.layers(), 1);
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(f.amountField()->text(), QStringLiteral("10"));
+  EXPECT_EQ(c->balance, 2500);
+  EXPECT_TRUE(f.data().entries.empty());
   EXPECT_TRUE(f.message().startsWith("Something went wrong: ")) << f.message().toStdString();
   EXPECT_TRUE(f.messageIsError());
 }
@@ -457,7 +460,7 @@ TEST_F(SheetTest, SupplierPaymentIsCashAndLowersWhatIsOwed) {
   EXPECT_EQ(f.reloaded().suppliers.find(s->id)->balance, 600);
 }
 
-TEST_F(SheetTest, SupplierWithNothingOwedStartsEmptyAndAFailedWriteClosesOnce) {
+TEST_F(SheetTest, SupplierWithNothingOwedStartsEmptyAndAFailedWriteRecordsNothing) {
   auto s = f.addSupplier("Acme", -50);
   openSupplierPayment(f.ctx(), anchor, s->id);
   TestWindow::settle();
@@ -468,9 +471,10 @@ TEST_F(SheetTest, SupplierWithNothingOwedStartsEmptyAndAFailedWriteClosesOnce) {
   save->click();
   save->click();
   TestWindow::settle();
-  EXPECT_EQ(f.layers(), 0);
-  EXPECT_EQ(s->balance, -150);
-  EXPECT_EQ(f.data().entries.size(), 1u);
+  // Its record could not be written: the sheet stays and nothing is recorded.
+  EXPECT_EQ(f.layers(), 1);
+  EXPECT_EQ(s->balance, -50);
+  EXPECT_TRUE(f.data().entries.empty());
   EXPECT_TRUE(f.messageIsError());
 }
 

@@ -67,10 +67,70 @@ SaveOutcome AppState::runSaves(std::initializer_list<std::function<void()>> save
   return outcome;
 }
 
-SaveOutcome AppState::saveAction(ActionIntent intent) {
+// What an action may change in memory, kept before it runs. Operations only append sales, moves
+// and entries, add records at the end of their maps and change records in place; an action that
+// removes records keeps the map's members. Putting back assigns into the same objects, so that the
+// cart and the screens that hold a record keep holding it.
+struct AppState::Undo {
+  template <class T> struct Records {
+    size_t count = 0;
+    std::optional<RecordMap<T>> members;
+    std::vector<std::pair<std::shared_ptr<T>, T>> values;
+    std::unordered_set<const T*> kept;
+
+    // The record as it is now, put back whatever the action does to it.
+    void keep(const std::shared_ptr<T>& record) {
+      if (record && kept.insert(record.get()).second) values.emplace_back(record, *record);
+    }
+    // Which records there are and in what order, for an action that removes one.
+    void keepMembers(const RecordMap<T>& map) { members = map; }
+    void putBack(RecordMap<T>& map) {
+      if (members) map = std::move(*members);
+      else
+        while (map.size() > count) map.erase(map.at(map.size() - 1)->id);
+      for (auto& [record, value] : values) *record = std::move(value);
+    }
+  };
+  Records<Product> products;
+  Records<Customer> customers;
+  Records<Supplier> suppliers;
+  size_t sales, moves, entries;
+  Counters counters;
+  std::optional<std::vector<Shift>> shifts;
+  std::optional<Settings> settings;
+  std::optional<Cart> cart;
+
+  explicit Undo(const ShopData& data)
+      : sales(data.sales.size()), moves(data.moves.size()), entries(data.entries.size()), counters(data.counters) {
+    products.count = data.products.size();
+    customers.count = data.customers.size();
+    suppliers.count = data.suppliers.size();
+  }
+
+  template <class T> static void cut(std::vector<T>& items, size_t size) {
+    if (items.size() > size) items.erase(items.begin() + static_cast<std::ptrdiff_t>(size), items.end());
+  }
+  void putBack(ShopData& data, Cart& current) {
+    products.putBack(data.products);
+    customers.putBack(data.customers);
+    suppliers.putBack(data.suppliers);
+    cut(data.sales, sales);
+    cut(data.moves, moves);
+    cut(data.entries, entries);
+    data.counters = std::move(counters);
+    if (shifts) data.shifts = std::move(*shifts);
+    if (settings) data.settings = std::move(*settings);
+    if (cart) current = std::move(*cart);
+  }
+};
+
+SaveOutcome AppState::saveAction(ActionIntent intent, Undo* undo) {
   if (savesBlocked_) return SaveOutcome{std::string(kSavesBlockedText), true};
   const bool carried = pending_.has_value();
+  // What an earlier action still owes, should this one be taken back.
+  std::optional<ActionIntent> earlier;
   if (carried) {
+    if (undo) earlier.emplace(*pending_);
     ActionIntent merged = std::move(*pending_);
     merged.merge(std::move(intent));
     intent = std::move(merged);
@@ -89,10 +149,22 @@ SaveOutcome AppState::saveAction(ActionIntent intent) {
       recorded = true;
     } catch (const std::exception& e) {
       // Without its record the action's documents would not be all or nothing across a crash: none
-      // is written. They stay owed, and the next action's record carries them.
-      fail(e);
-      pending_ = std::move(intent);
-      return outcome;
+      // is written, and the action fails whole: memory goes back to what it was before it, so that
+      // what memory holds never differs from the folder by an action the folder may never get.
+      if (!undo) {
+        fail(e);
+        pending_ = std::move(intent);
+        return outcome;
+      }
+      const std::string oldLanguage = data_.settings.language;
+      undo->putBack(data_, cart_);
+      if (data_.settings.language != oldLanguage)
+        translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
+      // The record's file may be torn, or even hold this action: the next action writes a whole
+      // record of its own over it first, carrying what an earlier action still owes.
+      pending_ = earlier ? std::move(*earlier) : ActionIntent{};
+      notify();
+      throw;
     }
   }
   if (recorded) store_.folder().beginBatch();
@@ -194,17 +266,22 @@ void AppState::finishLoad(FolderLoad load) {
     logDebug(std::string("Varnel error: loading the saved data failed: ") + load.error);
   }
   operations_ = std::make_unique<Operations>(data_, clock_);
+  settingsBefore_ = data_.settings;
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   loaded_ = true;
   notify();
 }
 
 SaveOutcome AppState::saveSettingsChange() {
+  Undo undo(data_);
+  undo.settings = settingsBefore_;
   notify();
   ActionIntent intent;
   intent.addDocument("settings.json");
   intent.settings = data_.settings;
-  return saveAction(std::move(intent));
+  SaveOutcome saved = saveAction(std::move(intent), &undo);
+  settingsBefore_ = data_.settings;
+  return saved;
 }
 
 SaveOutcome AppState::setLanguage(const std::string& code) {
@@ -310,14 +387,19 @@ ActionResult<bool> AppState::deleteHeld(CartKey held) {
 // ---- Sales and refunds ----------------------------------------------------------------------
 
 ActionResult<Sale> AppState::checkout(const std::vector<Payment>& payments) {
+  Undo undo(data_);
+  undo.cart = cart_;
+  for (const auto& line : cart_.lines)
+    if (line.product) undo.products.keep(data_.products.find(line.product->id));
+  if (cart_.customer) undo.customers.keep(data_.customers.find(cart_.customer->id));
   Sale sale = operations().completeSale(cart_, payments);
   cart_ = Cart::create(clock_());
   notify();
-  SaveOutcome saved = persistSaleOrRefund(sale, sale.customerId.has_value());
+  SaveOutcome saved = persistSaleOrRefund(sale, sale.customerId.has_value(), &undo);
   return {std::move(sale), std::move(saved)};
 }
 
-SaveOutcome AppState::persistSaleOrRefund(const Sale& sale, bool customerAccount) {
+SaveOutcome AppState::persistSaleOrRefund(const Sale& sale, bool customerAccount, Undo* undo) {
   ActionIntent intent;
   intent.addDocument(salesDocumentName(dayKey(sale.time)));
   intent.addDocument("counters.json");
@@ -336,7 +418,7 @@ SaveOutcome AppState::persistSaleOrRefund(const Sale& sale, bool customerAccount
   intent.counters = Counters(data_.counters);
   if (customerAccount && sale.customerId)
     if (auto c = data_.customers.find(*sale.customerId)) intent.customers.push_back(*c);
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), undo);
 }
 
 std::vector<double> AppState::refundedQtyFor(const Sale& sale) {
@@ -350,15 +432,20 @@ ActionResult<Sale> AppState::performRefund(const Sale& sale, const std::map<int,
   // refund grows: work on a copy.
   const Sale original = sale;
   const std::vector<Sale> onDisk = store_.refundsOfSaleOnDisk(original.id, dayKey(original.time));
+  Undo undo(data_);
+  for (const auto& line : original.lines) undo.products.keep(data_.products.find(line.productId));
+  if (original.customerId) undo.customers.keep(data_.customers.find(*original.customerId));
   Sale refund = operations().refundSale(original, quantities, method, restock, onDisk);
   notify();
-  SaveOutcome saved = persistSaleOrRefund(refund, method == PayMethod::credit);
+  SaveOutcome saved = persistSaleOrRefund(refund, method == PayMethod::credit, &undo);
   return {std::move(refund), std::move(saved)};
 }
 
 // ---- Products and stock ---------------------------------------------------------------------
 
 SaveOutcome AppState::saveProduct(const Product& product) {
+  Undo undo(data_);
+  undo.products.keep(data_.products.find(product.id));
   std::optional<StockMove> opening = operations().storeProduct(product);
   notify();
   ActionIntent intent;
@@ -368,12 +455,15 @@ SaveOutcome AppState::saveProduct(const Product& product) {
   }
   intent.addDocument("products.json");
   addProductRecords(intent, {product.id});
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 SaveOutcome AppState::countStockAndSave(const std::shared_ptr<Product>& product, const std::string& reason,
                                         double counted) {
   const size_t movesBefore = data_.moves.size();
+  Undo undo(data_);
+  undo.products.keep(product);
+  undo.products.keep(data_.products.find(product->id));
   LocalTime time = operations().countStock(*product, reason, counted);
   notify();
   ActionIntent intent;
@@ -382,7 +472,7 @@ SaveOutcome AppState::countStockAndSave(const std::shared_ptr<Product>& product,
   addProductRecords(intent, {product->id});
   intent.moves.assign(data_.moves.begin() + static_cast<std::ptrdiff_t>(std::min(movesBefore, data_.moves.size())),
                       data_.moves.end());
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 ActionResult<int64_t> AppState::receiveStockAndSave(const std::vector<ReceiveLine>& lines, int64_t paid,
@@ -394,6 +484,15 @@ ActionResult<int64_t> AppState::receiveStockAndSave(const std::vector<ReceiveLin
     target = live ? live.get() : supplier.get();
   }
   const size_t movesBefore = data_.moves.size(), entriesBefore = data_.entries.size();
+  Undo undo(data_);
+  for (const auto& line : lines) {
+    undo.products.keep(line.product);
+    if (line.product) undo.products.keep(data_.products.find(line.product->id));
+  }
+  if (supplier) {
+    undo.suppliers.keep(supplier);
+    undo.suppliers.keep(data_.suppliers.find(supplier->id));
+  }
   StockReceipt receipt = operations().receiveStock(lines, paid, reference, target);
   notify();
   const LocalTime time = receipt.time;
@@ -414,7 +513,7 @@ ActionResult<int64_t> AppState::receiveStockAndSave(const std::vector<ReceiveLin
         data_.entries.begin() + static_cast<std::ptrdiff_t>(std::min(entriesBefore, data_.entries.size())),
         data_.entries.end());
   }
-  SaveOutcome saved = saveAction(std::move(intent));
+  SaveOutcome saved = saveAction(std::move(intent), &undo);
   return {receipt.total, std::move(saved)};
 }
 
@@ -424,6 +523,9 @@ SaveOutcome AppState::deleteProduct(const std::shared_ptr<Product>& product) {
   // read one at a time and not kept.
   const std::string id = product->id;
   const bool used = store_.anySaleUsesProduct(data_, id);
+  Undo undo(data_);
+  undo.products.keepMembers(data_.products);
+  undo.products.keep(data_.products.find(id));
   ActionIntent intent;
   intent.addDocument("products.json");
   if (used) {
@@ -436,7 +538,7 @@ SaveOutcome AppState::deleteProduct(const std::shared_ptr<Product>& product) {
     intent.removedProducts.push_back(id);
   }
   notify();
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 SaveOutcome AppState::addExampleProducts() {
@@ -455,21 +557,25 @@ SaveOutcome AppState::addExampleProducts() {
 // ---- Customers and suppliers ------------------------------------------------------------------
 
 SaveOutcome AppState::saveCustomer(const Customer& customer) {
+  Undo undo(data_);
+  undo.customers.keep(data_.customers.find(customer.id));
   data_.customers.put(customer);
   notify();
   ActionIntent intent;
   intent.addDocument("customers.json");
   if (auto live = data_.customers.find(customer.id)) intent.customers.push_back(*live);
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 SaveOutcome AppState::saveSupplier(const Supplier& supplier) {
+  Undo undo(data_);
+  undo.suppliers.keep(data_.suppliers.find(supplier.id));
   data_.suppliers.put(supplier);
   notify();
   ActionIntent intent;
   intent.addDocument("suppliers.json");
   if (auto live = data_.suppliers.find(supplier.id)) intent.suppliers.push_back(*live);
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 SaveOutcome AppState::deleteCustomer(const std::shared_ptr<Customer>& customer) {
@@ -477,17 +583,21 @@ SaveOutcome AppState::deleteCustomer(const std::shared_ptr<Customer>& customer) 
   const Customer& c = live ? *live : *customer;
   if (c.balance != 0) throw OpError("{name} still has a balance. Settle it first.", {{"name", c.name}});
   const std::string id = c.id;
+  Undo undo(data_);
+  undo.customers.keepMembers(data_.customers);
   data_.customers.erase(id);
   notify();
   ActionIntent intent;
   intent.addDocument("customers.json");
   intent.removedCustomers.push_back(id);
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 SaveOutcome AppState::recordCustomerPaymentAndSave(const std::shared_ptr<Customer>& customer,
                                                    int64_t amount, PayMethod method) {
   auto live = data_.customers.find(customer->id);
+  Undo undo(data_);
+  undo.customers.keep(live ? live : customer);
   LedgerEntry entry = operations().recordCustomerPayment(live ? *live : *customer, amount, method);
   notify();
   ActionIntent intent;
@@ -495,12 +605,14 @@ SaveOutcome AppState::recordCustomerPaymentAndSave(const std::shared_ptr<Custome
   intent.addDocument(entriesDocumentName(yearOf(entry.time)));
   if (live) intent.customers.push_back(*live);
   intent.entries.push_back(entry);
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 SaveOutcome AppState::recordSupplierPaymentAndSave(const std::shared_ptr<Supplier>& supplier,
                                                    int64_t amount) {
   auto live = data_.suppliers.find(supplier->id);
+  Undo undo(data_);
+  undo.suppliers.keep(live ? live : supplier);
   LedgerEntry entry = operations().recordSupplierPayment(live ? *live : *supplier, amount);
   notify();
   ActionIntent intent;
@@ -508,7 +620,7 @@ SaveOutcome AppState::recordSupplierPaymentAndSave(const std::shared_ptr<Supplie
   intent.addDocument(entriesDocumentName(yearOf(entry.time)));
   if (live) intent.suppliers.push_back(*live);
   intent.entries.push_back(entry);
-  return saveAction(std::move(intent));
+  return saveAction(std::move(intent), &undo);
 }
 
 // ---- Shifts ---------------------------------------------------------------------------------
@@ -525,21 +637,27 @@ ActionIntent shiftsIntent(const ShopData& data) {
 }  // namespace
 
 SaveOutcome AppState::openShiftAndSave(int64_t openingFloat) {
+  Undo undo(data_);
+  undo.shifts = data_.shifts;
   operations().openShift(openingFloat);
   notify();
-  return saveAction(shiftsIntent(data_));
+  return saveAction(shiftsIntent(data_), &undo);
 }
 
 SaveOutcome AppState::payInOutAndSave(int64_t amount, const std::string& reason) {
+  Undo undo(data_);
+  undo.shifts = data_.shifts;
   operations().recordCashMove(amount, reason);
   notify();
-  return saveAction(shiftsIntent(data_));
+  return saveAction(shiftsIntent(data_), &undo);
 }
 
 ActionResult<ShiftSummary> AppState::closeShiftAndSave(int64_t counted) {
+  Undo undo(data_);
+  undo.shifts = data_.shifts;
   ShiftSummary summary = operations().closeShift(counted);
   notify();
-  SaveOutcome saved = saveAction(shiftsIntent(data_));
+  SaveOutcome saved = saveAction(shiftsIntent(data_), &undo);
   return {std::move(summary), std::move(saved)};
 }
 
@@ -557,6 +675,7 @@ void AppState::reloadAfterRestore() {
   // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
   takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
+  settingsBefore_ = data_.settings;
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   savesBlocked_ = false;
@@ -642,6 +761,7 @@ void AppState::finishRestore(RestoreWork work) {
   // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
   takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
+  settingsBefore_ = data_.settings;
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   savesBlocked_ = false;
@@ -652,6 +772,8 @@ void AppState::finishRestore(RestoreWork work) {
 
 ActionResult<ImportResult> AppState::applyImport(const ImportTable& table) {
   ImportResult result = rowsToProducts(table, data_.products, data_.settings.currency);
+  Undo undo(data_);
+  for (const auto& p : result.products) undo.products.keep(data_.products.find(p.id));
   storeImportedProducts(data_.products, result);
   notify();
   ActionIntent intent;
@@ -659,7 +781,7 @@ ActionResult<ImportResult> AppState::applyImport(const ImportTable& table) {
   std::vector<std::string> ids;
   for (const auto& p : result.products) ids.push_back(p.id);
   addProductRecords(intent, ids);
-  SaveOutcome saved = saveAction(std::move(intent));
+  SaveOutcome saved = saveAction(std::move(intent), &undo);
   return {std::move(result), std::move(saved)};
 }
 

@@ -9,6 +9,10 @@
 // anything changed; a save that fails after the operation succeeded comes back in the action's
 // result (`SaveOutcome`), so the screen can close its sheet with the result and still show the
 // error, and the same sale, refund, payment, delivery or cash move is never recorded twice.
+// One failure comes before any save: when the intent record of an action cannot be written (a
+// full or read-only disk), nothing of the action is written, memory is put back as it was before
+// the action, the listeners are notified again and the action throws that StorageError, as a
+// refused operation throws: the action failed whole.
 //
 // After a failed start-up load the documents on disk are not what memory holds: every save is then
 // refused with a visible error until a backup has been restored, so stored records are never
@@ -144,7 +148,9 @@ class AppState {
   std::vector<double> refundedQtyFor(const Sale& sale);
   ActionResult<Sale> performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                    PayMethod method, bool restock);
-  SaveOutcome persistSaleOrRefund(const Sale& sale, bool customerAccount);
+  // `undo`: see saveAction.
+  struct Undo;
+  SaveOutcome persistSaleOrRefund(const Sale& sale, bool customerAccount, Undo* undo = nullptr);
 
   // ---- Products and stock -------------------------------------------------------------------
   SaveOutcome saveProduct(const Product& product);
@@ -225,7 +231,11 @@ class AppState {
   // first when more than one document is written (or an earlier action's saves are still
   // outstanding, whose intent this one carries along), then every document, then the record is
   // removed. Every document is attempted; the first error is reported.
-  SaveOutcome saveAction(ActionIntent intent);
+  //
+  // When the record cannot be written, none of the documents is, `undo` puts memory back as it
+  // was before the action, and the record's StorageError is thrown. Without `undo` (writing what
+  // is owed, with nothing new) the failure is reported in the outcome.
+  SaveOutcome saveAction(ActionIntent intent, Undo* undo = nullptr);
   // Writes the documents that an earlier action's failed saves still owe, so that the folder
   // holds whole actions only; throws StorageError when they cannot be written.
   void writeOwedSaves();
@@ -249,6 +259,9 @@ class AppState {
   std::optional<std::string> loadError_;
   bool savesBlocked_ = false;
   std::optional<ActionIntent> pending_;  // an action whose documents are not all written yet
+  // The settings as the last load or settings action left them: what a settings action whose
+  // record cannot be written puts back (the screen changes the settings before it saves them).
+  Settings settingsBefore_;
   std::map<int, Listener> listeners_;
   int nextListenerId_ = 1;
 };

@@ -51,6 +51,7 @@ struct ShopRun {
   LocalTime now;
   int64_t highestSale = 0;  // the highest sale number handed out and put on record
   std::vector<std::string> handedOut;  // every sale number handed out, in order
+  bool undone = false;  // an action failed whole (its intent record could not be written)
   std::unique_ptr<AppState> app;
 
   // A run that starts at `at`: a restart runs at the time of the cut.
@@ -91,11 +92,29 @@ struct ShopRun {
       for (int i = 0; i < qty; ++i) app->addToCart(product(name));
     if (onAccount) app->setCartCustomer(customer());
     const int64_t due = computeCartTotals(app->cart(), app->data().settings).total;
-    auto sold = app->checkout({Payment{onAccount ? PayMethod::credit : PayMethod::cash, due}});
+    ActionResult<Sale> sold;
+    try {
+      sold = app->checkout({Payment{onAccount ? PayMethod::credit : PayMethod::cash, due}});
+    } catch (const StorageError&) {
+      // The sale failed whole and its cart is back: the trade goes on without it.
+      app->clearCart();
+      throw;
+    }
     // A sale whose saves were refused (after a restore that failed part-way) is not on record.
     if (!sold.save.blocked) highestSale = std::max<int64_t>(highestSale, std::stoll(sold.value.number.substr(2)));
     handedOut.push_back(sold.value.number);
     return sold;
+  }
+
+  // Runs an action; one that failed whole (StorageError, memory as before it) is reported as a
+  // failed save and marks the run as gone off the reference's road.
+  SaveOutcome attempt(const std::function<SaveOutcome()>& action) {
+    try {
+      return action();
+    } catch (const StorageError& e) {
+      undone = true;
+      return SaveOutcome{e.what()};
+    }
   }
 
   // A restore by either road: the one action (restoreBackupAndReload), or the Settings screen's
@@ -129,27 +148,33 @@ struct ShopRun {
   // Backups taken along the way are restored later, by both roads: the first drops a later day,
   // month and year (their sales, moves and ledger entries), the second one sale of its own day.
   void trade(const std::function<void(const SaveOutcome&)>& done) {
-    done(sell({{"Tea", 2}}, false).save);
-    auto onAccount = sell({{"Bread", 1}, {"Tea", 1}}, true);
-    done(onAccount.save);
-    done(app->performRefund(onAccount.value, {{0, 1}}, PayMethod::credit, true).save);
-    done(app->recordCustomerPaymentAndSave(customer(), 200, PayMethod::cash));
+    done(attempt([&] { return sell({{"Tea", 2}}, false).save; }));
+    std::optional<Sale> onAccount;
+    done(attempt([&] {
+      auto sold = sell({{"Bread", 1}, {"Tea", 1}}, true);
+      onAccount = sold.value;
+      return sold.save;
+    }));
+    // A sale that failed whole has nothing to refund.
+    done(onAccount ? attempt([&] { return app->performRefund(*onAccount, {{0, 1}}, PayMethod::credit, true).save; })
+                   : SaveOutcome{"no sale to refund"});
+    done(attempt([&] { return app->recordCustomerPaymentAndSave(customer(), 200, PayMethod::cash); }));
     const std::string lastYear = app->buildBackupForApp();
-    done(app->receiveStockAndSave({ReceiveLine{product("Tea"), 5, 120}}, 200, "", supplier()).save);
-    done(app->recordSupplierPaymentAndSave(supplier(), 100));
-    done(app->countStockAndSave(product("Bread"), "shelf", 3));
+    done(attempt([&] { return app->receiveStockAndSave({ReceiveLine{product("Tea"), 5, 120}}, 200, "", supplier()).save; }));
+    done(attempt([&] { return app->recordSupplierPaymentAndSave(supplier(), 100); }));
+    done(attempt([&] { return app->countStockAndSave(product("Bread"), "shelf", 3); }));
     now += std::chrono::hours(24);  // a new day: its document joins the day list
-    done(sell({{"Tea", 1}}, false).save);
-    done(app->recordCustomerPaymentAndSave(customer(), 100, PayMethod::cash));
+    done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
+    done(attempt([&] { return app->recordCustomerPaymentAndSave(customer(), 100, PayMethod::cash); }));
     const std::string thisMorning = app->buildBackupForApp();
     done(restore(lastYear, false));  // 10
-    done(sell({{"Tea", 1}}, false).save);
+    done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
     Product tea = *product("Tea");
     tea.price = 275;
-    done(app->saveProduct(tea));
+    done(attempt([&] { return app->saveProduct(tea); }));
     done(restore(thisMorning, true));  // 13
-    done(sell({{"Tea", 1}}, false).save);
-    done(app->openShiftAndSave(1000));
+    done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
+    done(attempt([&] { return app->openShiftAndSave(1000); }));
   }
 };
 
@@ -229,22 +254,18 @@ const Reference& reference() {
 }
 
 // A new run on `image` holds the first `completed` actions and the next one wholly or not at all.
-// `lastMayBeMissing`: the last completed action failed before any of its documents was written
-// (its intent record could not be written): it may be wholly missing.
-void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where, LocalTime at,
-                        bool lastMayBeMissing = false) {
+void expectRestartHolds(const FolderImage& image, size_t completed, const std::string& where, LocalTime at) {
   ShopRun again(std::make_shared<MemoryFileOps>(image), at);
   ASSERT_FALSE(again.app->loadError()) << where;
   const Counts loaded = again.counts();
   const auto& after = reference().after;
-  const bool whole = loaded == after[completed] || (lastMayBeMissing && loaded == after[completed - 1]);
+  const bool whole = loaded == after[completed];
   const bool next = completed + 1 < after.size() && loaded == after[completed + 1];
   EXPECT_TRUE(whole || next) << where << ": loaded " << loaded << ", expected " << after[completed]
                              << (completed + 1 < after.size() ? " or the next action's" : "");
   expectFiguresAgree(again.app->data(), where);
   // No number handed out comes again, though a restore dropped its sale.
-  EXPECT_GE(again.app->data().counters.at("sale"), reference().highestSale[completed - (lastMayBeMissing ? 1 : 0)])
-      << where;
+  EXPECT_GE(again.app->data().counters.at("sale"), reference().highestSale[completed]) << where;
   // The loaded intent record was applied and emptied (or dropped when torn); the next start finds
   // the same.
   const FolderImage left = again.ops->visible();
@@ -319,6 +340,12 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
       // finished it); the next start holds one of them whole.
       continue;
     }
+    if (run.undone) {
+      // An action failed whole, in memory and on disk: the trade went on without it, and the next
+      // start holds what the run held.
+      EXPECT_EQ(again.counts(), run.counts()) << where;
+      continue;
+    }
     EXPECT_LE(failures, 1) << where;
     // The run itself holds everything, and so does the next start.
     EXPECT_EQ(run.counts(), ref.after.back()) << where;
@@ -341,10 +368,6 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
     // The steps that write the next action's record (a new file renamed over the old one, with
     // its flushes); the documents after it are the other tests' concern.
     int watching = 0;
-    bool unrecorded = false;
-    FolderImage beforeAction = ops->visible();
-    beforeAction.erase("/home/shop/varnel/intent.journal");
-    beforeAction.erase("/home/shop/varnel/intent.journal.tmp");
     ops->onStep = [&](std::vector<FolderImage> images) {
       if (watching == 0) return;
       --watching;
@@ -352,19 +375,14 @@ TEST(CrashSafety, APowerCutAfterAFailedStepKeepsTheFailedActionWhole) {
         expectRestartHolds(images[i], completed,
                            "failure at step " + std::to_string(step) + ", power cut at step " +
                                std::to_string(ops->steps()) + " image " + std::to_string(i),
-                           run.now, unrecorded);
+                           run.now);
     };
     bool diverged = false;
     run.trade([&](const SaveOutcome& saved) {
       ++completed;
-      // A failed action that wrote none of its documents (its record failed) may be missing whole.
-      FolderImage now = ops->visible();
-      now.erase("/home/shop/varnel/intent.journal");
-      now.erase("/home/shop/varnel/intent.journal.tmp");
-      unrecorded = !saved.ok() && now == beforeAction;
-      beforeAction = std::move(now);
-      // A failed restore leaves the trade on another road than the reference's: not followed.
-      if (!saved.ok() && isRestoreAction(completed)) diverged = true;
+      // A failed restore, or an action that failed whole (its record could not be written), leaves
+      // the trade on another road than the reference's: not followed.
+      if (!saved.ok() && (isRestoreAction(completed) || run.undone)) diverged = true;
       // Watch the action after the failed one only.
       watching = saved.ok() || diverged ? 0 : 6;
     });
@@ -394,7 +412,11 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
     ShopRun run(ops);
     run.setUp();
     ops->faultAt(step, MemoryFileOps::Fault::fail);
-    (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
+    try {
+      (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
+    } catch (const StorageError&) {
+      // Its record could not be written: the sale failed whole.
+    }
     ops->faultAt(0, MemoryFileOps::Fault::none);
     const FolderImage before = ops->visible();
     auto left = before.find(record);
@@ -419,20 +441,105 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
   EXPECT_TRUE(restoredSeen);
 }
 
-// An action whose intent record cannot be written (a full or read-only disk) writes none of its
-// documents: a crash then can never leave part of it. What it changed is owed, and the next action
-// that can write its record writes it whole.
-TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenWritesNothingOfIt) {
+// Everything the app holds in memory, as text: the records, the counters and the current cart.
+std::string memoryText(AppState& app) {
+  const ShopData& d = app.data();
+  std::string out;
+  d.settings.appendJson(out);
+  auto records = [&](const auto& map) {
+    for (const auto& r : map) r->appendJson(out);
+    out += "|";
+  };
+  auto list = [&](const auto& items) {
+    for (const auto& r : items) r.appendJson(out);
+    out += "|";
+  };
+  records(d.products);
+  records(d.customers);
+  records(d.suppliers);
+  list(d.sales);
+  list(d.moves);
+  list(d.entries);
+  list(d.shifts);
+  list(d.held);
+  out += dumpJson(countersToJson(d.counters));
+  app.cart().appendJson(out);
+  return out;
+}
+
+// An action whose intent record cannot be written (a full or read-only disk) fails whole: none of
+// its documents is written, so a crash can never leave part of it, and memory is as it was before
+// the action, so the screens never show what the folder may never get. Every action that writes
+// a record is tried, on its own and after an earlier action whose record could not be emptied (so
+// that even an action of one document writes a record).
+TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenFailsWholeOnDiskAndInMemory) {
   struct Case {
     const char* what;
-    std::function<SaveOutcome(ShopRun&)> act;
-  } cases[] = {
-      {"a delivery paid in part", [](ShopRun& run) {
-         return run.app->receiveStockAndSave({ReceiveLine{run.product("Tea"), 5, 120}}, 200, "", run.supplier()).save;
+    bool recordsAlone;  // writes a record on its own (more than one document, or a day of sales)
+    std::function<void(ShopRun&)> before;  // what the action needs, done first
+    std::function<void(ShopRun&)> act;
+  };
+  const auto nothing = [](ShopRun&) {};
+  const auto fillCart = [](ShopRun& run) {
+    run.app->addToCart(run.product("Tea"));
+    run.app->addToCart(run.product("Bread"));
+    run.app->setCartCustomer(run.customer());
+  };
+  auto pay = [](ShopRun& run, PayMethod method) {
+    const int64_t due = computeCartTotals(run.app->cart(), run.app->data().settings).total;
+    (void)run.app->checkout({Payment{method, due}});
+  };
+  // The last sale on account (a cash sale may have come after it).
+  auto accountSale = [](ShopRun& run) {
+    const auto& sales = run.app->data().sales;
+    return *std::find_if(sales.rbegin(), sales.rend(), [](const Sale& s) { return s.customerId.has_value(); });
+  };
+  const std::vector<Case> cases = {
+      {"a cash sale", true, fillCart, [&](ShopRun& run) { pay(run, PayMethod::cash); }},
+      {"a sale on account", true, fillCart, [&](ShopRun& run) { pay(run, PayMethod::credit); }},
+      {"a refund to the account", true, [](ShopRun& run) { (void)run.sell({{"Tea", 2}}, true); },
+       [=](ShopRun& run) { (void)run.app->performRefund(accountSale(run), {{0, 1}}, PayMethod::credit, true); }},
+      {"a delivery paid in part", true, nothing,
+       [](ShopRun& run) {
+         (void)run.app->receiveStockAndSave({ReceiveLine{run.product("Tea"), 5, 120}}, 200, "", run.supplier());
        }},
-      {"a sale on account", [](ShopRun& run) { return run.sell({{"Tea", 1}}, true).save; }},
-      {"a customer payment",
-       [](ShopRun& run) { return run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash); }},
+      {"a supplier payment", true, nothing, [](ShopRun& run) { (void)run.app->recordSupplierPaymentAndSave(run.supplier(), 100); }},
+      {"a customer payment", true, nothing,
+       [](ShopRun& run) { (void)run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash); }},
+      {"a stock count", true, nothing, [](ShopRun& run) { (void)run.app->countStockAndSave(run.product("Tea"), "shelf", 4); }},
+      {"a new product with stock", true, nothing,
+       [](ShopRun& run) {
+         Product jam("Jam", 400);
+         jam.stock = 6;
+         (void)run.app->saveProduct(jam);
+       }},
+      {"a product's new price", false, nothing,
+       [](ShopRun& run) {
+         Product tea = *run.product("Tea");
+         tea.price = 275;
+         (void)run.app->saveProduct(tea);
+       }},
+      {"a product deleted", false, [](ShopRun& run) { (void)run.app->saveProduct(Product("Jam", 400)); },
+       [](ShopRun& run) { (void)run.app->deleteProduct(run.product("Jam")); }},
+      {"a new customer", false, nothing, [](ShopRun& run) { (void)run.app->saveCustomer(Customer("Lena")); }},
+      {"a customer deleted", false, [](ShopRun& run) { (void)run.app->saveCustomer(Customer("Lena")); },
+       [](ShopRun& run) { (void)run.app->deleteCustomer(run.app->data().customers.at(1)); }},
+      {"a new supplier", false, nothing, [](ShopRun& run) { (void)run.app->saveSupplier(Supplier("Mill")); }},
+      {"a settings change", false, nothing,
+       [](ShopRun& run) {
+         run.app->data().settings.storeName = "Renamed";
+         (void)run.app->saveSettingsChange();
+       }},
+      {"a language change", false, nothing, [](ShopRun& run) { (void)run.app->setLanguage("de"); }},
+      {"a shift opened", false, nothing, [](ShopRun& run) { (void)run.app->openShiftAndSave(1000); }},
+      {"cash paid in", false, [](ShopRun& run) { (void)run.app->openShiftAndSave(1000); },
+       [](ShopRun& run) { (void)run.app->payInOutAndSave(500, "change"); }},
+      {"a shift closed", false, [](ShopRun& run) { (void)run.app->openShiftAndSave(1000); },
+       [](ShopRun& run) { (void)run.app->closeShiftAndSave(1000); }},
+      {"an import", false, nothing,
+       [](ShopRun& run) {
+         (void)run.app->applyImport(buildImportTable({{"Name", "Price"}, {"Tea", "3"}, {"Honey", "5"}}));
+       }},
   };
   const std::string record = "/home/shop/varnel/intent.journal";
   auto documents = [&](const FolderImage& image) {
@@ -441,28 +548,55 @@ TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenWritesNothingOfIt) {
     out.erase(record + ".tmp");
     return out;
   };
-  for (const auto& c : cases) {
-    auto ops = std::make_shared<MemoryFileOps>();
-    ShopRun run(ops);
+  // The shop each case starts from: set up, and one sale made (the record's file is in place and
+  // is written over).
+  auto prepare = [](ShopRun& run) {
     run.setUp();
-    (void)run.sell({{"Bread", 1}}, false);  // the record's file is in place: it is written over
-    const FolderImage before = ops->visible();
-    ops->faultAt(ops->steps() + 1, MemoryFileOps::Fault::fail);
-    EXPECT_FALSE(c.act(run).ok()) << c.what;
-    ops->faultAt(0, MemoryFileOps::Fault::none);
-    EXPECT_EQ(documents(ops->visible()), documents(before)) << c.what;
-    // A restart now finds the shop as it was before the action, whole.
-    {
+    (void)run.sell({{"Bread", 1}}, false);
+  };
+  for (const auto& c : cases) {
+    for (const bool afterUnemptied : {false, true}) {
+      if (!afterUnemptied && !c.recordsAlone) continue;
+      const std::string where = std::string(c.what) + (afterUnemptied ? ", after a record not emptied" : "");
+      auto ops = std::make_shared<MemoryFileOps>();
+      ShopRun run(ops);
+      prepare(run);
+      c.before(run);
+      if (afterUnemptied) {
+        // The same payment in a twin shop tells how many steps it takes: its last one, the
+        // emptying of its record, fails here.
+        auto twinOps = std::make_shared<MemoryFileOps>();
+        ShopRun twin(twinOps);
+        prepare(twin);
+        c.before(twin);
+        const int from = twinOps->steps();
+        (void)twin.app->recordCustomerPaymentAndSave(twin.customer(), 50, PayMethod::cash);
+        ops->faultAt(ops->steps() + (twinOps->steps() - from), MemoryFileOps::Fault::fail);
+        EXPECT_TRUE(run.app->recordCustomerPaymentAndSave(run.customer(), 50, PayMethod::cash).ok()) << where;
+      }
+      const FolderImage before = ops->visible();
+      const std::string memory = memoryText(*run.app);
+      ops->faultAt(ops->steps() + 1, MemoryFileOps::Fault::fail);
+      EXPECT_THROW(c.act(run), StorageError) << where;
+      ops->faultAt(0, MemoryFileOps::Fault::none);
+      EXPECT_EQ(documents(ops->visible()), documents(before)) << where;
+      EXPECT_EQ(memoryText(*run.app), memory) << where;
+      // The cart holds the catalogue's own records again.
+      for (const auto& line : run.app->cart().lines)
+        EXPECT_EQ(line.product, run.app->data().products.find(line.product->id)) << where;
+      // A restart now finds the shop as memory holds it.
+      {
+        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+        ASSERT_FALSE(again.app->loadError()) << where;
+        EXPECT_EQ(again.counts(), run.counts()) << where;
+        expectFiguresAgree(again.app->data(), where + ", restart before the next action");
+      }
+      // The action can be made again once the disk takes it, and the next start finds it.
+      c.act(run);
       ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
-      ASSERT_FALSE(again.app->loadError()) << c.what;
-      expectFiguresAgree(again.app->data(), std::string(c.what) + ", restart before the next action");
+      EXPECT_EQ(again.counts(), run.counts()) << where;
+      expectFiguresAgree(again.app->data(), where + ", after the action made again");
     }
-    // The next action writes it with its own.
-    const Counts inRun = run.counts();
-    EXPECT_TRUE(run.app->saveCustomer(Customer("Lena")).ok()) << c.what;
-    ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
-    EXPECT_EQ(again.counts(), inRun) << c.what;
-    expectFiguresAgree(again.app->data(), std::string(c.what) + ", after the next action");
   }
 }
 

@@ -205,7 +205,8 @@ TEST(SellScreenProducts, ExamplesThatCannotBeSavedSaySomethingWentWrong) {
   ASSERT_NE(examples, nullptr);
   QTest::mouseClick(examples, Qt::LeftButton);
   till.settle();
-  EXPECT_FALSE(till.app.state->data().products.empty());
+  // The first example's record could not be written: it failed whole, and no more were tried.
+  EXPECT_TRUE(till.app.state->data().products.empty());
   EXPECT_TRUE(till.host->messageIsError());
   EXPECT_TRUE(till.host->messageText().startsWith("Something went wrong: "))
       << till.host->messageText().toStdString();
