@@ -1,8 +1,9 @@
-// The product import from the file's bytes to the rows table, and on to the import result against
+// The product import from the file's bytes to the table it reads, and on to the import result against
 // a shop's catalogue: a 15 MB CSV of 200,000 rows (goal: under 1 s) and an XLSX of 80,000 rows x
 // 10 columns written by a real spreadsheet writer (goal: under 0.5 s and under 128 MiB of peak
 // memory), beside its floor (inflating the worksheet and a bare scan of its bytes), and workbooks
-// of a few kilobytes made to cost the reader as much memory as they can (goal: each under 128 MiB).
+// of a few kilobytes and text files within the import's limits made to cost it as much memory as
+// they can (goal: each under 128 MiB).
 // The peak is the process's high-water mark, reset just before the timed loop, so the workbook
 // writer's own memory is not counted; peak_added_MiB is that peak less what the process held before.
 #include <benchmark/benchmark.h>
@@ -110,14 +111,16 @@ const std::string& xlsxBytes() {
   return bytes;
 }
 
-// Reading one file's bytes into the rows table, with its size and peak memory beside the time.
-void importRowsBench(benchmark::State& state, const std::string& bytes, const char* fileName) {
+// Reading one file's bytes into the table the import reads (parseImportFile: the rows as the
+// reader finds them, each keeping the cells of the recognised columns), with its size and peak
+// memory beside the time.
+void importRowsBench(benchmark::State& state, const std::string& bytes, const char* fileName, double goalMs) {
   size_t rows = 0;
   const double before = residentMiB();
   resetPeakMemory();
   for (auto _ : state) {
-    ImportRows table = readImportFileRows(bytes, fileName);
-    rows = table.size();
+    ImportTable table = parseImportFile(bytes, fileName);
+    rows = table.rows.size() + 1;
     benchmark::DoNotOptimize(table);
   }
   state.SetBytesProcessed(static_cast<int64_t>(bytes.size()) * state.iterations());
@@ -125,12 +128,14 @@ void importRowsBench(benchmark::State& state, const std::string& bytes, const ch
   state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
   state.counters["peak_MiB"] = peakMemoryMiB();
   state.counters["peak_added_MiB"] = peakMemoryMiB() - before;
+  state.counters["goal_ms"] = goalMs;
+  state.counters["goal_MiB"] = 128;
 }
 
-void BM_ImportCsvToRows(benchmark::State& state) { importRowsBench(state, csvBytes(), "products.csv"); }
+void BM_ImportCsvToRows(benchmark::State& state) { importRowsBench(state, csvBytes(), "products.csv", 1000); }
 BENCHMARK(BM_ImportCsvToRows)->Unit(benchmark::kMillisecond);
 
-void BM_ImportXlsxToRows(benchmark::State& state) { importRowsBench(state, xlsxBytes(), "products.xlsx"); }
+void BM_ImportXlsxToRows(benchmark::State& state) { importRowsBench(state, xlsxBytes(), "products.xlsx", 500); }
 BENCHMARK(BM_ImportXlsxToRows)->Unit(benchmark::kMillisecond);
 
 // The floor of the workbook read: the worksheet part inflated piece by piece and each piece
@@ -194,15 +199,26 @@ std::string hostileBytes(int kind) {
       const size_t depth = part / 7;
       return hostileWorkbook("<row>" + repeated("<c>", depth * 3) + repeated("</c>", depth * 4) + "</row>");
     }
-    default:  // cell formats
+    case 5:  // cell formats
       return hostileWorkbook(R"(<row><c s="3"><v>0.07</v></c></row>)", {},
                              "<styleSheet><cellXfs>" + repeated(R"(<xf numFmtId="9"/>)", part) + "</cellXfs></styleSheet>");
+    default: {  // the most text the import keeps: the name and price of every row are one long
+                // shared string, just under the text limit in all, beside a full part of others
+      const size_t longText = smokeRun() ? (1 << 15) : (1 << 20);
+      const size_t rows = smokeRun() ? 16 : kMaxImportTextBytes / (2 * longText) - 1;
+      const std::string_view row = R"(<row><c t="s"><v>0</v></c><c t="s"><v>0</v></c></row>)";
+      std::string sheet = R"(<row><c t="inlineStr"><is><t>Name</t></is></c><c t="inlineStr"><is><t>Price</t></is></c></row>)";
+      sheet += repeated(row, row.size() * rows);
+      const std::string others = repeated("<si><t>other text</t></si>", part - longText - 64);
+      return hostileWorkbook(sheet, "<sst><si><t>" + std::string(longText, 'w') + "</t></si>" + others + "</sst>");
+    }
   }
 }
 
+// Each file read as the import reads it (parseImportFile, the table of the columns it reads).
 void BM_ImportXlsxHostile(benchmark::State& state) {
-  static const char* names[] = {"last_column", "wide_header", "empty_cells", "empty_shared_strings",
-                                "nested_cells", "cell_formats"};
+  static const char* names[] = {"last_column", "wide_header",  "empty_cells", "empty_shared_strings",
+                                "nested_cells", "cell_formats", "long_texts"};
   const std::string bytes = hostileBytes(static_cast<int>(state.range(0)));
   state.SetLabel(names[state.range(0)]);
   const double before = residentMiB();
@@ -210,7 +226,7 @@ void BM_ImportXlsxHostile(benchmark::State& state) {
   resetPeakMemory();
   for (auto _ : state) {
     try {
-      rows = readImportFileRows(bytes, "hostile.xlsx").size();
+      rows = parseImportFile(bytes, "hostile.xlsx").rows.size();
     } catch (const ImportError&) {
       rows = 0;
     }
@@ -220,8 +236,48 @@ void BM_ImportXlsxHostile(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
   state.counters["peak_MiB"] = peakMemoryMiB();
   state.counters["peak_added_MiB"] = peakMemoryMiB() - before;
+  state.counters["goal_MiB"] = 128;
 }
-BENCHMARK(BM_ImportXlsxHostile)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportXlsxHostile)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---- Text files made to cost memory ----
+// Within every limit of the import (15 MB, 200,000 rows, 16,384 columns, the cell limit): a
+// header reaching the last column over the most short rows, and rows each as wide as the header.
+// Padded to the header's width, the first would take about 105 GB. The smoke pass makes them
+// smaller.
+
+std::string hostileCsv(int kind) {
+  std::string csv = "Name,Price";
+  for (size_t c = 3; c <= kMaxImportColumns; ++c) csv += ",c" + std::to_string(c);
+  csv += "\n";
+  if (kind == 0) {
+    const size_t rows = smokeRun() ? 2'000 : kMaxImportRows - 1;
+    csv += repeated("Tea,1\n", 6 * rows);
+  } else {
+    const size_t rows = smokeRun() ? 16 : kMaxImportCells / kMaxImportColumns - 2;
+    csv += repeated("Tea,1" + std::string(kMaxImportColumns - 2, ',') + "\n", (kMaxImportColumns + 4) * rows);
+  }
+  return csv;
+}
+
+void BM_ImportCsvHostile(benchmark::State& state) {
+  static const char* names[] = {"wide_header", "wide_rows"};
+  const std::string bytes = hostileCsv(static_cast<int>(state.range(0)));
+  state.SetLabel(names[state.range(0)]);
+  const double before = residentMiB();
+  size_t rows = 0;
+  resetPeakMemory();
+  for (auto _ : state) {
+    rows = parseImportFile(bytes, "hostile.csv").rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  state.counters["file_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["peak_MiB"] = peakMemoryMiB();
+  state.counters["peak_added_MiB"] = peakMemoryMiB() - before;
+  state.counters["goal_MiB"] = 128;
+}
+BENCHMARK(BM_ImportCsvHostile)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- Whole import to its result ---------------------------------------------------------------
 // The same files end to end to the import result (table, columns, every row read and matched)

@@ -32,18 +32,32 @@ ImportFileKind importFileKind(std::string_view bytes, std::string_view fileName)
   return ImportFileKind::Text;
 }
 
-ImportRows readImportFileRows(std::string_view bytes, std::string_view fileName) {
+namespace {
+
+// The kind of file to read, or the refusal of the file before it is read.
+ImportFileKind readableKind(std::string_view bytes, std::string_view fileName) {
   if (bytes.empty()) throw ImportError("The file is empty.");
   if (bytes.size() > kMaxImportFileBytes) throw ImportError("The file is larger than 15 MB.");
-  switch (importFileKind(bytes, fileName)) {
-    case ImportFileKind::Workbook:
-      return readFirstWorksheetForImport(bytes);
-    case ImportFileKind::OldWorkbook:
-      throw ImportError("Old .xls files are not supported. Save the file as .xlsx or .csv.");
-    case ImportFileKind::Text:
-      break;
+  const ImportFileKind kind = importFileKind(bytes, fileName);
+  if (kind == ImportFileKind::OldWorkbook) {
+    throw ImportError("Old .xls files are not supported. Save the file as .xlsx or .csv.");
   }
+  return kind;
+}
+
+}  // namespace
+
+ImportRows readImportFileRows(std::string_view bytes, std::string_view fileName) {
+  if (readableKind(bytes, fileName) == ImportFileKind::Workbook) return readFirstWorksheetForImport(bytes);
   return readTextFileRows(bytes);
+}
+
+void readImportFileRows(std::string_view bytes, std::string_view fileName, ImportRowSink& sink) {
+  if (readableKind(bytes, fileName) == ImportFileKind::Workbook) {
+    readFirstWorksheetForImport(bytes, sink);
+  } else {
+    readTextFileRows(bytes, sink);
+  }
 }
 
 }  // namespace varnel

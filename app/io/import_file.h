@@ -21,5 +21,8 @@ ImportFileKind importFileKind(std::string_view bytes, std::string_view fileName)
 // .xlsx or .csv." for the old binary format, and every failure of the workbook reader
 // (readFirstWorksheet) or the text reader (readTextFileRows).
 ImportRows readImportFileRows(std::string_view bytes, std::string_view fileName);
+// The same rows handed to the sink one by one as they are found, none kept here: the import's
+// road, which keeps only the cells it reads.
+void readImportFileRows(std::string_view bytes, std::string_view fileName, ImportRowSink& sink);
 
 }  // namespace varnel

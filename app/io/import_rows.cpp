@@ -12,8 +12,17 @@ void ImportRowCollector::checkPendingCells(size_t cells) const {
   if (cells > kMaxImportCells - cells_) throw ImportError(kTooManyCellsMessage);
 }
 
-void ImportRowCollector::addRow(ImportCells&& row) {
-  if (rows_.size() >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
+void ImportRowCollector::keep(ImportCells& row) {
+  ++count_;
+  if (sink_) {
+    sink_->takeRow(row);
+  } else {
+    rows_.push_back(std::move(row));
+  }
+}
+
+void ImportRowCollector::addRow(ImportCells& row) {
+  if (count_ >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
   if (row.size() > kMaxImportColumns) throw ImportError(kTooManyColumnsMessage);
   checkPendingCells(row.size());
   size_t text = 0;
@@ -21,17 +30,17 @@ void ImportRowCollector::addRow(ImportCells&& row) {
   checkPendingText(text);
   cells_ += row.size();
   textBytes_ += text;
-  rows_.push_back(std::move(row));
+  keep(row);
 }
 
-void ImportRowCollector::addPartOfRow(ImportCells&& kept, size_t cells, size_t textBytes) {
-  if (rows_.size() >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
+void ImportRowCollector::addPartOfRow(ImportCells& kept, size_t cells, size_t textBytes) {
+  if (count_ >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
   if (cells > kMaxImportColumns) throw ImportError(kTooManyColumnsMessage);
   checkPendingCells(cells);
   checkPendingText(textBytes);
   cells_ += cells;
   textBytes_ += textBytes;
-  rows_.push_back(std::move(kept));
+  keep(kept);
 }
 
 }  // namespace varnel

@@ -34,17 +34,32 @@ inline constexpr const char* kTooManyColumnsMessage = "The file has more than 16
 inline constexpr const char* kTooManyCellsMessage = "The file has too many cells to import safely.";
 inline constexpr const char* kTooMuchTextMessage = "The file holds too much text to import safely.";
 
+// Takes a file's rows one at a time, as the reader finds them, where keeping them all as they are
+// would cost more than the rows that are read: the import keeps only the cells it reads.
+class ImportRowSink {
+ public:
+  virtual ~ImportRowSink() = default;
+  // The next row that passed the limits, as the reader would have kept it. The sink may move
+  // the cells' texts out; the reader reuses the vector.
+  virtual void takeRow(ImportCells& cells) = 0;
+};
+
 // Collects the rows of one file and enforces the table limits as rows come in, so that memory
 // stops growing at the limit rather than after it. Raises ImportError with the messages above.
+// With a sink, every row goes there once it has passed the limits and none is kept here.
 class ImportRowCollector {
  public:
+  ImportRowCollector() = default;
+  explicit ImportRowCollector(ImportRowSink* sink) : sink_(sink) {}
+
   // Appends a row that the reader has found to be not blank. Raises when the table already has
   // kMaxImportRows rows or when the row would pass the cell or text limits.
-  void addRow(ImportCells&& row);
+  void addRow(ImportCells& row);
+  void addRow(ImportCells&& row) { addRow(row); }
 
   // Like addRow for a row of which the reader keeps only a part: the limits count the row as it
   // was in the file, `cells` wide with `textBytes` of text, while only `kept` is stored.
-  void addPartOfRow(ImportCells&& kept, size_t cells, size_t textBytes);
+  void addPartOfRow(ImportCells& kept, size_t cells, size_t textBytes);
 
   // Raises when `bytes` more bytes of cell text, on top of the rows already taken, would pass the
   // text limit. Readers call it while a row is still being gathered.
@@ -53,11 +68,15 @@ class ImportRowCollector {
   // Raises when a row of `cells` cells would pass the cell limit.
   void checkPendingCells(size_t cells) const;
 
-  size_t rowCount() const { return rows_.size(); }
+  size_t rowCount() const { return count_; }
   ImportRows take() { return std::move(rows_); }
 
  private:
+  void keep(ImportCells& row);
+
+  ImportRowSink* sink_ = nullptr;
   ImportRows rows_;
+  size_t count_ = 0;
   size_t cells_ = 0;
   size_t textBytes_ = 0;
 };

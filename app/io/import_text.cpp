@@ -86,7 +86,7 @@ namespace {
 // byte by byte and runs of ordinary bytes are copied whole.
 class DelimitedParser {
  public:
-  explicit DelimitedParser(char delimiter) : delimiter_(delimiter) {}
+  DelimitedParser(char delimiter, ImportRowSink* sink) : delimiter_(delimiter), rows_(sink) {}
 
   void run(std::string_view text) {
     const char* p = text.data();
@@ -149,7 +149,7 @@ class DelimitedParser {
     if (rowHasText_ || textBeyondLimit_) {
       if (rows_.rowCount() >= kMaxImportRows) throw ImportError(kTooManyRowsMessage);
       if (textBeyondLimit_) throw ImportError(kTooManyColumnsMessage);
-      rows_.addRow(std::move(row_));
+      rows_.addRow(row_);
     }
     row_.clear();
     rowHasText_ = false;
@@ -167,13 +167,22 @@ class DelimitedParser {
 }  // namespace
 
 ImportRows parseDelimitedText(std::string_view text) {
-  DelimitedParser parser(detectDelimiter(text));
+  DelimitedParser parser(detectDelimiter(text), nullptr);
   parser.run(text);
   return parser.take();
 }
 
+void parseDelimitedText(std::string_view text, ImportRowSink& sink) {
+  DelimitedParser parser(detectDelimiter(text), &sink);
+  parser.run(text);
+}
+
 ImportRows readTextFileRows(std::string_view bytes) {
   return parseDelimitedText(decodeImportText(bytes));
+}
+
+void readTextFileRows(std::string_view bytes, ImportRowSink& sink) {
+  parseDelimitedText(decodeImportText(bytes), sink);
 }
 
 }  // namespace varnel

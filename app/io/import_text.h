@@ -27,8 +27,11 @@ char detectDelimiter(std::string_view text);
 // many non-blank rows (the header row counts), and the table-limit errors of import_rows.h for a
 // row with text beyond column 16384 (blank fields beyond it are dropped) or a table too large.
 ImportRows parseDelimitedText(std::string_view text);
+// The same rows handed to the sink one by one as they are found, none kept here.
+void parseDelimitedText(std::string_view text, ImportRowSink& sink);
 
 // decodeImportText followed by parseDelimitedText: the text-file path of an import.
 ImportRows readTextFileRows(std::string_view bytes);
+void readTextFileRows(std::string_view bytes, ImportRowSink& sink);
 
 }  // namespace varnel

@@ -373,15 +373,16 @@ class RowAssembler {
       keptWidth = std::min(width, *headerWidth_);
     }
     size_t text = 0;
-    ImportCells row(keptWidth);
+    row_.clear();
+    row_.resize(keptWidth);
     for (auto it = first; it != cells_.end(); ++it) {
       text += it->text.size();
-      if (it->column < keptWidth) row[it->column] = std::move(it->text);
+      if (it->column < keptWidth) row_[it->column] = std::move(it->text);
     }
     if (keptWidth == width) {
-      rows_.addRow(std::move(row));
+      rows_.addRow(row_);
     } else {
-      rows_.addPartOfRow(std::move(row), width, text);
+      rows_.addPartOfRow(row_, width, text);
     }
   }
 
@@ -391,6 +392,7 @@ class RowAssembler {
   std::vector<CellEntry> cells_;
   std::vector<OpenRow> open_;
   size_t pendingText_ = 0;
+  ImportCells row_;  // the row being handed over; reused when the collector passes rows on
 };
 
 enum class CellType : uint8_t { Number, Text, Shared, Bool, Inline, Error };
@@ -553,7 +555,7 @@ class SheetHandler : public XmlHandler {
   std::string pending_;            // texts of the open cells, each after a NUL
 };
 
-ImportRows readWorksheet(std::string_view bytes, bool clipToHeader) {
+ImportRows readWorksheet(std::string_view bytes, bool clipToHeader, ImportRowSink* sink) {
   XlsxArchive archive(bytes);
 
   std::string sheetPath = "xl/worksheets/sheet1.xml";
@@ -568,7 +570,7 @@ ImportRows readWorksheet(std::string_view bytes, bool clipToHeader) {
 
   const SharedStrings shared = readSharedStrings(archive);
   const CellStyles styles = readCellStyles(archive);
-  ImportRowCollector rows;
+  ImportRowCollector rows(sink);
   SheetHandler sheet(shared, styles, workbook.date1904, rows, clipToHeader);
   requirePart(archive, sheetPath, "first worksheet", sheet);
   sheet.error().raise();
@@ -620,9 +622,11 @@ CellStyles readCellStyles(XlsxArchive& archive) {
   return handler.take();
 }
 
-ImportRows readFirstWorksheet(std::string_view bytes) { return readWorksheet(bytes, false); }
+ImportRows readFirstWorksheet(std::string_view bytes) { return readWorksheet(bytes, false, nullptr); }
 
-ImportRows readFirstWorksheetForImport(std::string_view bytes) { return readWorksheet(bytes, true); }
+ImportRows readFirstWorksheetForImport(std::string_view bytes) { return readWorksheet(bytes, true, nullptr); }
+
+void readFirstWorksheetForImport(std::string_view bytes, ImportRowSink& sink) { readWorksheet(bytes, true, &sink); }
 
 std::string resolvePartPath(std::string_view target) {
   if (!target.empty() && target.front() == '/') return normalisePartPath(target);

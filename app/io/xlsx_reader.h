@@ -79,6 +79,8 @@ ImportRows readFirstWorksheet(std::string_view bytes);
 // (the header) are dropped, since the import reads none of them. The limits count the rows as
 // readFirstWorksheet gives them, so the same files are refused.
 ImportRows readFirstWorksheetForImport(std::string_view bytes);
+// The same rows handed to the sink one by one as they are found, none kept here.
+void readFirstWorksheetForImport(std::string_view bytes, ImportRowSink& sink);
 
 // A relationship target as a part name: from the archive's root when it starts with "/", else
 // relative to "xl/"; normalised ("worksheets/sheet2.xml" gives "xl/worksheets/sheet2.xml").

@@ -33,8 +33,10 @@ bool declarationAt(std::string_view text, size_t at) {
 }
 
 bool containsDeclaration(std::string_view text) {
-  for (size_t pos = text.find("<!"); pos != std::string_view::npos; pos = text.find("<!", pos + 1)) {
-    if (declarationAt(text, pos)) return true;
+  // Every tag starts with "<" but few parts hold a "!" at all: searching for the "!" and looking
+  // back keeps this scan, which sees every byte of a part, far from the cost of parsing it.
+  for (size_t pos = text.find('!', 1); pos != std::string_view::npos; pos = text.find('!', pos + 1)) {
+    if (text[pos - 1] == '<' && declarationAt(text, pos - 1)) return true;
   }
   return false;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 #include <utility>
@@ -103,6 +104,42 @@ std::optional<size_t> ImportTable::columnOf(std::string_view key) const {
   return std::nullopt;
 }
 
+ImportRowCells::ImportRowCells(size_t width, std::span<const Stored> stored)
+    : width_(static_cast<uint32_t>(width)), count_(static_cast<uint32_t>(stored.size())) {
+  size_t text = 0;
+  for (const Stored& cell : stored) text += cell.text.size();
+  data_.reserve(stored.size() * 2 * sizeof(uint32_t) + text);
+  uint32_t end = 0;
+  for (const Stored& cell : stored) {
+    end += static_cast<uint32_t>(cell.text.size());
+    const uint32_t entry[2] = {cell.column, end};
+    data_.append(reinterpret_cast<const char*>(entry), sizeof entry);
+  }
+  for (const Stored& cell : stored) data_.append(cell.text);
+}
+
+std::string_view ImportRowCells::operator[](size_t column) const {
+  // Binary search over the entries, read with memcpy as the buffer gives no alignment.
+  auto entryAt = [this](size_t i, size_t half) {
+    uint32_t value;
+    std::memcpy(&value, data_.data() + (2 * i + half) * sizeof(uint32_t), sizeof value);
+    return value;
+  };
+  size_t lo = 0, hi = count_;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (entryAt(mid, 0) < column) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == count_ || entryAt(lo, 0) != column) return {};
+  const size_t texts = static_cast<size_t>(count_) * 2 * sizeof(uint32_t);
+  const size_t start = lo == 0 ? 0 : entryAt(lo - 1, 1);
+  return std::string_view(data_).substr(texts + start, entryAt(lo, 1) - start);
+}
+
 std::string_view ImportTable::cell(const ImportRow& row, std::string_view key) const {
   std::optional<size_t> column = columnOf(key);
   if (!column || *column >= row.cells.size()) return {};
@@ -153,32 +190,79 @@ std::vector<std::string> uniqueColumnKeys(const std::vector<std::string>& header
   return keys;
 }
 
-ImportTable buildImportTable(ImportRows rows) {
-  if (rows.size() < 2) throw ImportError(kImportNoDataMessage);
-  ImportTable table;
-  table.header = std::move(rows.front());
-  for (std::string& cell : table.header) trimInPlace(cell);
-  table.keys = uniqueColumnKeys(table.header);
-  const size_t width = table.keys.size();
+namespace {
 
-  // Each reader row becomes the cells of its table row where it stands: no cell is copied.
-  table.rows.reserve(rows.size() - 1);
-  for (size_t r = 1; r < rows.size(); ++r) {
-    ImportCells& cells = rows[r];
+// Builds the import table from a reader's rows as they come: the first row is the header, later
+// rows that are not blank become the numbered data rows, each keeping its trimmed cells that hold
+// text, of every column under the header or only of the recognised ones.
+class ImportTableBuilder final : public ImportRowSink {
+ public:
+  explicit ImportTableBuilder(bool onlyRecognised) : onlyRecognised_(onlyRecognised) {}
+
+  void takeRow(ImportCells& cells) override {
+    ++taken_;
+    if (taken_ == 1) {
+      takeHeader(cells);
+      return;
+    }
     const bool blank =
         std::all_of(cells.begin(), cells.end(), [](const std::string& c) { return isBlankText(c); });
-    if (blank) continue;
-    ImportRow& row = table.rows.emplace_back();
-    row.number = static_cast<int64_t>(table.rows.size()) + 1;
-    row.cells = std::move(cells);
-    row.cells.resize(width);
-    for (std::string& cell : row.cells) trimInPlace(cell);
+    if (blank) return;
+    const size_t width = table_.keys.size();
+    const size_t last = std::min(cells.size(), width);
+    stored_.clear();
+    for (size_t c = 0; c < last; ++c) {
+      if (onlyRecognised_ && !kept_[c]) continue;
+      const std::string_view text = trimText(cells[c]);
+      if (!text.empty()) stored_.push_back({static_cast<uint32_t>(c), text});
+    }
+    ImportRow& row = table_.rows.emplace_back();
+    row.number = static_cast<int64_t>(table_.rows.size()) + 1;
+    row.cells = ImportRowCells(width, stored_);
   }
-  return table;
+
+  ImportTable finish() {
+    if (taken_ < 2) throw ImportError(kImportNoDataMessage);
+    return std::move(table_);
+  }
+
+ private:
+  void takeHeader(ImportCells& cells) {
+    table_.header = std::move(cells);
+    cells.clear();
+    for (std::string& cell : table_.header) trimInPlace(cell);
+    table_.keys = uniqueColumnKeys(table_.header);
+    if (!onlyRecognised_) return;
+    kept_.assign(table_.keys.size(), false);
+    for (const auto& [field, key] : recogniseColumns(table_)) {
+      if (const std::optional<size_t> column = table_.columnOf(key)) kept_[*column] = true;
+    }
+  }
+
+  const bool onlyRecognised_;
+  ImportTable table_;
+  size_t taken_ = 0;
+  std::vector<bool> kept_;  // by column, when only the recognised columns are kept
+  std::vector<ImportRowCells::Stored> stored_;
+};
+
+}  // namespace
+
+ImportTable buildImportTable(ImportRows rows) {
+  if (rows.size() < 2) throw ImportError(kImportNoDataMessage);
+  ImportTableBuilder builder(false);
+  for (ImportCells& cells : rows) {
+    builder.takeRow(cells);
+    // Each reader row is let go once it is in the table, so the two never both stand whole.
+    ImportCells().swap(cells);
+  }
+  return builder.finish();
 }
 
 ImportTable parseImportFile(std::string_view bytes, std::string_view fileName) {
-  return buildImportTable(readImportFileRows(bytes, fileName));
+  ImportTableBuilder builder(true);
+  readImportFileRows(bytes, fileName, builder);
+  return builder.finish();
 }
 
 // ---- Column recognition ---------------------------------------------------------------------

@@ -18,7 +18,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,12 +39,80 @@ struct PickedFile {
   std::string bytes;
 };
 
+// The trimmed cell texts of one data row, one per column of the table (a cell missing at the end
+// of a short row is empty). Only the cells that hold text are stored, each with its column and all
+// their texts in one buffer, so that a short row of a very wide table, or a row of which only a
+// few columns are kept, costs what it holds rather than the table's width.
+class ImportRowCells {
+ public:
+  using value_type = std::string_view;
+  using reference = std::string_view;
+  using const_reference = std::string_view;
+  using size_type = size_t;
+  using difference_type = std::ptrdiff_t;
+
+  // Every column in order, a cell not stored reading as "".
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::string_view;
+
+    const_iterator() = default;
+    const_iterator(const ImportRowCells* cells, size_t column) : cells_(cells), column_(column) {}
+    std::string_view operator*() const { return (*cells_)[column_]; }
+    const_iterator& operator++() {
+      ++column_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++column_;
+      return before;
+    }
+    bool operator==(const const_iterator& other) const { return column_ == other.column_; }
+
+   private:
+    const ImportRowCells* cells_ = nullptr;
+    size_t column_ = 0;
+  };
+  using iterator = const_iterator;
+
+  // A cell that holds text: its column and its trimmed, non-empty text.
+  struct Stored {
+    uint32_t column;
+    std::string_view text;
+  };
+
+  ImportRowCells() = default;
+  // A row `width` columns wide holding `stored`, which is in rising column order, each column
+  // below `width`.
+  ImportRowCells(size_t width, std::span<const Stored> stored);
+
+  size_t size() const { return width_; }
+  bool empty() const { return width_ == 0; }
+  // The cell of `column`; "" when it holds no text or is past the row's width.
+  std::string_view operator[](size_t column) const;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, width_}; }
+  // How many cells hold text, and so are stored.
+  size_t storedCount() const { return count_; }
+
+ private:
+  // count_ entries of {column, end of its text} as two uint32_t each, then the texts.
+  std::string data_;
+  uint32_t width_ = 0;
+  uint32_t count_ = 0;
+};
+
 // One data row. `cells` holds the row's trimmed cell texts in the table's column order, one per
-// column key: a cell missing at the end of a short row is empty and cells beyond the header's
-// width are dropped. Ask the table for a cell by key (ImportTable::cell).
+// column key: cells beyond the header's width are dropped. Ask the table for a cell by key
+// (ImportTable::cell).
 struct ImportRow {
   int64_t number = 0;  // for messages: the header is row 1, data rows count on from 2
-  std::vector<std::string> cells;
+  ImportRowCells cells;
 };
 
 struct ImportTable {
@@ -107,7 +177,10 @@ inline constexpr std::string_view kImportUnreadableCellMessage =
 
 // The file's bytes and name read into the import table: the workbook or text path chosen as
 // readImportFileRows does (empty file, 15 MB limit, old .xls format and every reader failure raise
-// ImportError), then buildImportTable.
+// ImportError), then built as buildImportTable does, row by row as the reader finds them, keeping
+// in each data row only the cells of the columns that recogniseColumns recognises (the only ones
+// the import reads): the other cells read as "". So memory follows the cells the import reads,
+// not the file's width.
 ImportTable parseImportFile(std::string_view bytes, std::string_view fileName);
 inline ImportTable parseImportFile(const PickedFile& file) { return parseImportFile(file.bytes, file.name); }
 

@@ -8,10 +8,17 @@
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
+#include "io/zip_builder_test_util.h"
 #include "ops/app_state.h"
 #include "storage/data_folder.h"
 #include "storage/data_store.h"
@@ -92,6 +99,117 @@ TEST(ImportTable, NeedsAHeaderAndADataRow) {
   EXPECT_EQ(importMessage([] { parseImportFile("Name,Price\nTea,1\n", "prices.xls"); }),
             "Old .xls files are not supported. Save the file as .xlsx or .csv.");
 }
+
+// ---- Wide files ---------------------------------------------------------------------------
+// A header that reaches the last column with short rows under it, and a workbook whose rows also
+// reach it. A table as wide as the header on every row would take gigabytes of them; the table
+// holds only the cells that hold text, and the import only those of the columns it reads.
+
+constexpr size_t kLastColumn = 16'384;
+
+// "Name,Price,c3,...,c16384" over `rows` rows of "Tea,1".
+std::string wideHeaderCsv(size_t rows) {
+  std::string csv = "Name,Price";
+  for (size_t c = 3; c <= kLastColumn; ++c) csv += ",c" + std::to_string(c);
+  csv += "\n";
+  for (size_t r = 0; r < rows; ++r) csv += "Tea,1\n";
+  return csv;
+}
+
+// Name and price in A and B and a cell in the last column XFD, on the header and on every row.
+std::string wideWorkbook(size_t rows) {
+  auto row = [](std::string_view a, std::string_view b, std::string_view last) {
+    return "<row><c t=\"inlineStr\"><is><t>" + std::string(a) + "</t></is></c><c t=\"inlineStr\"><is><t>" +
+           std::string(b) + "</t></is></c><c r=\"XFD1\" t=\"inlineStr\"><is><t>" + std::string(last) +
+           "</t></is></c></row>";
+  };
+  std::string sheet = row("Name", "Price", "Far");
+  for (size_t r = 0; r < rows; ++r) sheet += row("Tea", "1", "x");
+  testing::ZipTestBuilder b;
+  b.add("xl/workbook.xml", testing::testWorkbookXml())
+      .add("xl/_rels/workbook.xml.rels", testing::testRelsXml("worksheets/sheet1.xml"))
+      .add("xl/worksheets/sheet1.xml", testing::testSheetXml(sheet));
+  return b.build();
+}
+
+TEST(ImportTable, RowsKeepOnlyTheCellsThatHoldText) {
+  struct Case {
+    const char* what;
+    std::function<ImportTable()> table;
+    size_t rows;
+    size_t storedPerRow;
+  } cases[] = {
+      // The table of the rows keeps every cell under the header, the short rows only theirs.
+      {"rows of a wide header", [] { return buildImportTable({{"Name", "Price", "Note"}, {"Tea", " 1 ", "  "},
+                                                              {"Milk", "", "fresh"}}); }, 2, 2},
+      {"a CSV with a wide header", [] { return parseImportFile(wideHeaderCsv(100), "wide.csv"); }, 100, 2},
+      // The import keeps only the recognised columns: the cells in XFD are not kept.
+      {"a workbook reaching XFD", [] { return parseImportFile(wideWorkbook(100), "wide.xlsx"); }, 100, 2},
+  };
+  for (const Case& c : cases) {
+    const ImportTable t = c.table();
+    ASSERT_EQ(t.rows.size(), c.rows) << c.what;
+    for (const ImportRow& row : t.rows) {
+      EXPECT_EQ(row.cells.size(), t.keys.size()) << c.what;
+      EXPECT_EQ(row.cells.storedCount(), c.storedPerRow) << c.what;
+    }
+  }
+  const ImportTable wide = parseImportFile(wideWorkbook(3), "wide.xlsx");
+  EXPECT_EQ(wide.keys.back(), "far");
+  EXPECT_THAT(wide.rows[2].cells, ElementsAreArray([] {
+                std::vector<std::string> cells(kLastColumn);
+                cells[0] = "Tea";
+                cells[1] = "1";
+                return cells;
+              }()));
+  EXPECT_EQ(wide.cell(wide.rows[2], "price"), "1");
+  EXPECT_EQ(wide.rows[1].number, 3);
+}
+
+// The address space limit below needs Linux and a process without the sanitizers' huge reservations.
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNEL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__linux__) && !defined(VARNEL_ADDRESS_SANITIZER)
+// Lets the process's address space grow by at most `mib` more MiB.
+void limitAddressSpaceGrowth(size_t mib) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  size_t kib = 0;
+  while (status >> key) {
+    if (key == "VmSize:") {
+      status >> kib;
+      break;
+    }
+    status.ignore(1 << 12, '\n');
+  }
+  const rlimit limit{(kib + mib * 1024) * 1024, RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(ImportTableDeathTest, AWideFileIsReadInBoundedMemory) {
+  // Each file, read as the import reads it, in a process that may grow by 256 MiB: padded to the
+  // header's width the CSV's rows would need 10 GB and the workbook's 260 MB, and both would fail
+  // to allocate.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string csv = wideHeaderCsv(20'000);
+  const std::string book = wideWorkbook(510);
+  for (const auto& [bytes, name] : {std::pair{&csv, "wide.csv"}, std::pair{&book, "wide.xlsx"}}) {
+    EXPECT_EXIT(
+        {
+          limitAddressSpaceGrowth(256);
+          const ImportTable t = parseImportFile(*bytes, name);
+          std::_Exit(t.rows.empty() ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << name;
+  }
+}
+#endif
 
 TEST(ImportTable, NormalisedHeaderKeys) {
   struct Case {
