@@ -66,7 +66,7 @@ std::string productSubtitle(const Product& product, const Currency& currency,
 // ---- Reading typed figures --------------------------------------------------------------------
 
 std::optional<double> readRealNumber(std::string_view text) {
-  return readGroupedReal(trimText(text));
+  return readDecimalReal(trimText(text));
 }
 
 std::optional<double> readStockFigure(std::string_view text) {
@@ -152,8 +152,13 @@ std::variant<Product, FieldRefusal> readProductForm(const ProductFormTexts& text
   if (p.unit.empty()) p.unit = "pc";
   p.taxRate = taxRate;
   p.trackStock = texts.trackStock;
-  // An alert level that does not read is no alert level (the store default applies).
-  p.lowStockAt = isBlankText(texts.lowStock) ? std::nullopt : readStockFigure(texts.lowStock);
+  // An empty alert level means the store default; one that was typed but does not read is
+  // refused, never dropped in silence as if the field had been left empty.
+  p.lowStockAt = std::nullopt;
+  if (!isBlankText(texts.lowStock)) {
+    p.lowStockAt = readStockFigure(texts.lowStock);
+    if (!p.lowStockAt) return FieldRefusal{std::string(kLowStockUnreadable), {}};
+  }
   p.active = true;
   if (isNew) p.stock = openingStock;
   return p;

@@ -56,8 +56,8 @@ struct FieldRefusal {
 };
 
 // A decimal number with a point: blanks around it ignored, an optional sign, digits, an optional
-// fraction and exponent, finite. A comma is read only as a thousands grouping mark where it stands
-// as one ("1,250"); anywhere else ("2,5") the text does not read.
+// fraction and exponent, finite. A text with a comma does not read: "1,250" may be a German 1.25
+// or an English 1250, and the field's message asks again rather than guess.
 std::optional<double> readRealNumber(std::string_view text);
 
 // The largest size of a typed stock figure (a count, an opening stock, an alert level).
@@ -151,6 +151,8 @@ inline constexpr std::string_view kCostUnreadable =
 inline constexpr std::string_view kCostNegative = trKey("Cost cannot be negative.");
 inline constexpr std::string_view kOpeningStockUnreadable =
     trKey("Enter the opening stock as a number between -1,000,000 and 1,000,000.");
+inline constexpr std::string_view kLowStockUnreadable =
+    trKey("Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty.");
 inline constexpr std::string_view kEnterNumber = trKey("Enter a number.");
 inline constexpr std::string_view kCountOutOfRange =
     trKey("Enter a number between -1,000,000 and 1,000,000.");

@@ -247,6 +247,53 @@ TEST_F(ProductsScreenTest, TheEditorRefusesWhatDoesNotRead) {
   EXPECT_EQ(inSheet<LabeledField>("editorName")->edit()->text(), "Green tea");
 }
 
+// Every number field of the editor either reads what was typed or refuses it with its message;
+// a refused field keeps the sheet open with what was typed, and nothing is stored.
+TEST_F(ProductsScreenTest, EveryNumberFieldOfTheEditorReadsOrSaysWhy) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* message;  // empty: saved
+  };
+  const Case cases[] = {
+      {"editorPrice", "2,49", "Enter a name and a selling price."},
+      {"editorCost", "800,00", "Enter the cost price as an amount, or leave it empty."},
+      {"editorTaxRate", "7,5", "Tax rate must be 0 to 100."},
+      {"editorStock", "2,5", "Enter the opening stock as a number between -1,000,000 and 1,000,000."},
+      {"editorLowStock", "2,5",
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"editorLowStock", "1,000",
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"editorLowStock", "2.5", ""},
+  };
+  show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    click(screen->addButton());
+    typeInto(inSheet<LabeledField>("editorName")->edit(), "Rice");
+    typeInto(inSheet<MoneyField>("editorPrice")->lineEdit(), "2.50");
+    QWidget* field = inSheet<QWidget>(c.field);
+    ASSERT_NE(field, nullptr);
+    auto* money = qobject_cast<MoneyField*>(field);
+    QLineEdit* edit = money ? money->lineEdit() : static_cast<LabeledField*>(field)->edit();
+    typeInto(edit, QString::fromUtf8(c.typed));
+    click(sheetButton("Save product"));
+    if (*c.message) {
+      EXPECT_EQ(message(), QString::fromUtf8(c.message));
+      ASSERT_NE(sheet(), nullptr);
+      EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+      EXPECT_TRUE(app.state->data().products.empty());
+      QTest::keyClick(sheet(), Qt::Key_Escape);
+      settle();
+      ASSERT_EQ(sheet(), nullptr);
+    } else {
+      EXPECT_EQ(sheet(), nullptr) << message().toStdString();
+      ASSERT_EQ(app.state->data().products.size(), 1u);
+      EXPECT_EQ(app.state->data().products.at(0)->lowStockAt, 2.5);
+    }
+  }
+}
+
 TEST_F(ProductsScreenTest, ABarcodeOfAHiddenProductIsRefusedAndNothingChanges) {
   const std::string hidden = addProduct("Old tea", 100, 0, true, "123");
   product(hidden)->active = false;

@@ -160,10 +160,13 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
     double qtyAfter;
     int64_t priceAfter;
   } cases[] = {
-      // A comma is read only as a grouping mark: "2,5" and "2,49" are refused, never 25 or 249.
-      {"2,5", "1.50", false, 0, 0},
+      // A quantity's comma is a decimal mark ("1,250" kg is 1.25, never 1250); a price's comma
+      // only groups thousands, so "2,49" is refused, never 249.
+      {"2,5", "1.50", true, 2.5, 150},
+      {"1,250", "1.50", true, 1.25, 150},
+      {"1,234.5", "1.50", false, 0, 0},
       {"2", "2,49", false, 0, 0},
-      {"1,000", "1,234.50", true, 1000, 123450},
+      {"1", "1,234.50", true, 1, 123450},
       {"2.0005", "0", true, 2.001, 0},
       {"1000000", "1", true, 1000000, 100},
       {"0", "1.99", false, 0, 0},
