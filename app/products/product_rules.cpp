@@ -177,7 +177,8 @@ Product applyEditedFields(const Product& current, const Product& edited,
   if (typed.taxRate != opened.taxRate) p.taxRate = edited.taxRate;
   if (typed.trackStock != opened.trackStock) p.trackStock = edited.trackStock;
   if (typed.lowStock != opened.lowStock) p.lowStockAt = edited.lowStockAt;
-  p.active = edited.active;
+  // The form has no control for `active`: a product hidden meanwhile (an import, a delete) stays
+  // hidden.
   return p;
 }
 
@@ -190,8 +191,15 @@ ReceiveDraftLine newReceiveLine(const Product& product, const Currency& currency
   line.qty = 1;
   line.unitCost = product.cost;
   line.qtyText = formatQty(1);
-  line.costText = formatMoney(product.cost, currency, false, false);
+  line.costText = formatMoneyPlain(product.cost, currency);
   return line;
+}
+
+void followReceiveProduct(ReceiveDraftLine& line, const Product& product, const Currency& currency) {
+  line.productName = product.name;
+  if (line.costTyped) return;
+  line.unitCost = product.cost;
+  line.costText = formatMoneyPlain(product.cost, currency);
 }
 
 void setReceiveQtyText(ReceiveDraftLine& line, std::string text) {
@@ -202,6 +210,7 @@ void setReceiveQtyText(ReceiveDraftLine& line, std::string text) {
 void setReceiveCostText(ReceiveDraftLine& line, std::string text, const Currency& currency) {
   if (std::optional<int64_t> cost = parseMoney(text, currency)) line.unitCost = *cost;
   line.costText = std::move(text);
+  line.costTyped = true;
 }
 
 int64_t receiveDraftTotal(const std::vector<ReceiveDraftLine>& lines) {

@@ -99,7 +99,7 @@ std::variant<Product, FieldRefusal> readProductForm(const ProductFormTexts& text
 // What saving the editor gives for a stored product: `current`, the product as it is now (an
 // import or a sale may have changed it since the editor opened), with only the fields whose text
 // differs from what the editor opened with (`opened`, against `typed`) taken from `edited`, the
-// form as read. Stock is never taken from the form; saving shows a hidden product again.
+// form as read. Stock and `active` are never taken from the form.
 Product applyEditedFields(const Product& current, const Product& edited,
                           const ProductFormTexts& opened, const ProductFormTexts& typed);
 
@@ -114,10 +114,15 @@ struct ReceiveDraftLine {
   int64_t unitCost = 0;
   std::string qtyText;
   std::string costText;
+  bool costTyped = false;  // the user changed the unit cost
 };
 
 // A new line for the product: quantity 1 at its current cost.
 ReceiveDraftLine newReceiveLine(const Product& product, const Currency& currency);
+
+// The line after its product changed elsewhere while the sheet is open: the name follows, and so
+// does the unit cost unless the user typed one.
+void followReceiveProduct(ReceiveDraftLine& line, const Product& product, const Currency& currency);
 
 // A change of the line's "Qty" text: the quantity follows when it reads (above 0, at most
 // 1,000,000), else the line keeps its previous one while the text stays as typed.

@@ -172,6 +172,7 @@ TEST(ProductForm, ASaveTakesOnlyTheEditedFieldsOntoTheProductAsItIsNow) {
   now.stock = 48;
   now.category = "Dairy";
   now.lowStockAt = 6;
+  now.active = false;  // the import hid it: a save of the editor never shows it again
 
   struct Case {
     const char* what;

@@ -18,6 +18,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"
 #include "frame/ui_context_test_util.h"
@@ -310,27 +311,57 @@ TEST_F(ProductsScreenTest, ABarcodeOfAHiddenProductIsRefusedAndNothingChanges) {
   EXPECT_EQ(product(id)->barcode, "");
 }
 
-// An import finishes while the editor is open: saving the editor keeps what the import stored
-// (price, stock) and changes only the field the user edited, with no stock move of its own.
+// An import finishes while the editor is open: it changes most of the product and hides it. The
+// untouched fields show the product as it is now, and saving the editor changes only the field the
+// user edited: the product stays hidden, keeps what the import stored, and gets no stock move.
 TEST_F(ProductsScreenTest, AnImportAppliedWhileTheEditorIsOpenIsKept) {
   const std::string id = addProduct("Tea", 250, 10, true, "4001");
   show();
   screen->openEditorFor(id);
   settle();
   ASSERT_NE(inSheet<LabeledField>("editorName"), nullptr);
-  ASSERT_TRUE(app.state->applyImport(buildImportTable({{"Name", "Barcode", "Price", "Stock"},
-                                                       {"Tea", "4001", "3.10", "40"}}))
+  ASSERT_TRUE(app.state
+                  ->applyImport(buildImportTable(
+                      {{"Name", "Barcode", "Price", "Cost", "Stock", "Category", "Unit", "Tax", "Low stock",
+                        "Active"},
+                       {"Tea", "4001", "3.10", "0.75", "40", "Drinks", "box", "7", "6", "no"}}))
                   .save.ok());
-  ASSERT_EQ(product(id)->stock, 40);
+  settle();
+  const Product imported = *product(id);
+  ASSERT_FALSE(imported.active);
+  ASSERT_EQ(imported.stock, 40);
+  EXPECT_EQ(inSheet<MoneyField>("editorPrice")->text(), "3.10");
+  EXPECT_EQ(inSheet<LabeledField>("editorCategory")->edit()->text(), "Drinks");
+  EXPECT_EQ(inSheet<LabeledField>("editorStock")->edit()->text(), "40");
   const size_t moves = app.state->data().moves.size();
   typeInto(inSheet<LabeledField>("editorName")->edit(), "Green tea");
   click(sheetButton("Save product"));
   EXPECT_EQ(sheet(), nullptr);
-  EXPECT_EQ(product(id)->name, "Green tea");
-  EXPECT_EQ(product(id)->price, 310);
-  EXPECT_EQ(product(id)->stock, 40);
-  EXPECT_EQ(product(id)->barcode, "4001");
+  Product expected = imported;
+  expected.name = "Green tea";
+  EXPECT_EQ(*product(id), expected);
   EXPECT_EQ(app.state->data().moves.size(), moves);
+  EXPECT_EQ(screen->model()->rowOf(id), -1) << "a hidden product came back into the list";
+}
+
+// A field the user did type keeps what was typed when the product changes meanwhile.
+TEST_F(ProductsScreenTest, TypedFieldsStayWhenTheProductChangesMeanwhile) {
+  const std::string id = addProduct("Tea", 250, 10);
+  show();
+  screen->openEditorFor(id);
+  settle();
+  typeInto(inSheet<MoneyField>("editorPrice")->lineEdit(), "2.75");
+  Product changed = *product(id);
+  changed.price = 300;
+  changed.category = "Drinks";
+  ASSERT_TRUE(app.state->saveProduct(changed).ok());
+  settle();
+  EXPECT_EQ(inSheet<MoneyField>("editorPrice")->text(), "2.75");
+  EXPECT_EQ(inSheet<LabeledField>("editorCategory")->edit()->text(), "Drinks");
+  click(sheetButton("Save product"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->price, 275);
+  EXPECT_EQ(product(id)->category, "Drinks");
 }
 
 // The category list opens when the field is clicked; a click on Save closes the list and the next
@@ -365,6 +396,42 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
   settle();
   EXPECT_EQ(sheet(), nullptr);
   EXPECT_TRUE(!completer || !completer->popup()->isVisible());
+}
+
+// The focus comes back to the category field from a confirmation stacked over the editor: the
+// list stays closed, so the next click on Save saves rather than only closing the list.
+TEST_F(ProductsScreenTest, TheCategoryListStaysClosedWhenTheFocusComesBackFromASheet) {
+  Product drink("Cola", 150);
+  drink.category = "Drinks";
+  ASSERT_TRUE(app.state->saveProduct(drink).ok());
+  show();
+  screen->openEditorFor(drink.id);
+  settle();
+  QWidget* editor = sheet();
+  QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
+  QPointer<QCompleter> completer = category->completer();
+  QTest::mouseClick(category, Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+  QTest::keyClick(completer->popup(), Qt::Key_Escape);
+  settle();
+  ASSERT_FALSE(completer->popup()->isVisible());
+  ASSERT_TRUE(category->hasFocus());
+
+  bool answered = false;
+  confirmAction(editor, QStringLiteral("Leave?"), QStringLiteral("Sure?"), QStringLiteral("Leave"),
+                [&](bool) { answered = true; });
+  settle();
+  ASSERT_NE(sheet(), editor);
+  click(sheetButton("Cancel"));
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(sheet(), editor);
+  settle();
+  EXPECT_TRUE(category->hasFocus());
+  EXPECT_FALSE(completer && completer->popup()->isVisible()) << "the list opened again";
+  testing::waitPastDoubleClick();
+  QTest::mouseClick(sheetButton("Save product"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(sheet(), nullptr);
 }
 
 TEST_F(ProductsScreenTest, DeletingANeverSoldProductRemovesIt) {
@@ -449,6 +516,52 @@ TEST_F(ProductsScreenTest, CountingStock) {
   EXPECT_EQ(app.state->data().moves[1].note, "Stock count");
 }
 
+// A sale or an import moves the stock while the count sheet is open: the note says what is stored
+// now, and so does the counted figure until the user types one; a typed figure stays.
+TEST_F(ProductsScreenTest, TheCountSheetFollowsTheStockWhileItIsOpen) {
+  const std::string id = addProduct("Tea", 250, 10);
+  show();
+  screen->openCountFor(id);
+  settle();
+  LabeledField* counted = inSheet<LabeledField>("countQuantity");
+  ASSERT_NE(counted, nullptr);
+  EXPECT_EQ(counted->noteWidget()->text(), "Currently 10");
+  auto stockBecomes = [&](double stock) {
+    Product changed = *product(id);
+    changed.stock = stock;
+    ASSERT_TRUE(app.state->saveProduct(changed).ok());
+    settle();
+  };
+  stockBecomes(8);
+  EXPECT_EQ(counted->noteWidget()->text(), "Currently 8");
+  EXPECT_EQ(counted->edit()->text(), "8");
+  typeInto(counted->edit(), "12");
+  stockBecomes(7);
+  EXPECT_EQ(counted->noteWidget()->text(), "Currently 7");
+  EXPECT_EQ(counted->edit()->text(), "12");
+  click(sheetButton("Save count"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->stock, 12);
+  EXPECT_EQ(app.state->data().moves.back().delta, 5);
+}
+
+// An untouched count sheet saved after a sale records no move back to the stock it opened with.
+TEST_F(ProductsScreenTest, AnUntouchedCountAfterASaleRecordsNoMove) {
+  const std::string id = addProduct("Tea", 250, 10);
+  show();
+  screen->openCountFor(id);
+  settle();
+  Product sold = *product(id);
+  sold.stock = 9;
+  ASSERT_TRUE(app.state->saveProduct(sold).ok());
+  settle();
+  const size_t moves = app.state->data().moves.size();
+  click(sheetButton("Save count"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->stock, 9);
+  EXPECT_EQ(app.state->data().moves.size(), moves);
+}
+
 // ---- Receiving stock --------------------------------------------------------------------------
 
 TEST_F(ProductsScreenTest, ReceivingByScanReadsEveryLineAgain) {
@@ -518,6 +631,36 @@ TEST_F(ProductsScreenTest, ReceivingFromASupplier) {
   EXPECT_EQ(sheet(), nullptr);
   EXPECT_EQ(product(tea)->stock, 4);
   EXPECT_EQ(app.state->data().suppliers.find(acme.id)->balance, 200);
+}
+
+// The product of a line changes while the sheet is open: the line shows its name of now, and its
+// unit cost follows unless the user typed one.
+TEST_F(ProductsScreenTest, ReceiveLinesFollowTheirProducts) {
+  const std::string tea = addProduct("Tea", 250, 0, true, "555");
+  const std::string rice = addProduct("Rice", 300, 0, true, "556");
+  show();
+  click(screen->receiveButton());
+  QLineEdit* search = inSheet<QLineEdit>("receiveSearch");
+  for (const char* code : {"555", "556"}) {
+    QTest::keyClicks(search, code);
+    QTest::keyClick(search, Qt::Key_Return);
+    settle();
+  }
+  const QList<QLineEdit*> costs = sheet()->findChildren<QLineEdit*>("receiveCost");
+  ASSERT_EQ(costs.size(), 2);
+  typeInto(costs[1], "0.40");
+  for (const std::string& id : {tea, rice}) {
+    Product changed = *product(id);
+    changed.name = "New " + changed.name;
+    changed.cost = 60;
+    ASSERT_TRUE(app.state->saveProduct(changed).ok());
+  }
+  settle();
+  EXPECT_EQ(costs[0]->text(), "0.60");
+  EXPECT_EQ(costs[1]->text(), "0.40");
+  EXPECT_TRUE(testing::showsText(sheet(), "New Tea"));
+  EXPECT_TRUE(testing::showsText(sheet(), "New Rice"));
+  EXPECT_TRUE(testing::showsText(sheet(), "Total cost: $1.00"));
 }
 
 TEST_F(ProductsScreenTest, ANewSupplierIsChosenAtOnce) {

@@ -241,6 +241,23 @@ class ReceiveSheet : public QObject {
     refillSuppliers();
     updatePaid();
     rebuildSuggestions();
+    followProducts();
+  }
+
+  // The lines show their products as they are now, in place: a field being typed in keeps its
+  // text and the focus.
+  void followProducts() {
+    const ShopData& data = context_.state.data();
+    for (size_t i = 0; i < lines.size() && i < rows_.size(); ++i) {
+      std::shared_ptr<Product> product = data.products.find(lines[i].productId);
+      if (!product) continue;
+      followReceiveProduct(lines[i], *product, currency_);
+      if (rows_[i].name) rows_[i].name->setText(context_.qisolated(lines[i].productName));
+      if (rows_[i].cost && rows_[i].cost->text() != qs(lines[i].costText)) {
+        rows_[i].cost->setText(qs(lines[i].costText));
+      }
+    }
+    updateTotal();
   }
 
   void refillSuppliers() {
@@ -329,6 +346,7 @@ class ReceiveSheet : public QObject {
       if (item->widget()) item->widget()->deleteLater();
       delete item;
     }
+    rows_.clear();
     const Theme& theme = currentTheme(lines_);
     const bool wide = sheet_.dialogForm();
     if (!lines.empty()) {
@@ -402,6 +420,7 @@ class ReceiveSheet : public QObject {
         rebuildLines();
       });
       column->addWidget(rowWidget);
+      rows_.push_back({name, cost});
     }
     lines_->setVisible(!lines.empty());
     updateTotal();
@@ -420,6 +439,11 @@ class ReceiveSheet : public QObject {
   std::function<void()> done_;
   std::string supplierId_;
   std::vector<std::string> shownIds_;
+  struct LineRow {
+    QPointer<QLabel> name;
+    QPointer<QLineEdit> cost;
+  };
+  std::vector<LineRow> rows_;  // the widgets of `lines`, in their order
   QComboBox* supplier_ = nullptr;
   QToolButton* newSupplier_ = nullptr;
   LabeledField* invoice_ = nullptr;

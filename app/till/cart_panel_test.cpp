@@ -258,6 +258,30 @@ TEST_F(CartPanelTest, LineEditorStartsFromTheLineAndAppliesTheDiscountOnlyOnSave
   EXPECT_EQ(till.cart().lines[0].discount, Discount::ofPercent(10));
 }
 
+// The line moves on while its editor is open (another scan of the product raises it): a save that
+// changed only the price keeps the quantity of now, and one that changed nothing changes nothing.
+TEST_F(CartPanelTest, LineEditorSavesOnlyWhatTheUserChanged) {
+  const CartKey riceKey = till.cart().lines[0].key;
+  openEditor(0);
+  typeInEditor(QStringLiteral("3"), QStringLiteral("1.49"));
+  till.state().setLineQty(riceKey, 5);
+  till.state().setLineDiscount(riceKey, Discount::ofPercent(10));
+  till.settle();
+  till.click(till.inSheet<QPushButton>("saveLine"));
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 5);
+  EXPECT_EQ(till.cart().lines[0].unitPrice, 149);
+  EXPECT_EQ(till.cart().lines[0].discount, Discount::ofPercent(10));
+
+  openEditor(0);
+  till.state().setLineQty(riceKey, 6);
+  till.settle();
+  till.click(till.inSheet<QPushButton>("saveLine"));
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 6);
+  EXPECT_EQ(till.cart().lines[0].unitPrice, 149);
+}
+
 TEST_F(CartPanelTest, LineEditorRemoveTakesOnlyItsOwnLine) {
   openEditor(1);
   till.click(till.inSheet<QPushButton>("removeLine"));

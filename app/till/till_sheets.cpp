@@ -381,7 +381,9 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
                      });
     return body;
   };
-  spec.actions = [&context, state, key, currency](const SheetContext& sheet) {
+  const Discount openedDiscount = line->discount;
+  spec.actions = [&context, state, key, currency, qtyText, priceText,
+                  openedDiscount](const SheetContext& sheet) {
     QPushButton* remove = makeButton(qs(context.tr("Remove")), ButtonStyle::text);
     remove->setObjectName(QStringLiteral("removeLine"));
     remove->setIcon(tillIcon(TillIcon::trash, currentTheme(remove).scheme.primary, 18));
@@ -391,21 +393,26 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
       context.state.removeLine(key);
       sheet.close(true);
     });
-    QObject::connect(save, &QPushButton::clicked, save, [&context, state, key, currency, sheet] {
+    QObject::connect(save, &QPushButton::clicked, save, [&context, state, key, currency, sheet,
+                                                         qtyText, priceText, openedDiscount] {
       if (!state->qty || !state->price) return;
-      const auto change =
-          readLineChange(ss(state->qty->edit()->text()), ss(state->price->text()), currency);
+      const QString qtyNow = state->qty->edit()->text();
+      const QString priceNow = state->price->text();
+      const auto change = readLineChange(ss(qtyNow), ss(priceNow), currency);
       if (!change) {
         showMessage(sheet.widget(), qs(context.tr("Check the quantity and price.")), true);
         return;
       }
       // The line may have gone meanwhile; its key then finds nothing and nothing is changed.
-      if (!context.state.setLineQty(key, change->qty)) {
+      if (!context.state.cart().findLine(key)) {
         showMessage(sheet.widget(), qs(context.tr("This item is no longer in the sale.")), true);
         return;
       }
-      context.state.setLinePrice(key, change->unitPrice);
-      context.state.setLineDiscount(key, state->discount);
+      // Only what the user changed: the line may have moved on since the sheet opened (a scan
+      // of the same product raises its quantity), and what was left alone keeps its value of now.
+      if (qtyNow != qtyText) context.state.setLineQty(key, change->qty);
+      if (priceNow != priceText) context.state.setLinePrice(key, change->unitPrice);
+      if (state->discount != openedDiscount) context.state.setLineDiscount(key, state->discount);
       sheet.close(true);
     });
     // Enter in either field is "Save": it applies what the fields read, or says what does not.
