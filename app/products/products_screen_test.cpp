@@ -839,3 +839,62 @@ TEST_F(ProductsFilesTest, AnExportReplacesAnExistingFileWhole) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// In Arabic every place of the tab that draws a product's or supplier's name draws it as typed:
+// "-Minus name" keeps its dash in front, in the list, the delivery's suggestions, lines and
+// supplier choice, and the count sheet's title.
+TEST(ProductsRightToLeft, NamesReadAsTyped) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  testing::TestApp app(testing::languageSetup("ar", VARNEL_SOURCE_DIR));
+  app.state->startLoad();
+  const QString name = QStringLiteral("-Minus name");
+  const QString supplierName = QStringLiteral("-Minus supplier");
+  Product minus(name.toStdString(), 250);
+  minus.barcode = "555";
+  minus.stock = 3;
+  ASSERT_TRUE(app.state->saveProduct(minus).ok());
+  Supplier supplier(supplierName.toStdString());
+  ASSERT_TRUE(app.state->saveSupplier(supplier).ok());
+
+  testing::TestWindow window(1280, 720, &app.state->translator());
+  window.window()->setLayoutDirection(Qt::RightToLeft);
+  window.screen()->hide();
+  auto* screen = new ProductsScreen(*app.context, window.window());
+  window.window()->layout()->addWidget(screen);
+  screen->show();
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(screen->list(), name)) << "the product list";
+
+  screen->openReceive();
+  testing::TestWindow::settle();
+  QWidget* sheet = window.host()->topLayer();
+  ASSERT_NE(sheet, nullptr);
+  auto* search = sheet->findChild<QLineEdit*>(QStringLiteral("receiveSearch"));
+  QTest::keyClicks(search, "minus");
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(sheet->findChild<QWidget*>(QStringLiteral("receiveSuggestions")), name))
+      << "a suggestion";
+  QTest::keyClick(search, Qt::Key_Return);
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(sheet->findChild<QWidget*>(QStringLiteral("receiveLines")), name))
+      << "a line";
+  auto* suppliers = sheet->findChild<QComboBox*>(QStringLiteral("receiveSupplier"));
+  suppliers->setCurrentIndex(1);
+  Q_EMIT suppliers->activated(1);
+  testing::TestWindow::settle();
+  ASSERT_EQ(suppliers->currentIndex(), 1);
+  EXPECT_TRUE(testing::showsText(suppliers, supplierName)) << "the chosen supplier";
+  delete window.host()->topLayer();
+
+  screen->openCountFor(minus.id);
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(window.host()->topLayer(), name)) << "the count sheet's title";
+  delete window.host()->topLayer();
+  delete screen;
+}
+
+}  // namespace
+}  // namespace varnel

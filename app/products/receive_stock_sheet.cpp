@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <variant>
 
+#include "frame/bidi_text.h"
 #include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
@@ -69,7 +70,7 @@ class SuggestionRow : public QAbstractButton {
     p.setFont(titleFont);
     p.setPen(s.onSurface);
     p.drawText(QRect(area.left(), area.top(), area.width(), area.height() / 2), align,
-               tfm.elidedText(text(), Qt::ElideRight, area.width()));
+               isolatedRun(tfm.elidedText(text(), Qt::ElideRight, area.width()), layoutDirection()));
     p.setFont(subFont);
     p.setPen(s.onSurfaceVariant);
     p.drawText(QRect(area.left(), area.top() + area.height() / 2, area.width(), area.height() / 2),
@@ -269,7 +270,7 @@ class ReceiveSheet : public QObject {
     supplier_->addItem(qs(context_.tr("No supplier")), QString());
     int chosen = -1;
     for (const auto& s : data.suppliers) {
-      supplier_->addItem(qs(s->name), qs(s->id));
+      supplier_->addItem(context_.qisolated(s->name), qs(s->id));
       if (s->id == supplierId_) chosen = supplier_->count() - 1;
     }
     supplier_->setCurrentIndex(chosen);
@@ -370,7 +371,7 @@ class ReceiveSheet : public QObject {
       auto* row = new QHBoxLayout();
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(8);
-      auto* name = new QLabel(qs(line.productName), rowWidget);
+      auto* name = new QLabel(context_.qisolated(line.productName), rowWidget);
       name->setTextFormat(Qt::PlainText);
       name->setWordWrap(true);
       name->setFont(themeFont(theme, theme.type.bodyMedium, 600));

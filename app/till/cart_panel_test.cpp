@@ -13,6 +13,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "io/money_text.h"
 #include "till/till_test_util.h"
 
@@ -381,7 +382,8 @@ TEST_F(CartPanelTest, DiscountSheetKeepsTheTextAcrossModesAndOffersNoDiscount) {
 std::vector<QString> pickerNames(TillFixture& till) {
   std::vector<QString> names;
   for (auto* row : till.host->topLayer()->findChildren<QAbstractButton*>(QStringLiteral("customerRow"))) {
-    if (row->isVisible()) names.push_back(row->accessibleName());
+    // The name as typed, without the marks that keep it in its own direction.
+    if (row->isVisible()) names.push_back(row->accessibleName().remove(QChar(0x2068)).remove(QChar(0x2069)));
   }
   return names;
 }
@@ -564,6 +566,53 @@ TEST_F(CartPanelTest, DeletingOrResumingAHeldSaleWhoseSaveFailsSaysSo) {
     ASSERT_GT(fresh.app.log.entries.size(), logged);
     EXPECT_EQ(fresh.app.log.entries.back().rfind("Varnel error: ", 0), 0u) << fresh.app.log.entries.back();
   }
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// In Arabic every place of the till that draws a product's or customer's name draws it as typed:
+// "-Minus name" keeps its dash in front, in the tiles, the cart, the line editor's title, the
+// customer button, the picker and the held sales.
+TEST(TillRightToLeft, NamesReadAsTyped) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  TillFixture till(1280, 720, testing::languageSetup("ar", VARNEL_SOURCE_DIR));
+  till.window->setLayoutDirection(Qt::RightToLeft);
+  const QString product = QStringLiteral("-Minus name");
+  const QString customer = QStringLiteral("-Minus customer");
+  std::shared_ptr<Product> minus = till.product({.name = product.toStdString(), .price = 250});
+  Customer buyer(customer.toStdString());
+  ASSERT_TRUE(till.state().saveCustomer(buyer).ok());
+  till.state().addToCart(minus);
+  till.state().setCartCustomer(till.state().data().customers.find(buyer.id));
+  till.settle();
+
+  using testing::showsText;
+  EXPECT_TRUE(showsText(till.screen->productPanel()->grid(), product));
+  EXPECT_TRUE(showsText(till.cartPanel()->lineTiles().at(0), product));
+  EXPECT_TRUE(showsText(till.cartPanel()->customerButton(), customer));
+
+  QTest::mouseClick(till.cartPanel()->lineTiles().at(0)->nameLabel(), Qt::LeftButton);
+  till.settle();
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_TRUE(showsText(till.host->topLayer(), product)) << "the line editor's title";
+  QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+  till.settle();
+
+  till.click(till.cartPanel()->customerButton());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_TRUE(showsText(till.host->topLayer(), customer)) << "the customer picker";
+  QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+  till.settle();
+
+  till.cartPanel()->holdAction()->trigger();
+  till.settle();
+  till.click(till.cartPanel()->heldButton());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_TRUE(showsText(till.host->topLayer(), customer)) << "the held sale's line";
 }
 
 }  // namespace

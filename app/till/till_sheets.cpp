@@ -234,7 +234,9 @@ class HeldSalesBody : public QWidget {
       const Cart& cart = data.held[i];
       row.key = cart.key;
       row.title->setText(qs(heldTitle(cart, data.settings, tr)));
-      row.subtitle->setText(qs(heldSubtitle(cart, tr)));
+      row.subtitle->setText(qs(heldSubtitle(cart, tr, [this](std::string_view name) {
+        return ss(context_.qisolated(name));
+      })));
       alignTextToStart(row.title);
       alignTextToStart(row.subtitle);
     }
@@ -341,7 +343,7 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
   };
 
   SheetSpec spec;
-  spec.title = line->product ? qs(line->product->name) : QString();
+  spec.title = line->product ? context.qisolated(line->product->name) : QString();
   spec.maxWidth = 420;
   spec.body = [&context, state, qtyText, priceText, unit, currency,
                updateDiscountLabel](const SheetContext& sheet) -> QWidget* {
