@@ -116,7 +116,14 @@ class AppState {
   };
   FolderLoad loadFolder();
   void finishLoad(FolderLoad load);
-  SaveOutcome saveSettingsChange();
+  // Makes `settings` the shop's settings, notifies and saves "settings.json". The caller builds
+  // them from the settings as they are now, with only the fields the user changed, in the same
+  // turn of the event loop: a change made meanwhile (a restore) is never written back over. A
+  // changed language is loaded before the notification. Like every action, it fails whole (memory
+  // as before, StorageError thrown) when its intent record cannot be written.
+  SaveOutcome saveSettingsChange(const Settings& settings);
+  // The settings as they are now with this language (empty: follow the device), its translations
+  // loaded, then as saveSettingsChange.
   SaveOutcome setLanguage(const std::string& code);
   // The language of the device among ours ("en" when none matches): what an empty language
   // setting follows.
@@ -244,6 +251,8 @@ class AppState {
   // The product records with these ids as they are now (missing ones skipped).
   void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;
+  // The settings action: `settings` in place, their language loaded when asked, notify, save.
+  SaveOutcome applySettings(const Settings& settings, bool loadLanguage);
   // The counters in memory, raised by those of an action whose saves are still owed: every number
   // this run has handed out.
   Counters countersGivenOut() const;
@@ -259,9 +268,6 @@ class AppState {
   std::optional<std::string> loadError_;
   bool savesBlocked_ = false;
   std::optional<ActionIntent> pending_;  // an action whose documents are not all written yet
-  // The settings as the last load or settings action left them: what a settings action whose
-  // record cannot be written puts back (the screen changes the settings before it saves them).
-  Settings settingsBefore_;
   std::map<int, Listener> listeners_;
   int nextListenerId_ = 1;
 };
