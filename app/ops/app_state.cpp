@@ -431,6 +431,8 @@ std::vector<double> AppState::refundedQtyFor(const Sale& sale) {
   return refundedQtyByLine(data_, sale, store_.refundsOfSaleOnDisk(sale.id, dayKey(sale.time)));
 }
 
+void AppState::loadSalesDay(const std::string& dayKey) { store_.loadSalesDay(data_, dayKey); }
+
 ActionResult<Sale> AppState::performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                            PayMethod method, bool restock) {
   // Refunds made on days not in memory must count before anything is paid out again: they are

@@ -81,10 +81,13 @@ class AppState {
   void notify();
 
   // ---- What screens read --------------------------------------------------------------------
+  // Screens read memory and change it only through the actions below; the changeable form of
+  // `data` is for tests and benchmarks that lay a shop out directly.
   ShopData& data() { return data_; }
   const ShopData& data() const { return data_; }
-  Cart& cart() { return cart_; }
+  const Cart& cart() const { return cart_; }
   DataStore& store() { return store_; }
+  const DataStore& store() const { return store_; }
   Operations& operations();
   const Translator& translator() const { return translator_; }
   std::string translate(std::string_view text, const Placeholders& values = {}) const {
@@ -153,6 +156,10 @@ class AppState {
   // days from the sale's day on that are not in memory, read from disk one day at a time and not
   // kept (see DataStore::refundsOfSaleOnDisk).
   std::vector<double> refundedQtyFor(const Sale& sale);
+  // Brings the sales of an older day (listed, not in memory) into memory, for the history's search
+  // through older days. It writes nothing and notifies no one: the history shows what it found.
+  // Throws ReadError for a day of the wrong shape (kept aside by the store, as at start-up).
+  void loadSalesDay(const std::string& dayKey);
   ActionResult<Sale> performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                    PayMethod method, bool restock);
   // `undo`: see saveAction.
@@ -181,6 +188,8 @@ class AppState {
   SaveOutcome openShiftAndSave(int64_t openingFloat);
   SaveOutcome payInOutAndSave(int64_t amount, const std::string& reason);
   ActionResult<ShiftSummary> closeShiftAndSave(int64_t counted);
+  // What the drawer of `shift` should hold and how it got there, from memory.
+  ShiftSummary summarizeShift(const Shift& shift) { return operations().summarizeShift(shift); }
 
   // ---- Restore in two parts ------------------------------------------------------------------
   // `restoreInFolder` decodes the picked bytes, checks and writes the backup and loads the folder

@@ -153,7 +153,7 @@ void DrawerCard::refresh() {
   open_ = shift != nullptr;
   static_cast<IconTile*>(tile_)->setActive(open_);
   if (shift) {
-    const ShiftSummary summary = state.operations().summarizeShift(*shift);
+    const ShiftSummary summary = state.summarizeShift(*shift);
     title_->setText(qs(drawerOpenSinceText(shift->openedAt, state.now(), state.translator())));
     subtitle_->setText(qs(ctx_.tr(
         "Expected in drawer: {n} · {salesCount} sales",
@@ -336,7 +336,7 @@ void DrawerCard::showCloseShiftSheet() {
   if (!open) return;
   const Currency currency = ctx.state.data().settings.currency;
   // Worked out once, when the sheet opens.
-  const ShiftSummary summary = ctx.state.operations().summarizeShift(*open);
+  const ShiftSummary summary = ctx.state.summarizeShift(*open);
 
   auto field = std::make_shared<QPointer<MoneyField>>();
   auto submit = [&ctx, field, currency](const SheetContext& sheet) {
