@@ -270,21 +270,21 @@ TEST_F(SettingsTest, ChangesThatCannotBeWrittenAreShownAndLoggedAndTheScreenGoes
   QTest::keyClick(w.window()->windowHandle(), Qt::Key_Escape);
   TestWindow::settle();
   ASSERT_EQ(w.host()->layerCount(), 0);
-  testing::waitPastDoubleClick();
-  testing::press(tile("settingsPaperWidth"));
-  auto* row58 = inSheet<QAbstractButton>(w, QStringLiteral("choice-58"));
-  ASSERT_NE(row58, nullptr);
-  testing::press(row58);
+  // A row of a choice sheet, as a person picks it.
+  auto choose = [&](const char* row, const char* choice) {
+    testing::waitPastDoubleClick();
+    testing::press(tile(row));
+    auto* option = inSheet<QAbstractButton>(w, QString::fromLatin1(choice));
+    ASSERT_NE(option, nullptr) << choice;
+    testing::press(option);
+  };
+  choose("settingsPaperWidth", "choice-58");
   SCOPED_TRACE("a choice");
   failureShown(2);
   EXPECT_EQ(settings().receiptWidthMm, before.receiptWidthMm);
   EXPECT_EQ(subtitle("settingsPaperWidth"), QStringLiteral("80 mm roll"));
 
-  testing::waitPastDoubleClick();
-  testing::press(tile("settingsLanguage"));
-  auto* german = inSheet<QAbstractButton>(w, QStringLiteral("language-de"));
-  ASSERT_NE(german, nullptr);
-  testing::press(german);
+  choose("settingsLanguage", "language-de");
   SCOPED_TRACE("a language");
   failureShown(3);
   EXPECT_EQ(settings().language, before.language);
