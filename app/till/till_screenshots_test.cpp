@@ -177,9 +177,14 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
       if (field) {
         // Typed at a person's pace (a burst would be taken for a scan), and far too much.
         field->lineEdit()->selectAll();
-        QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 40);
-        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 40);
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 100);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 100);
         shots.shoot(*till, "21a_payment_far_too_much");
+        // A code read at a person's pace: refused by its text, with no change shown for it.
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("0000000000048"), Qt::NoModifier, 100);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 100);
+        shots.shoot(*till, "21c_payment_scanned_code");
         field->lineEdit()->selectAll();
         QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
       }
