@@ -162,5 +162,51 @@ TEST(TillScan, AQuickAmountLeavesTheFocusInTheAmountField) {
   EXPECT_EQ(c.till.state().data().sales.back().change, 595);
 }
 
+TEST(TillScan, WhatIsTypedWhileSaleCompleteIsOpenStartsTheNextSale) {
+  const QString milkCode = QString::fromLatin1(kMilkCode);
+  const struct {
+    const char* name;
+    std::function<void(Counter&)> act;
+    double milk;       // in the new cart
+    QString field;     // left in the search field
+    QString message;
+  } cases[] = {
+      {"a scan", [&](Counter& c) { c.keys.scan(milkCode); }, 1, QString(), QString()},
+      {"a name typed by hand and Enter",
+       [](Counter& c) {
+         c.keys.type(QStringLiteral("milk"), 150);
+         c.keys.enter(300);
+       },
+       1, QString(), QString()},
+      {"a scan after Print was clicked",
+       [&](Counter& c) {
+         c.click(c.till.inSheet<QWidget>("printReceipt"));
+         ASSERT_EQ(c.till.app.printing.jobs.size(), 1u);
+         c.keys.scan(milkCode);
+       },
+       1, QString(), QString()},
+      {"a code that matches nothing", [](Counter& c) { c.keys.scan(QStringLiteral("999999")); }, 0,
+       QStringLiteral("999999"), QStringLiteral("No product matches \"999999\".")},
+  };
+  for (int width : {1280, 700}) {
+    for (const auto& t : cases) {
+      SCOPED_TRACE(std::string(t.name) + " at " + std::to_string(width));
+      Counter c(width);
+      c.completeSale();
+      if (::testing::Test::HasFatalFailure()) return;
+      t.act(c);
+      if (::testing::Test::HasFatalFailure()) return;
+      EXPECT_EQ(c.till.host->layerCount(), 0) << "the sheet closed as \"New sale\" does";
+      EXPECT_EQ(c.till.screen->cartPage(), nullptr);
+      EXPECT_EQ(c.till.state().data().sales.size(), 1u);
+      EXPECT_DOUBLE_EQ(c.qtyOf(c.milk), t.milk);
+      EXPECT_DOUBLE_EQ(c.qtyOf(c.water), 0) << "the next cart started empty";
+      EXPECT_EQ(c.till.search()->text(), t.field);
+      EXPECT_TRUE(c.till.search()->hasFocus());
+      EXPECT_EQ(c.till.message(), t.message);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnel
