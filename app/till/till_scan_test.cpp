@@ -124,7 +124,11 @@ TEST(TillScan, ACodeReadIntoTheAmountNeverCompletesTheSale) {
     c.keys.enter(s.enterAfter);
     EXPECT_TRUE(c.till.state().data().sales.empty());
     EXPECT_EQ(c.till.message(), kScanned);
-    ASSERT_EQ(c.till.host->layerCount(), 1) << "the payment sheet stays";
+    if (!c.amount()) {
+      ADD_FAILURE() << "the payment sheet closed";
+      continue;
+    }
+    EXPECT_EQ(c.till.host->layerCount(), 1);
     EXPECT_EQ(c.changeLine(), QString());
     // The field's text is selected: what the cashier types next replaces it.
     ASSERT_TRUE(c.amount()->hasFocus());
@@ -154,6 +158,7 @@ TEST(TillScan, AQuickAmountLeavesTheFocusInTheAmountField) {
   c.keys.scan(QString::fromLatin1(kCheeseCode));
   EXPECT_EQ(c.till.message(), kScanned);
   EXPECT_TRUE(c.till.state().data().sales.empty());
+  ASSERT_NE(c.amount(), nullptr);
   EXPECT_EQ(c.amount()->text(), QStringLiteral("10.00"));
 
   // Enter completes with the picked amount.
