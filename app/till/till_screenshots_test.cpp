@@ -14,7 +14,6 @@
 #include "frame/qt_services.h"
 #include "frame/theme.h"
 #include "frame/controls.h"
-#include "till/payment_sheet.h"
 #include "till/till_sheets.h"
 #include "till/till_test_util.h"
 
@@ -171,7 +170,8 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
       till->settle();
       if (!till->screen->wide()) till->screen->openCartPage();
       shots.shoot(*till, "20_cart");
-      payCart(*till->app.context, till->screen, {}, {});
+      // Through the cart panel's own "Pay", so that the till's actions after the sale are its own.
+      till->cartPanel()->payButton()->click();
       till->settle();
       auto* field = till->inSheet<MoneyField>("paymentAmount");
       if (field) {
@@ -193,6 +193,9 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
       shots.shoot(*till, "21b_payment_added");
       if (auto* complete = till->inSheet<QAbstractButton>("completeSale")) complete->click();
       shots.shoot(*till, "22_completion");
+      // The next customer's first item scanned while "Sale complete" is open.
+      testing::KeyStrokes(till->window->windowHandle()).scan(QStringLiteral("0000000000024"));
+      shots.shoot(*till, "23_next_customer_scanned");
     }
   }
 }
