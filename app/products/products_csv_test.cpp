@@ -164,14 +164,38 @@ TEST_F(ProductsCsvReadBack, ExportThenImportGivesTheSameCatalogue) {
   for (size_t i = 0; i < products.size(); ++i) EXPECT_EQ(r.products[i], *products.at(i)) << i;
 }
 
-// Only the apostrophe the writer adds goes: one before a text that needs no guard is the text's.
+// Every text comes back as written through the export and the import, whatever apostrophes and
+// formula signs it starts with.
+TEST(ProductsCsvTexts, EveryTextComesBackAsWritten) {
+  const std::string starts[] = {"", "'", "''"};
+  const std::string rests[] = {"=x", "+1", "+44 20", "-5", "-Minus", "@home", "\tTab", "Quoted", "'", "=1,2", ""};
+  RecordMap<Product> named;
+  for (const std::string& start : starts) {
+    for (const std::string& rest : rests) {
+      if ((start + rest).empty()) continue;
+      Product p(start + rest, 100);
+      p.category = rest + start;
+      named.put(p);
+    }
+  }
+  const ImportResult r = rowsToProducts(parseImportFile(buildProductsCsv(named, kUsd), "products.csv"),
+                                        RecordMap<Product>(), kUsd);
+  ASSERT_EQ(r.products.size(), named.size());
+  for (size_t i = 0; i < named.size(); ++i) {
+    EXPECT_EQ(r.products[i].name, named.at(i)->name);
+    EXPECT_EQ(r.products[i].category, named.at(i)->category);
+  }
+}
+
+// Only the apostrophe the writer adds goes: one before a text that needs no guard is the text's,
+// and before a text that starts with apostrophes and a formula sign exactly one is the guard.
 TEST_F(ProductsCsvReadBack, OnlyTheWritersGuardIsRemoved) {
   const ImportResult r = readBack(
-      "Name,SKU,Price\n'-PROMO,N1,1\n'Quoted,N2,1\n'-5,N3,1\n''=x,N4,1\n\"'=1,2\",N5,1\n");
-  ASSERT_EQ(r.products.size(), 5u);
+      "Name,SKU,Price\n'-PROMO,N1,1\n'Quoted,N2,1\n'-5,N3,1\n''=x,N4,1\n\"'=1,2\",N5,1\n'''+x,N6,1\n''Two,N7,1\n");
+  ASSERT_EQ(r.products.size(), 7u);
   std::vector<std::string> names;
   for (const Product& p : r.products) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"-PROMO", "'Quoted", "'-5", "''=x", "=1,2"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"-PROMO", "'Quoted", "'-5", "'=x", "=1,2", "''+x", "''Two"}));
 }
 
 // A spreadsheet program opens the export and saves it again: numbers lose their leading zeros and
