@@ -593,21 +593,21 @@ TEST(RowsToProducts, CodesASpreadsheetRewroteAsNumbers) {
     std::string wantSku, wantBarcode;
     std::string problemColumn;  // the column a "matches more than one product" problem names
   } cases[] = {
-      {"7", "", "", "", "", "SKU"},                        // "007" and "0007"
+      {"7", "", "", "", "", "SKU"},                             // "007" and "0007"
       {"07", "", "", "", "", "SKU"},
-      {"007", "", agent.id, "007", ""},                    // the exact code decides
-      {"0007", "", agentToo.id, "0007", ""},
-      {"1", "4006381333931", plus.id, "+1", "4006381333931"},  // found by the barcode
-      {"2", "", onlyPlus.id, "+2", ""},                    // found by the SKU alone
-      {"1.5", "", fraction.id, "1.50", ""},
-      {"", "42", "", "", "", "Barcode"},                    // "00042" and "042"
-      {"Z2", "42", zeroBarcodeToo.id, "Z2", "042"},        // the exact SKU decides
-      {"", "7", exactSeven.id, "", "7"},                   // an exact barcode comes first
-      {"", "9", padded.id, "P-9", "0009"},
-      {"9", "", paddedSku.id, "009", ""},
-      {"9", "9", "", "", "", "SKU"},                        // each fits another product
-      {"009", "9", paddedSku.id, "009", "9"},              // an exact SKU comes first
-      {"3", "", "", "3", ""},
+      {"007", "", agent.id, "007", "", ""},                     // the exact code decides
+      {"0007", "", agentToo.id, "0007", "", ""},
+      {"1", "4006381333931", plus.id, "+1", "4006381333931", ""},  // found by the barcode
+      {"2", "", onlyPlus.id, "+2", "", ""},                     // found by the SKU alone
+      {"1.5", "", fraction.id, "1.50", "", ""},
+      {"", "42", "", "", "", "Barcode"},                        // "00042" and "042"
+      {"Z2", "42", zeroBarcodeToo.id, "Z2", "042", ""},         // the exact SKU decides
+      {"", "7", exactSeven.id, "", "7", ""},                    // an exact barcode comes first
+      {"", "9", padded.id, "P-9", "0009", ""},
+      {"9", "", paddedSku.id, "009", "", ""},
+      {"9", "9", "", "", "", "SKU"},                            // each fits another product
+      {"009", "9", paddedSku.id, "009", "9", ""},               // an exact SKU comes first
+      {"3", "", "", "3", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sku + "|" + c.barcode);
