@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,24 @@ TEST(ProductsShots, DISABLED_Screens) {
       screen->startImport();
       for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
       save(window.window(), scene.name + "-import-" + tag);
+      delete window.host()->topLayer();
+
+      // Codes a spreadsheet wrote back as numbers: "7" fits both "007" and "0007".
+      const auto& stored = app.state->data().products;
+      if (std::none_of(stored.begin(), stored.end(), [](const auto& p) { return p->sku == "0007"; })) {
+        for (const char* sku : {"007", "0007"}) {
+          Product agent(rtl ? "\xD8\xB4\xD8\xA7\xD9\x8A " + std::string(sku) : "Agent tea " + std::string(sku), 700);
+          agent.sku = sku;
+          ASSERT_TRUE(app.state->saveProduct(agent).ok());
+        }
+      }
+      const std::string codes = std::string("Name,SKU,Price\n") +
+                                (rtl ? "\xD8\xB4\xD8\xA7\xD9\x8A" : "Agent tea") + ",7,7.50\nHoney,,abc\n";
+      testing::writeFileBytes(dir.file("codes.csv"), codes);
+      app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{dir.file("codes.csv"), "codes.csv", codes.size()});
+      screen->startImport();
+      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+      save(window.window(), scene.name + "-import-codes-" + tag);
       delete window.host()->topLayer();
 
       // The shop's own export read back: every product updated, every column named.
