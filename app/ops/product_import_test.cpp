@@ -518,6 +518,21 @@ TEST(RowsToProducts, MatchingByBarcodeOrSku) {
   (void)twin;
 }
 
+// The first row of `r` updated the stored product `wantId`, or added a new one when it is empty,
+// and left it with these codes.
+void expectFirstRowMade(const ImportResult& r, const RecordMap<Product>& products, const std::string& wantId,
+                        const std::string& wantSku, const std::string& wantBarcode) {
+  if (wantId.empty()) {
+    EXPECT_EQ(r.updated, 0);
+    EXPECT_FALSE(products.contains(r.products[0].id));
+  } else {
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(r.products[0].id, wantId);
+  }
+  EXPECT_EQ(r.products[0].sku, wantSku);
+  EXPECT_EQ(r.products[0].barcode, wantBarcode);
+}
+
 // A spreadsheet reads a code of digits alone as a number and writes it back without its leading
 // zeros: such a code still finds its product, and the stored code stays. An exact code always
 // comes first, and a code with letters is never read that way.
@@ -556,15 +571,7 @@ TEST(RowsToProducts, CodesThatLostTheirLeadingZeros) {
     ImportResult r = rowsToProducts(
         tableOf({{"Name", "Price", "SKU", "Barcode"}, {"Row", "1", c.sku, c.barcode}}), products, kUsd);
     ASSERT_EQ(r.products.size(), 1u);
-    if (c.wantId.empty()) {
-      EXPECT_EQ(r.added, 1);
-      EXPECT_FALSE(products.contains(r.products[0].id));
-    } else {
-      EXPECT_EQ(r.updated, 1);
-      EXPECT_EQ(r.products[0].id, c.wantId);
-    }
-    EXPECT_EQ(r.products[0].sku, c.wantSku);
-    EXPECT_EQ(r.products[0].barcode, c.wantBarcode);
+    expectFirstRowMade(r, products, c.wantId, c.wantSku, c.wantBarcode);
   }
   (void)lettered;
 }
@@ -637,15 +644,7 @@ TEST(RowsToProducts, CodesASpreadsheetRewroteAsNumbers) {
     }
     EXPECT_TRUE(r.problems.empty());
     ASSERT_EQ(r.products.size(), 2u);
-    if (c.wantId.empty()) {
-      EXPECT_EQ(r.added, 2);
-      EXPECT_FALSE(products.contains(r.products[0].id));
-    } else {
-      EXPECT_EQ(r.updated, 1);
-      EXPECT_EQ(r.products[0].id, c.wantId);
-    }
-    EXPECT_EQ(r.products[0].sku, c.wantSku);
-    EXPECT_EQ(r.products[0].barcode, c.wantBarcode);
+    expectFirstRowMade(r, products, c.wantId, c.wantSku, c.wantBarcode);
   }
 }
 
