@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -116,25 +117,36 @@ TEST(ProductsShots, DISABLED_Screens) {
       delete window.host()->topLayer();
 
       testing::TempDir dir;
+      // The file picked and imported, and a picture of the result sheet.
+      auto importShot = [&](const std::string& name, const std::string& bytes, const std::string& shot) {
+        testing::writeFileBytes(dir.file(name), bytes);
+        app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{dir.file(name), name, bytes.size()});
+        screen->startImport();
+        for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+        save(window.window(), scene.name + "-" + shot + "-" + tag);
+        delete window.host()->topLayer();
+      };
       std::string csv = "Name,Price,Qty\nMilk,1.20,\"8,5\"\nBread,2.00,abc\n";
       for (int i = 0; i < 24; ++i) csv += "Item " + std::to_string(i) + ",x,1\n";
       csv += "Tea,2.50,4\n";
-      testing::writeFileBytes(dir.file("list.csv"), csv);
-      app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{dir.file("list.csv"), "list.csv", csv.size()});
-      screen->startImport();
-      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
-      save(window.window(), scene.name + "-import-" + tag);
-      delete window.host()->topLayer();
+      importShot("list.csv", csv, "import");
+
+      // Codes a spreadsheet wrote back as numbers: "7" fits both "007" and "0007".
+      const auto& stored = app.state->data().products;
+      if (std::none_of(stored.begin(), stored.end(), [](const auto& p) { return p->sku == "0007"; })) {
+        for (const char* sku : {"007", "0007"}) {
+          Product agent(rtl ? "\xD8\xB4\xD8\xA7\xD9\x8A " + std::string(sku) : "Agent tea " + std::string(sku), 700);
+          agent.sku = sku;
+          ASSERT_TRUE(app.state->saveProduct(agent).ok());
+        }
+      }
+      importShot("codes.csv",
+                 std::string("Name,SKU,Price\n") + (rtl ? "\xD8\xB4\xD8\xA7\xD9\x8A" : "Agent tea") +
+                     ",7,7.50\nHoney,,abc\n",
+                 "import-codes");
 
       // The shop's own export read back: every product updated, every column named.
-      const std::string exported = buildProductsCsv(app.state->data().products, app.state->data().settings.currency);
-      testing::writeFileBytes(dir.file("products.csv"), exported);
-      app.files.pickAnswer =
-          std::optional<ChosenFile>(ChosenFile{dir.file("products.csv"), "products.csv", exported.size()});
-      screen->startImport();
-      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
-      save(window.window(), scene.name + "-import-export-" + tag);
-      delete window.host()->topLayer();
+      importShot("products.csv", buildProductsCsv(stored, app.state->data().settings.currency), "import-export");
       delete screen;
     }
   }
