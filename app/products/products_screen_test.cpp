@@ -309,8 +309,7 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
   QWidget* list = completer->popup();
   const QPoint onSave = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
   QTest::mouseClick(list, Qt::LeftButton, {}, onSave);
-  settle();
-  QTest::qWait(50);
+  settle();  // what the focus coming back set off, at the next turns of the event loop
   settle();
   ASSERT_TRUE(completer);
   EXPECT_FALSE(completer->popup()->isVisible()) << "the list opened again";
@@ -496,7 +495,7 @@ class ProductsFilesTest : public ProductsScreenTest {
     app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{path, name, size});
     click(screen->importButton());
     // The file is read on a worker thread.
-    for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->importRunning(); }, 10000));
     settle();
   }
   testing::TempDir dir;
@@ -541,7 +540,7 @@ TEST_F(ProductsFilesTest, TheShopsOwnExportReadsBack) {
     SCOPED_TRACE(spreadsheet ? "saved by a spreadsheet" : "as exported");
     std::string bytes = exported;
     if (spreadsheet) {
-      if (!testing::spreadsheetProgramInstalled()) GTEST_SKIP() << "soffice is not installed";
+      VARNEL_NEED_TOOL(testing::spreadsheetProgramInstalled(), "LibreOffice (soffice)");
       const std::optional<std::string> saved = testing::csvThroughSpreadsheet(exported);
       ASSERT_TRUE(saved);
       ASSERT_NE(saved->find(",7,"), std::string::npos) << *saved;

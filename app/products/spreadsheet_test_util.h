@@ -7,13 +7,12 @@
 #include <optional>
 #include <string>
 
+#include "testsupport/needed_tool.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel::testing {
 
-inline bool spreadsheetProgramInstalled() {
-  return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
+inline bool spreadsheetProgramInstalled() { return programInstalled("soffice"); }
 
 // The bytes of `csv` once the program has opened and saved them; none when it failed.
 inline std::optional<std::string> csvThroughSpreadsheet(const std::string& csv) {
