@@ -10,6 +10,7 @@
 
 #include "ops/product_import.h"
 #include "products/spreadsheet_test_util.h"
+#include "testsupport/needed_tool.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -62,11 +63,7 @@ TEST(ProductsCsv, MoneyInTheStoreCurrency) {
 
 // A real CSV reader, not ours, must get every field back as written.
 TEST(ProductsCsv, PythonsCsvModuleReadsItBack) {
-  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) {
-    const char* ci = std::getenv("CI");
-    if (ci != nullptr && *ci != '\0') FAIL() << "python3 is not installed";
-    GTEST_SKIP() << "python3 is not installed";
-  }
+  VARNEL_NEED_TOOL(testing::programInstalled("python3"), "Python (python3)");
   RecordMap<Product> products;
   const std::vector<std::string> names = {"Tea, green", "Say \"cheese\"", "Line\nbreak",
                                           "\xD8\xB4\xD8\xA7\xD9\x8A \xF0\x9F\x8D\xB5", "+44 20",

@@ -311,8 +311,7 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
   QWidget* list = completer->popup();
   const QPoint onSave = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
   QTest::mouseClick(list, Qt::LeftButton, {}, onSave);
-  settle();
-  QTest::qWait(50);
+  settle();  // what the focus coming back set off, at the next turns of the event loop
   settle();
   ASSERT_TRUE(completer);
   EXPECT_FALSE(completer->popup()->isVisible()) << "the list opened again";
@@ -523,7 +522,7 @@ class ProductsFilesTest : public ProductsScreenTest {
     app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{path, name, size});
     click(screen->importButton());
     // The file is read on a worker thread.
-    for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->importRunning(); }, 10000));
     settle();
   }
   testing::TempDir dir;

@@ -11,26 +11,16 @@
 #include <string>
 #include <utility>
 
+#include "testsupport/needed_tool.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel::testing {
 
-inline bool spreadsheetProgramInstalled() {
-  return std::system("command -v soffice >/dev/null 2>&1") == 0;
-}
+inline bool spreadsheetProgramInstalled() { return programInstalled("soffice"); }
 
-// Skips the test when LibreOffice is missing; under CI (the variable CI set, as the test script
-// and CI run it) a missing program is a failure instead, so the round trips are never silently
-// left out there.
-#define VARNEL_NEEDS_SPREADSHEET_PROGRAM()                                                       \
-  do {                                                                                           \
-    if (!::varnel::testing::spreadsheetProgramInstalled()) {                                     \
-      const char* ci = std::getenv("CI");                                                        \
-      if (ci != nullptr && *ci != '\0') FAIL() << "LibreOffice (soffice) is not installed";      \
-      GTEST_SKIP() << "LibreOffice (soffice) is not installed: the spreadsheet round trip is "   \
-                      "not checked";                                                             \
-    }                                                                                            \
-  } while (false)
+// Skips the test when LibreOffice is missing, or fails it under CI=true.
+#define VARNEL_NEEDS_SPREADSHEET_PROGRAM() \
+  VARNEL_NEED_TOOL(::varnel::testing::spreadsheetProgramInstalled(), "LibreOffice (soffice)")
 
 enum class SavedAs { commaCsv, semicolonCsv, xlsx };
 
