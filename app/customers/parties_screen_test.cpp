@@ -217,7 +217,6 @@ TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {
   open();
 
   for (const auto& kept : {credit, owes}) {
-    testing::waitPastDoubleClick();
     list->handleCustomerMenu(kMenuDelete, kept->id);
     TestWindow::settle();
     f.answerConfirmation(QStringLiteral("Delete"));
@@ -226,7 +225,6 @@ TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {
     EXPECT_TRUE(f.data().customers.contains(kept->id));
   }
 
-  testing::waitPastDoubleClick();
   list->handleCustomerMenu(kMenuDelete, settled->id);
   TestWindow::settle();
   ASSERT_EQ(f.layers(), 1);
@@ -263,6 +261,7 @@ TEST_F(CustomersListTest, ADeleteWhoseSaveFailsSaysSo) {
   EXPECT_FALSE(f.data().customers.contains(c->id));
   EXPECT_TRUE(f.message().startsWith("Something went wrong: ")) << f.message().toStdString();
   EXPECT_TRUE(f.messageIsError());
+  EXPECT_EQ(f.app.log.failures(), 1u);
 }
 
 TEST_F(CustomersListTest, ABalanceThatAppearsBeforeTheAnswerStopsTheDelete) {
