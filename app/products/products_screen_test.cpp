@@ -429,7 +429,6 @@ TEST_F(ProductsScreenTest, TheCategoryListStaysClosedWhenTheFocusComesBackFromAS
   settle();
   EXPECT_TRUE(category->hasFocus());
   EXPECT_FALSE(completer && completer->popup()->isVisible()) << "the list opened again";
-  testing::waitPastDoubleClick();
   QTest::mouseClick(sheetButton("Save product"), Qt::LeftButton);
   settle();
   EXPECT_EQ(sheet(), nullptr);
