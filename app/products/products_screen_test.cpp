@@ -100,6 +100,24 @@ class ProductsScreenTest : public ::testing::Test {
   QString message() const { return window->host()->messageText(); }
   std::shared_ptr<Product> product(const std::string& id) { return app.state->data().products.find(id); }
 
+  // The editor of a product in the category "Drinks", with the category list opened by a click on
+  // its field, as a person opens it; the category field.
+  QLineEdit* openCategoryList() {
+    Product drink("Cola", 150);
+    drink.category = "Drinks";
+    EXPECT_TRUE(app.state->saveProduct(drink).ok());
+    show();
+    screen->openEditorFor(drink.id);
+    settle();
+    QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
+    QCompleter* completer = category->completer();
+    if (!completer) return category;
+    QTest::mouseClick(category, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+    return category;
+  }
+
   TestApp app;
   std::unique_ptr<TestWindow> window;
   ProductsScreen* screen = nullptr;
@@ -369,18 +387,10 @@ TEST_F(ProductsScreenTest, TypedFieldsStayWhenTheProductChangesMeanwhile) {
 // The category list opens when the field is clicked; a click on Save closes the list and the next
 // one saves: the list must not open again when the focus comes back from it.
 TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
-  Product drink("Cola", 150);
-  drink.category = "Drinks";
-  ASSERT_TRUE(app.state->saveProduct(drink).ok());
-  show();
-  screen->openEditorFor(drink.id);
-  settle();
-  QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
+  QLineEdit* category = openCategoryList();
   QPointer<QCompleter> completer = category->completer();
   ASSERT_NE(completer, nullptr);
-  QTest::mouseClick(category, Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+  ASSERT_TRUE(completer->popup()->isVisible());
 
   QPointer<QPushButton> save = sheetButton("Save product");
   ASSERT_NE(save, nullptr);
@@ -402,17 +412,11 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
 // The focus comes back to the category field from a confirmation stacked over the editor: the
 // list stays closed, so the next click on Save saves rather than only closing the list.
 TEST_F(ProductsScreenTest, TheCategoryListStaysClosedWhenTheFocusComesBackFromASheet) {
-  Product drink("Cola", 150);
-  drink.category = "Drinks";
-  ASSERT_TRUE(app.state->saveProduct(drink).ok());
-  show();
-  screen->openEditorFor(drink.id);
-  settle();
+  QLineEdit* category = openCategoryList();
   QWidget* editor = sheet();
-  QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
   QPointer<QCompleter> completer = category->completer();
-  QTest::mouseClick(category, Qt::LeftButton);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+  ASSERT_NE(completer, nullptr);
+  ASSERT_TRUE(completer->popup()->isVisible());
   QTest::keyClick(completer->popup(), Qt::Key_Escape);
   settle();
   ASSERT_FALSE(completer->popup()->isVisible());
