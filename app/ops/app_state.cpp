@@ -293,14 +293,14 @@ SaveOutcome AppState::setLanguage(const std::string& code) {
 // ---- Cart -----------------------------------------------------------------------------------
 
 void AppState::addToCart(const std::shared_ptr<Product>& product) {
-  addProduct(cart_, product);
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { addProduct(cart, product); });
   notify();
 }
 
 bool AppState::addByCode(std::string_view code) {
   auto product = findProductByCode(data_, code);
   if (!product) return false;
-  addProduct(cart_, product);
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { addProduct(cart, product); });
   notify();
   return true;
 }
@@ -311,7 +311,7 @@ void AppState::clearCart() {
 }
 
 void AppState::setCartDiscount(const Discount& discount) {
-  cart_.discount = discount;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.discount = discount; });
   notify();
 }
 
@@ -325,7 +325,7 @@ bool AppState::setLineQty(CartKey line, double qty) {
   CartLine* found = cart_.findLine(line);
   if (!found) return false;
   if (qty > 0) {
-    found->qty = qty;
+    changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.findLine(line)->qty = qty; });
   } else {
     cart_.lines.erase(cart_.lines.begin() + (found - cart_.lines.data()));
   }
@@ -334,17 +334,28 @@ bool AppState::setLineQty(CartKey line, double qty) {
 }
 
 bool AppState::setLinePrice(CartKey line, int64_t unitPrice) {
-  CartLine* found = cart_.findLine(line);
-  if (!found) return false;
-  found->unitPrice = unitPrice;
+  if (!cart_.findLine(line)) return false;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.findLine(line)->unitPrice = unitPrice; });
   notify();
   return true;
 }
 
 bool AppState::setLineDiscount(CartKey line, const Discount& discount) {
-  CartLine* found = cart_.findLine(line);
-  if (!found) return false;
-  found->discount = discount;
+  if (!cart_.findLine(line)) return false;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.findLine(line)->discount = discount; });
+  notify();
+  return true;
+}
+
+bool AppState::setLine(CartKey line, double qty, int64_t unitPrice, const Discount& discount) {
+  if (!(qty > 0)) return setLineQty(line, qty);  // removes the line, as a quantity of 0 does
+  if (!std::isfinite(qty) || !cart_.findLine(line)) return false;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) {
+    CartLine* changed = cart.findLine(line);
+    changed->qty = qty;
+    changed->unitPrice = unitPrice;
+    changed->discount = discount;
+  });
   notify();
   return true;
 }

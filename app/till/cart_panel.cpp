@@ -36,6 +36,10 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kTotalRows[4] = {"subtotal", "discounts", "tax", "total"};
 
+// The quantity's and the line amount's columns, wider only when a figure needs it.
+constexpr int kQtyWidth = 34;
+constexpr int kAmountWidth = 84;
+
 int totalRowIndex(const char* row) {
   for (int i = 0; i < 4; ++i) {
     if (qstrcmp(kTotalRows[i], row) == 0) return i;
@@ -99,7 +103,7 @@ QtyStepper::QtyStepper(UiContext& context, QWidget* parent) : QWidget(parent) {
   label_ = new QLabel(this);
   label_->setObjectName(QStringLiteral("qty"));
   label_->setAlignment(Qt::AlignCenter);
-  label_->setFixedWidth(34);
+  label_->setFixedWidth(kQtyWidth);
   const Theme& theme = currentTheme(this);
   label_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
   row->addWidget(less_);
@@ -155,7 +159,7 @@ CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
   row->addWidget(stepper_, 0, Qt::AlignVCenter);
   amount_ = new QLabel(this);
   amount_->setObjectName(QStringLiteral("lineAmount"));
-  amount_->setFixedWidth(84);
+  amount_->setFixedWidth(kAmountWidth);
   amount_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   amount_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
   row->addWidget(amount_, 0, Qt::AlignVCenter);
@@ -176,11 +180,28 @@ void CartLineTile::setLine(const CartLine& line, const Currency& currency) {
   setAccessibleName(line.product ? qs(line.product->name) : QString());
 }
 
+void CartLineTile::setColumnWidths(int qty, int amount) {
+  stepper_->quantityLabel()->setFixedWidth(std::max(kQtyWidth, qty));
+  amount_->setFixedWidth(std::max(kAmountWidth, amount));
+}
+
+int CartLineTile::qtyTextWidth() const {
+  const QLabel* label = stepper_->quantityLabel();
+  return label->fontMetrics().horizontalAdvance(label->text()) + 4;
+}
+
+int CartLineTile::amountTextWidth() const {
+  return amount_->fontMetrics().horizontalAdvance(amount_->text()) + 2;
+}
+
 void CartLineTile::change(bool more) {
   // The quantity is read again from the line itself: the tile may show an older one.
   const CartLine* line = context_.state.cart().findLine(key_);
   if (!line) return;
-  context_.state.setLineQty(key_, more ? line->qty + 1 : lessQuantity(line->qty));
+  const double qty = more ? line->qty + 1 : lessQuantity(line->qty);
+  // One more past the limits is refused with the line editor's message; the line stays.
+  runWithErrorDisplay(this, context_.state.translator(), context_.log,
+                      [&] { context_.state.setLineQty(key_, qty); });
 }
 
 void CartLineTile::mouseReleaseEvent(QMouseEvent* event) {
@@ -493,12 +514,18 @@ void CartPanel::rebuild() {
     tiles_.push_back(tile);
   }
   shown_ = cart.lines.size();
+  int qtyWidth = 0, amountWidth = 0;
   for (size_t i = 0; i < tiles_.size(); ++i) {
     const bool show = i < shown_;
-    if (show) tiles_[i]->setLine(cart.lines[i], currency);
+    if (show) {
+      tiles_[i]->setLine(cart.lines[i], currency);
+      qtyWidth = std::max(qtyWidth, tiles_[i]->qtyTextWidth());
+      amountWidth = std::max(amountWidth, tiles_[i]->amountTextWidth());
+    }
     tiles_[i]->setVisible(show);
     if (i > 0) dividers_[i - 1]->parentWidget()->setVisible(show);
   }
+  for (size_t i = 0; i < shown_; ++i) tiles_[i]->setColumnWidths(qtyWidth, amountWidth);
   empty_->setVisible(!hasLines);
 
   const CartTotals totals = computeCartTotals(cart, data.settings);
@@ -542,7 +569,8 @@ void CartPanel::openSaleDiscount() {
   openDiscountSheet(context_, this, context_.state.cart().discount,
                     qs(context_.tr("Discount on sale")), [self](std::optional<Discount> discount) {
                       if (!self || !discount) return;
-                      self->context_.state.setCartDiscount(*discount);
+                      runWithErrorDisplay(self, self->context_.state.translator(), self->context_.log,
+                                          [&] { self->context_.state.setCartDiscount(*discount); });
                     });
 }
 

@@ -55,6 +55,12 @@ class CartLineTile : public QFrame {
  public:
   CartLineTile(UiContext& context, QWidget* parent = nullptr);
   void setLine(const CartLine& line, const Currency& currency);
+  // The widths of the quantity and of the line amount, the same down the cart so that the
+  // columns line up; at least 34 and 84, more when a figure needs more to show whole.
+  void setColumnWidths(int qty, int amount);
+  // What the quantity and the amount now shown need, in logical pixels.
+  int qtyTextWidth() const;
+  int amountTextWidth() const;
   CartKey key() const { return key_; }
   QtyStepper* stepper() const { return stepper_; }
   QLabel* nameLabel() const { return name_; }

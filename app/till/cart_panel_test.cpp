@@ -14,6 +14,7 @@
 #include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "io/money_text.h"
+#include "ops/cart_totals.h"
 #include "till/till_test_util.h"
 
 namespace varnel {
@@ -181,8 +182,9 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
       {"2", "abc", false, 0, 0},
       {"2", "\U0001F600", false, 0, 0},
       {"2", "99999999999999999999", false, 0, 0},
-      // Quantity times price above the largest amount: refused, never a saturated total.
-      {"1000000", "1000000.00", true, 1000000, 100000000},
+      // Quantity times price above the largest amount: refused, never a saturated total. (Bread's
+      // 2.50 is in the sale too, so the line itself must leave room for it.)
+      {"1000000", "999999.99", true, 1000000, 99999999},
       {"1000000", "1000000.01", false, 0, 0},
       {"2", "999999999999", false, 0, 0},
   };
@@ -226,6 +228,123 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
     }
     EXPECT_EQ(till.host->layerCount(), 0);
   }
+}
+
+// ---- Limits -----------------------------------------------------------------------------------
+
+// A line of 10,000 at the highest price leaves 100.00 of room to the largest amount the till can
+// read back (1e12). Every road that would add to it or to the sale past that, a tap, a scan,
+// "More", the line editor, is refused with the editor's message and leaves the cart as it was; so
+// the payment sheet always gets a total it can show and read.
+TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
+  auto gold = till.product({.name = "Gold", .price = 9'999'999'999, .barcode = "4006381333931"});
+  till.state().clearCart();
+  till.settle();
+  till.scanKeys(QStringLiteral("4006381333931"));
+  ASSERT_EQ(till.cart().lines.size(), 1u);
+  till.pressOn(tile(0)->nameLabel());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  till.typeKeys(QStringLiteral("10000"));
+  till.key(Qt::Key_Return);
+  ASSERT_EQ(till.host->layerCount(), 0) << till.message().toStdString();
+  ASSERT_DOUBLE_EQ(till.cart().lines[0].qty, 10'000);
+  const CartKey goldLine = till.cart().lines[0].key;
+  auto expectRefused = [&](const char* road) {
+    SCOPED_TRACE(road);
+    EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+    EXPECT_TRUE(till.host->messageIsError());
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].key, goldLine);
+    EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 10'000);
+    EXPECT_EQ(till.cart().lines[0].unitPrice, 9'999'999'999);
+    EXPECT_EQ(tile(0)->stepper()->quantityLabel()->text(), QStringLiteral("10000"));
+    till.host->showMessage(QString(), false);  // the next road's message is its own
+  };
+
+  till.pressOn(tile(0)->stepper()->moreButton());
+  expectRefused("More");
+
+  till.scanKeys(QStringLiteral("4006381333931"));
+  expectRefused("a scan");
+  // The code stays, selected, so the next scan replaces it.
+  EXPECT_EQ(till.search()->selectedText(), QStringLiteral("4006381333931"));
+  EXPECT_TRUE(till.search()->hasFocus());
+  till.key(Qt::Key_Backspace);
+
+  ProductGridView* grid = till.screen->productPanel()->grid();
+  QModelIndex goldTile;
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    if (grid->model()->index(row, 0).data().toString() == QStringLiteral("Gold")) goldTile = grid->model()->index(row, 0);
+  }
+  ASSERT_TRUE(goldTile.isValid());
+  QTest::mouseClick(till.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    grid->viewport()->mapTo(till.window.get(), grid->visualRect(goldTile).center()));
+  till.settle();
+  expectRefused("a tap");
+  EXPECT_TRUE(till.search()->hasFocus());
+
+  till.pressOn(tile(0)->nameLabel());
+  till.typeKeys(QStringLiteral("10001"));
+  till.key(Qt::Key_Return);
+  expectRefused("the line editor");
+  EXPECT_EQ(till.host->layerCount(), 1);  // the sheet stays with what was typed
+  EXPECT_EQ(till.inSheet<LabeledField>("lineQty")->edit()->text(), QStringLiteral("10001"));
+  till.key(Qt::Key_Escape);
+  ASSERT_EQ(till.host->layerCount(), 0);
+
+  // Two lines each within, their sale above: bread fits 40 times in the 100.00 left, not 41.
+  till.state().addToCart(bread);
+  till.settle();
+  till.pressOn(tile(1)->nameLabel());
+  till.typeKeys(QStringLiteral("41"));
+  till.key(Qt::Key_Return);
+  EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+  EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 1);
+  ASSERT_EQ(till.host->layerCount(), 1);
+  till.inSheet<LabeledField>("lineQty")->edit()->selectAll();
+  till.typeKeys(QStringLiteral("40"));
+  till.key(Qt::Key_Return);
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 40);
+  EXPECT_EQ(computeCartTotals(till.cart(), till.state().data().settings).total, 100'000'000'000'000);
+}
+
+// Tax added on top of a sale with half off: taking the discount away would put the total past the
+// largest amount, so "No discount" is refused and the discount stays.
+TEST_F(CartPanelTest, ASaleDiscountThatWouldLeaveTheTotalPastTheLargestAmountStays) {
+  till.state().data().settings.taxMode = TaxMode::exclusive;
+  till.state().data().settings.defaultTaxRate = 10;
+  till.state().clearCart();
+  till.state().addToCart(bread);
+  till.state().setCartDiscount(Discount::ofPercent(50));
+  ASSERT_TRUE(till.state().setLine(till.cart().lines[0].key, 1, 95'000'000'000'000, Discount::none()));
+  till.settle();
+  panel()->openSaleDiscount();
+  till.settle();
+  till.pressOn(till.inSheet<QPushButton>("noDiscount"));
+  EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+  EXPECT_EQ(till.cart().discount, Discount::ofPercent(50));
+}
+
+// A line about as large as the till takes, 1,000,000 at 999,999.99 beside a bread, shows its
+// quantity and amount with every digit, and its columns line up with the other line's.
+TEST_F(CartPanelTest, TheLargestLineShowsItsFiguresWhole) {
+  till.state().clearCart();
+  till.state().addToCart(rice);
+  till.state().addToCart(bread);
+  ASSERT_TRUE(till.state().setLine(till.cart().lines[0].key, 1'000'000, 99'999'999, Discount::none()));
+  till.settle();
+  for (CartLineTile* t : panel()->lineTiles()) {
+    for (QLabel* label : {t->stepper()->quantityLabel(), t->amountLabel()}) {
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+      EXPECT_GE(t->mapTo(panel(), label->geometry().topLeft()).x(), 0);
+    }
+    EXPECT_EQ(t->amountLabel()->width(), tile(0)->amountLabel()->width());
+    EXPECT_EQ(t->stepper()->quantityLabel()->width(), tile(0)->stepper()->quantityLabel()->width());
+  }
+  EXPECT_EQ(tile(0)->amountLabel()->text(), money(99'999'999'000'000));
+  EXPECT_EQ(tile(0)->stepper()->quantityLabel()->text(), QStringLiteral("1000000"));
 }
 
 TEST_F(CartPanelTest, LineEditorStartsFromTheLineAndAppliesTheDiscountOnlyOnSave) {

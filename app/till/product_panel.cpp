@@ -552,17 +552,26 @@ void ProductPanel::tapRow(const QModelIndex& index) {
   // The row names its product by id; the catalogue may have changed since the grid was drawn.
   auto product = context_.state.data().products.find(id);
   if (!product || !product->active) return;
-  context_.state.addToCart(product);
+  // One more past the limits is refused with the line editor's message; the focus still goes
+  // back to the search field.
+  runWithErrorDisplay(this, context_.state.translator(), context_.log,
+                      [&] { context_.state.addToCart(product); });
   if (onTileAdded) onTileAdded();
 }
 
 void ProductPanel::submitSearch() {
   const std::string text = search_->text().toStdString();
-  const SubmitResult result = submitSearchText(context_.state, text);
-  if (result == SubmitResult::blank) return;
-  if (result == SubmitResult::added) {
+  // A product found whose line cannot take one more (past the limits) shows the line editor's
+  // message; the code stays, selected, as when nothing matches.
+  const std::optional<SubmitResult> outcome =
+      runWithErrorDisplay(this, context_.state.translator(), context_.log,
+                          [&] { return submitSearchText(context_.state, text); });
+  if (outcome == SubmitResult::blank) return;
+  if (!outcome) {
+    search_->selectAll();
+  } else if (outcome == SubmitResult::added) {
     search_->clear();
-  } else if (result == SubmitResult::noMatch) {
+  } else if (outcome == SubmitResult::noMatch) {
     showMessage(this,
                 qs(context_.tr("No product matches \"{t}\".", {{"t", std::string(trimText(text))}})),
                 true);

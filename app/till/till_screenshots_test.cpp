@@ -192,5 +192,33 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
   }
 }
 
+// The largest line and sale the till takes, and "More" refused on it: every digit of the cart's
+// figures, the narrow bar's total and the payment sheet's.
+TEST(TillScreenshots, DISABLED_LargestLine) {
+  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+  const Look looks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
+                        {"de_light", false, false, "de"}, {"ar_light", false, true},
+                        {"ar_dark", true, true}};
+  for (const Look& look : looks) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
+      TillShots shots(look, w, h);
+      auto till = shots.make();
+      auto products = till->state().data().products.begin();
+      till->state().addToCart(*products);
+      till->state().addToCart(*++products);
+      till->state().setLine(till->cart().lines[0].key, 1'000'000, 99'999'999, Discount::none());
+      till->state().setLine(till->cart().lines[1].key, 2.5, 399, Discount::ofPercent(10));
+      till->settle();
+      shots.shoot(*till, "30_largest_line");
+      if (!till->screen->wide()) till->screen->openCartPage();
+      till->settle();
+      till->pressOn(till->cartPanel()->lineTiles().at(0)->stepper()->moreButton());
+      shots.shoot(*till, "31_more_refused");
+      payCart(*till->app.context, till->screen, {}, {});
+      shots.shoot(*till, "32_payment_largest");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnel

@@ -111,6 +111,28 @@ class TillFixture {
   }
   QString message() const { return host->messageBar() ? host->messageText() : QString(); }
 
+  // Input through the window's own event queue, as a person gives it: a press and release at the
+  // middle of the widget, keys to whatever has the focus, a scan as its characters and Enter.
+  QWindow* windowHandle() const { return window->windowHandle(); }
+  void pressOn(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window.get(), widget->rect().center()));
+    settle();
+  }
+  void key(Qt::Key key) {
+    QTest::keyClick(windowHandle(), key);
+    settle();
+  }
+  void typeKeys(const QString& text) {
+    for (QChar c : text) QTest::keyClick(windowHandle(), c.toLatin1());
+    settle();
+  }
+  void scanKeys(const QString& code) {
+    typeKeys(code);
+    key(Qt::Key_Return);
+  }
+
   TestApp app;
   std::unique_ptr<QWidget> window;
   QWidget* nav = nullptr;
