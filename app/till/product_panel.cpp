@@ -525,6 +525,13 @@ void ProductPanel::rebuildChips() {
   add(qs(context_.tr("All")), !category_.has_value(), std::nullopt);
   for (const std::string& c : chipCategories_) add(qs(c), category_ == c, c);
   chipLayout_->addStretch(1);
+  // Tab goes through the chips in the order they stand, right after the search field above
+  // them and before the grid: chips made anew would otherwise come last, after the cart.
+  QWidget* previous = search_;
+  for (QAbstractButton* chip : chips()) {
+    QWidget::setTabOrder(previous, chip);
+    previous = chip;
+  }
   if (hadFocus && focusedIndex >= 0) {
     const auto fresh = chips();
     if (focusedIndex < static_cast<int>(fresh.size())) fresh[static_cast<size_t>(focusedIndex)]->setFocus();

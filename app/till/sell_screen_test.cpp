@@ -130,6 +130,30 @@ TEST(SellScreenProducts, CategoryChipsNarrowTheGridAndEnterSearchesEveryCategory
   EXPECT_EQ(gridNames(till).size(), 4u);
 }
 
+// Tab from the search field reaches the chips that stand under it, in their order, before the
+// grid; also after the catalogue has changed and the chips were made again.
+TEST(SellScreenProducts, TabGoesFromTheSearchFieldThroughTheChipsToTheGrid) {
+  TillFixture till;
+  till.product({.name = "Cheddar", .category = "Dairy"});
+  till.product({.name = "Cola", .category = "Drinks"});
+  auto* panel = till.screen->productPanel();
+  auto expectOrder = [&](const std::vector<QString>& chipTexts) {
+    till.search()->setFocus();
+    till.settle();
+    for (const QString& text : chipTexts) {
+      till.key(Qt::Key_Tab);
+      auto* chip = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+      ASSERT_TRUE(chip) << "expected the chip " << text.toStdString();
+      EXPECT_EQ(chip->text(), text);
+    }
+    till.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), panel->grid());
+  };
+  expectOrder({QStringLiteral("All"), QStringLiteral("Dairy"), QStringLiteral("Drinks")});
+  till.product({.name = "Apples", .category = "Fruit"});
+  expectOrder({QStringLiteral("All"), QStringLiteral("Dairy"), QStringLiteral("Drinks"), QStringLiteral("Fruit")});
+}
+
 TEST(SellScreenProducts, TilesAddTheirProductAndGiveTheFocusBackToTheField) {
   TillFixture till;
   auto bread = till.product({.name = "Bread", .price = 250});
