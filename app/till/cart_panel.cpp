@@ -1,6 +1,7 @@
 #include "till/cart_panel.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -336,6 +337,17 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   hold_->setData(QStringLiteral("hold"));
   clear_->setData(QStringLiteral("clear"));
   menuButton_->setMenu(menu_);
+  // The open menu takes the pointer, and some window systems (X11) never tell the button that the
+  // pointer left it: it would keep its pressed look after the menu closed, until the pointer came
+  // back and left again. Once the menu is gone, the button looks where the pointer really is.
+  connect(menu_, &QMenu::aboutToHide, menuButton_, [button = menuButton_] {
+    QTimer::singleShot(0, button, [button] {
+      if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+      }
+    });
+  });
   header->addWidget(menuButton_);
   column->addLayout(header);
   column->addWidget(makeDivider(this));

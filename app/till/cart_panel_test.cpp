@@ -6,7 +6,12 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCursor>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <string>
@@ -466,6 +471,59 @@ TEST_F(CartPanelTest, DiscountSheetKeepsTheTextAcrossModesAndOffersNoDiscount) {
   EXPECT_EQ(till.inSheet<SegmentedControl>("discountMode")->selected(), 1);
   till.click(till.inSheet<QPushButton>("noDiscount"));
   EXPECT_TRUE(till.cart().discount.isNone());
+}
+
+// ---- Sale menu --------------------------------------------------------------------------------
+
+// The sale menu takes the pointer while it is open. On X11 the button under it never hears that
+// the pointer left, and kept its pressed look after the menu had closed, until the pointer came
+// back over it and left again. Only a real X server shows that: the test below runs under Xvfb.
+TEST(SaleMenu, TheButtonLooksAsBeforeOnceItsMenuHasClosedOnX11) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is missing; scripts/setup-deps.sh installs it";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=SaleMenu.DISABLED_OnX11*")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const std::string out = child.readAll().toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(SaleMenu, DISABLED_OnX11TheButtonLooksAsBeforeOnceItsMenuHasClosed) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  TillFixture till;
+  till.state().addToCart(till.product({.name = "Bread", .price = 250}));
+  till.settle();
+  // The X server's pointer stands over the window, away from the button, as it does over a menu
+  // item when the menu closes; the events below are the test's own.
+  QCursor::setPos(till.window->mapToGlobal(QPoint(300, 300)));
+  till.settle();
+  QToolButton* button = till.cartPanel()->menuButton();
+  const QImage plain = button->grab().toImage();
+  QMenu* menu = button->menu();
+  // The cashier picks "Hold sale" in the menu, which runs its own loop while it is open.
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [&till, menu] {
+    QTimer::singleShot(0, menu, [&till, menu] {
+      QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        menu->actionGeometry(till.cartPanel()->holdAction()).center());
+    });
+  });
+  const QPoint at = button->mapTo(till.window.get(), button->rect().center());
+  QTest::mouseMove(till.windowHandle(), at);
+  QTest::mousePress(till.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  till.settle();
+  ASSERT_EQ(till.state().data().held.size(), 1u);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(button->isDown());
+  EXPECT_FALSE(button->underMouse());
+  EXPECT_TRUE(button->grab().toImage() == plain);
+  EXPECT_TRUE(till.search()->hasFocus());
 }
 
 // ---- Customer picker --------------------------------------------------------------------------
