@@ -1,6 +1,7 @@
 #include "till/cart_panel.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
@@ -539,6 +540,7 @@ void CartPanel::rebuild() {
   }
   for (size_t i = 0; i < shown_; ++i) tiles_[i]->setColumnWidths(qtyWidth, amountWidth);
   empty_->setVisible(!hasLines);
+  if (const CartKey changed = changedLine(cart)) bringIntoView(changed);
 
   const CartTotals totals = computeCartTotals(cart, data.settings);
   values_[0]->setText(qs(formatMoney(totals.gross, currency)));
@@ -555,6 +557,30 @@ void CartPanel::rebuild() {
   if (pay_->isEnabled() != hasLines || !payLookDone_) {
     pay_->setEnabled(hasLines);
     refreshPayLook();
+  }
+}
+
+CartKey CartPanel::changedLine(const Cart& cart) {
+  CartKey changed = 0;
+  if (cart.key == shownCart_) {
+    for (const CartLine& line : cart.lines) {
+      const auto before = shownQty_.find(line.key);
+      if (before == shownQty_.end() || before->second != line.qty) changed = line.key;
+    }
+  }
+  shownCart_ = cart.key;
+  shownQty_.clear();
+  for (const CartLine& line : cart.lines) shownQty_.emplace(line.key, line.qty);
+  return changed;
+}
+
+void CartPanel::bringIntoView(CartKey line) {
+  for (CartLineTile* tile : lineTiles()) {
+    if (tile->key() != line) continue;
+    // A tile just shown has its place only once the layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->ensureWidgetVisible(tile, 0, 0);
+    return;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "frame/ui_context.h"
@@ -153,6 +154,10 @@ class CartPanel : public QWidget {
  private:
   void refreshIcons();
   void refreshPayLook();
+  // The line that the last change added or raised (a scan, a tap, "More"), or 0; remembers the
+  // cart as it is now for the next time.
+  CartKey changedLine(const Cart& cart);
+  void bringIntoView(CartKey line);
 
   UiContext& context_;
   std::function<void()> refocus_;
@@ -173,6 +178,8 @@ class CartPanel : public QWidget {
   std::vector<CartLineTile*> tiles_;    // the pool; the first `shown_` show lines
   std::vector<QFrame*> dividers_;       // one before each tile but the first
   size_t shown_ = 0;
+  CartKey shownCart_ = 0;                          // the cart the tiles showed last
+  std::unordered_map<CartKey, double> shownQty_;   // its lines' quantities then
   QLabel* empty_ = nullptr;
   QGridLayout* totals_ = nullptr;
   QLabel* labels_[4] = {};
