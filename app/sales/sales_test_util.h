@@ -42,6 +42,8 @@ class SalesApp {
   std::unique_ptr<UiContext> ctx;
   // The app's bundled files (language files); none unless a test gives them.
   AssetReader assets = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  // The data folder's file operations from the next restart on; none: the system's.
+  std::shared_ptr<FileOps> fileOps;
 
   SalesApp() { restart(); }
 
@@ -53,6 +55,7 @@ class SalesApp {
     s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
     s.readAsset = [this](std::string_view path) { return assets(path); };
     s.debugLog = [this](const std::string& entry) { log.write(entry); };
+    s.fileOps = fileOps;
     return s;
   }
 

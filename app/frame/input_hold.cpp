@@ -1,0 +1,53 @@
+#include "frame/input_hold.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QPointer>
+
+namespace varnel {
+
+namespace {
+
+class InputHold : public QObject {
+ public:
+  InputHold() { QCoreApplication::instance()->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+        event->accept();
+        return true;
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::ContextMenu:
+        // Only what reaches a widget: the window's own handling of the platform's events (a
+        // resize, a close) goes on.
+        return watched->isWidgetType();
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+std::function<void()> holdInput() {
+  if (!QCoreApplication::instance()) return [] {};
+  QPointer<InputHold> hold(new InputHold());
+  return [hold]() mutable {
+    if (hold) delete hold.data();
+    hold = nullptr;
+  };
+}
+
+}  // namespace varnel
