@@ -41,6 +41,8 @@ constexpr const char* kTotalRows[4] = {"subtotal", "discounts", "tax", "total"};
 // The quantity's and the line amount's columns, wider only when a figure needs it.
 constexpr int kQtyWidth = 34;
 constexpr int kAmountWidth = 84;
+// The least width a line's name keeps beside its figures.
+constexpr int kNameRoom = 96;
 
 int totalRowIndex(const char* row) {
   for (int i = 0; i < 4; ++i) {
@@ -138,33 +140,35 @@ CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
-  auto* row = new QHBoxLayout(this);
-  setStartEndMargins(this, row, QMargins(16, 8, 12, 8));
-  row->setSpacing(8);
-  auto* texts = new QVBoxLayout();
+  grid_ = new QGridLayout(this);
+  setStartEndMargins(this, grid_, QMargins(16, 8, 12, 8));
+  grid_->setHorizontalSpacing(8);
+  grid_->setVerticalSpacing(4);
+  grid_->setColumnStretch(0, 1);
+  texts_ = new QWidget(this);
+  auto* texts = new QVBoxLayout(texts_);
+  texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(2);
   const Theme& theme = currentTheme(this);
-  name_ = new QLabel(this);
+  name_ = new QLabel(texts_);
   name_->setObjectName(QStringLiteral("lineName"));
   name_->setFont(themeFont(theme, theme.type.bodyMedium, 600));
   name_->setWordWrap(true);
   name_->setTextFormat(Qt::PlainText);
-  sub_ = new MutedLabel(QString(), this);
+  sub_ = new MutedLabel(QString(), texts_);
   sub_->setObjectName(QStringLiteral("lineSub"));
   sub_->setFont(themeFont(theme, theme.type.bodySmall));
   sub_->setWordWrap(true);
   sub_->setTextFormat(Qt::PlainText);
   texts->addWidget(name_);
   texts->addWidget(sub_);
-  row->addLayout(texts, 1);
   stepper_ = new QtyStepper(context, this);
-  row->addWidget(stepper_, 0, Qt::AlignVCenter);
   amount_ = new QLabel(this);
   amount_->setObjectName(QStringLiteral("lineAmount"));
   amount_->setFixedWidth(kAmountWidth);
   amount_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   amount_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
-  row->addWidget(amount_, 0, Qt::AlignVCenter);
+  placeColumns();
   stepper_->onLess = [this] { change(false); };
   stepper_->onMore = [this] { change(true); };
 }
@@ -185,6 +189,32 @@ void CartLineTile::setLine(const CartLine& line, const Currency& currency) {
 void CartLineTile::setColumnWidths(int qty, int amount) {
   stepper_->quantityLabel()->setFixedWidth(std::max(kQtyWidth, qty));
   amount_->setFixedWidth(std::max(kAmountWidth, amount));
+}
+
+void CartLineTile::setStacked(bool stacked) {
+  if (stacked == stacked_) return;
+  stacked_ = stacked;
+  placeColumns();
+}
+
+int CartLineTile::sideBySideWidth(int nameRoom) const {
+  const QMargins m = grid_->contentsMargins();
+  return m.left() + m.right() + nameRoom + 2 * grid_->horizontalSpacing() + stepper_->sizeHint().width() +
+         amount_->maximumWidth();
+}
+
+void CartLineTile::placeColumns() {
+  for (QWidget* w : {texts_, static_cast<QWidget*>(stepper_), static_cast<QWidget*>(amount_)}) grid_->removeWidget(w);
+  if (stacked_) {
+    // The name and its line take the whole width; the quantity and the amount stand under them.
+    grid_->addWidget(texts_, 0, 0, 1, 3);
+    grid_->addWidget(stepper_, 1, 1, Qt::AlignVCenter);
+    grid_->addWidget(amount_, 1, 2, Qt::AlignVCenter);
+  } else {
+    grid_->addWidget(texts_, 0, 0);
+    grid_->addWidget(stepper_, 0, 1, Qt::AlignVCenter);
+    grid_->addWidget(amount_, 0, 2, Qt::AlignVCenter);
+  }
 }
 
 int CartLineTile::qtyTextWidth() const {
@@ -538,7 +568,8 @@ void CartPanel::rebuild() {
     tiles_[i]->setVisible(show);
     if (i > 0) dividers_[i - 1]->parentWidget()->setVisible(show);
   }
-  for (size_t i = 0; i < shown_; ++i) tiles_[i]->setColumnWidths(qtyWidth, amountWidth);
+  columnWidths_ = {qtyWidth, amountWidth};
+  applyColumns();
   empty_->setVisible(!hasLines);
   if (const CartKey changed = changedLine(cart)) bringIntoView(changed);
 
@@ -558,6 +589,20 @@ void CartPanel::rebuild() {
     pay_->setEnabled(hasLines);
     refreshPayLook();
   }
+}
+
+void CartPanel::applyColumns() {
+  if (shown_ == 0) return;
+  // The figures stand beside the name while it keeps room to be read; a line whose figures need
+  // more (a quantity and an amount near the largest the till takes) puts them under the name.
+  for (size_t i = 0; i < shown_; ++i) tiles_[i]->setColumnWidths(columnWidths_.first, columnWidths_.second);
+  const bool stacked = tiles_[0]->sideBySideWidth(kNameRoom) > scroll_->viewport()->width();
+  for (size_t i = 0; i < shown_; ++i) tiles_[i]->setStacked(stacked);
+}
+
+void CartPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyColumns();
 }
 
 CartKey CartPanel::changedLine(const Cart& cart) {

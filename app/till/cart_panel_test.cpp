@@ -332,7 +332,8 @@ TEST_F(CartPanelTest, ASaleDiscountThatWouldLeaveTheTotalPastTheLargestAmountSta
 }
 
 // A line about as large as the till takes, 1,000,000 at 999,999.99 beside a bread, shows its
-// quantity and amount with every digit, and its columns line up with the other line's.
+// quantity and amount with every digit inside the panel (under the name, where beside it they
+// would not fit), and its columns line up with the other line's.
 TEST_F(CartPanelTest, TheLargestLineShowsItsFiguresWhole) {
   till.state().clearCart();
   till.state().addToCart(rice);
@@ -343,7 +344,9 @@ TEST_F(CartPanelTest, TheLargestLineShowsItsFiguresWhole) {
     for (QLabel* label : {t->stepper()->quantityLabel(), t->amountLabel()}) {
       SCOPED_TRACE(label->text().toStdString());
       EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
-      EXPECT_GE(t->mapTo(panel(), label->geometry().topLeft()).x(), 0);
+      const QRect inPanel(label->mapTo(panel(), QPoint(0, 0)), label->size());
+      EXPECT_GE(inPanel.left(), 0);
+      EXPECT_LE(inPanel.right(), panel()->width());
     }
     EXPECT_EQ(t->amountLabel()->width(), tile(0)->amountLabel()->width());
     EXPECT_EQ(t->stepper()->quantityLabel()->width(), tile(0)->stepper()->quantityLabel()->width());
