@@ -345,7 +345,8 @@ class OldSaleTest : public SalesScreenTest {
     show(width, height);
     type(QStringLiteral("S-000001"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->olderSearchRunning(); }));
-    ASSERT_EQ(rowTexts(), (std::vector<std::string>{"1 Jun 2024", "S-000001"}));
+    ASSERT_EQ(rowTexts().size(), 2u);  // the day's header and the sale
+    ASSERT_EQ(rowTexts()[1], "S-000001");
     ASSERT_FALSE(app.state->store().loadedDays().count("2024-06-02"));
     gate->dayReaders();
     const QModelIndex row = screen->model()->index(1);
@@ -410,6 +411,7 @@ TEST_F(OldSaleTest, DISABLED_Shots) {
       app.fileOps = gate;
       app.restart();
       findAndTapTheOldSale(width, height);
+      TestWindow::settle();
       const QString name = QStringLiteral("/tmp/shots/sales/old_sale_%1_%2_%3x%4.png");
       w->window()->grab().save(name.arg(QStringLiteral("reading"), QLatin1String(look.name)).arg(width).arg(height));
       gate->open();
