@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,11 +246,12 @@ TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
   auto gold = till.product({.name = "Gold", .price = 9'999'999'999, .barcode = "4006381333931"});
   till.state().clearCart();
   till.settle();
-  till.scanKeys(QStringLiteral("4006381333931"));
+  testing::KeyStrokes keys(till.windowHandle());
+  keys.scan(QStringLiteral("4006381333931"));
   ASSERT_EQ(till.cart().lines.size(), 1u);
   till.pressOn(tile(0)->nameLabel());
   ASSERT_EQ(till.host->layerCount(), 1);
-  till.typeKeys(QStringLiteral("10000"));
+  keys.type(QStringLiteral("10000"), 150);
   till.key(Qt::Key_Return);
   ASSERT_EQ(till.host->layerCount(), 0) << till.message().toStdString();
   ASSERT_DOUBLE_EQ(till.cart().lines[0].qty, 10'000);
@@ -269,7 +271,7 @@ TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
   till.pressOn(tile(0)->stepper()->moreButton());
   expectRefused("More");
 
-  till.scanKeys(QStringLiteral("4006381333931"));
+  keys.scan(QStringLiteral("4006381333931"));
   expectRefused("a scan");
   // The code stays, selected, so the next scan replaces it.
   EXPECT_EQ(till.search()->selectedText(), QStringLiteral("4006381333931"));
@@ -289,7 +291,7 @@ TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
   EXPECT_TRUE(till.search()->hasFocus());
 
   till.pressOn(tile(0)->nameLabel());
-  till.typeKeys(QStringLiteral("10001"));
+  keys.type(QStringLiteral("10001"), 150);
   till.key(Qt::Key_Return);
   expectRefused("the line editor");
   EXPECT_EQ(till.host->layerCount(), 1);  // the sheet stays with what was typed
@@ -301,13 +303,13 @@ TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
   till.state().addToCart(bread);
   till.settle();
   till.pressOn(tile(1)->nameLabel());
-  till.typeKeys(QStringLiteral("41"));
+  keys.type(QStringLiteral("41"), 150);
   till.key(Qt::Key_Return);
   EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
   EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 1);
   ASSERT_EQ(till.host->layerCount(), 1);
   till.inSheet<LabeledField>("lineQty")->edit()->selectAll();
-  till.typeKeys(QStringLiteral("40"));
+  keys.type(QStringLiteral("40"), 150);
   till.key(Qt::Key_Return);
   EXPECT_EQ(till.host->layerCount(), 0);
   EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 40);
@@ -353,6 +355,41 @@ TEST_F(CartPanelTest, TheLargestLineShowsItsFiguresWhole) {
   }
   EXPECT_EQ(tile(0)->amountLabel()->text(), money(99'999'999'000'000));
   EXPECT_EQ(tile(0)->stepper()->quantityLabel()->text(), QStringLiteral("1000000"));
+}
+
+// Pay on such a sale: the payment sheet shows its total and what is still due with every digit,
+// in the dialog and on a narrow window's page, and the amount field holds the total to take.
+TEST_F(CartPanelTest, ThePaymentSheetShowsTheLargestTotalWhole) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    till.resize(width, 800);
+    till.state().clearCart();
+    till.state().addToCart(rice);
+    ASSERT_TRUE(till.state().setLine(till.cart().lines[0].key, 1'000'000, 99'999'999, Discount::none()));
+    till.settle();
+    if (!till.screen->wide()) till.pressOn(till.screen->cartBar());
+    till.pressOn(panel()->payButton());
+    QWidget* sheet = till.host->topLayer();
+    ASSERT_TRUE(sheet);
+    for (const char* name : {"paymentDue", "paymentStateAmount"}) {
+      auto* label = sheet->findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_TRUE(label) << name;
+      EXPECT_EQ(label->text(), money(99'999'999'000'000)) << name;
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+      // Across, the label stands inside what the sheet's scroll area shows.
+      QWidget* viewport = nullptr;
+      for (QWidget* w = label; w && !viewport; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) viewport = area->viewport();
+      }
+      ASSERT_TRUE(viewport) << name;
+      const QRect shown(label->mapTo(viewport, QPoint(0, 0)), label->size());
+      EXPECT_GE(shown.left(), 0) << name;
+      EXPECT_LE(shown.right(), viewport->width()) << name;
+    }
+    till.key(Qt::Key_Escape);
+    if (!till.screen->wide()) till.pressOn(till.screen->findChild<QWidget*>(QStringLiteral("cartPageBack")));
+    ASSERT_EQ(till.host->layerCount(), 0);
+  }
 }
 
 TEST_F(CartPanelTest, LineEditorStartsFromTheLineAndAppliesTheDiscountOnlyOnSave) {
