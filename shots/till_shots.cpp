@@ -198,16 +198,15 @@ void paymentAndCompletion(const QString& folder) {
   }
 }
 
-// The largest line and sale the till takes, and "More" refused on it: every digit of the cart's
-// figures, the narrow bar's total and the payment sheet's.
-TEST(TillScreenshots, DISABLED_LargestLine) {
-  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+// About the largest line and sale the till takes, and "More" refused on it: every digit of the
+// cart's figures, the narrow bar's total and the payment sheet's.
+void largestLine(const QString& folder) {
   const Look looks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
                         {"de_light", false, false, "de"}, {"ar_light", false, true},
                         {"ar_dark", true, true}};
   for (const Look& look : looks) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
-      TillShots shots(look, w, h);
+      TillShots shots(folder, look, w, h);
       auto till = shots.make();
       auto products = till->state().data().products.begin();
       till->state().addToCart(*products);
@@ -220,7 +219,7 @@ TEST(TillScreenshots, DISABLED_LargestLine) {
       till->settle();
       till->pressOn(till->cartPanel()->lineTiles().at(0)->stepper()->moreButton());
       shots.shoot(*till, "31_more_refused");
-      payCart(*till->app.context, till->screen, {}, {});
+      till->cartPanel()->payButton()->click();
       shots.shoot(*till, "32_payment_largest");
     }
   }
@@ -232,6 +231,7 @@ void tillShots(const QString& output) {
   const QString folder = areaFolder(output, "till");
   cartAndSheets(folder);
   paymentAndCompletion(folder);
+  largestLine(folder);
 }
 
 }  // namespace varnel::shots

@@ -10,11 +10,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QWindow>
-#include <condition_variable>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
-#include <utility>
 
 #include "frame/controls.h"
 #include "frame/overlay.h"
@@ -23,7 +19,6 @@
 #include "sales/refund_sheet.h"
 #include "sales/sales_controls.h"
 #include "sales/sales_test_util.h"
-#include "storage/file_ops.h"
 
 namespace varnel {
 namespace {
@@ -264,76 +259,14 @@ TEST_F(SalesScreenTest, ARefundOfAnOlderSaleNamesIt) {
   EXPECT_EQ(refundFor->text(), QStringLiteral("Refund for an older sale"));
 }
 
-// The system's file operations, noting the thread of every read of a day of sales; a read of the
-// day `gated` off the window's thread waits until the test lets it go.
-class DayReadGate final : public FileOps {
- public:
-  explicit DayReadGate(std::string gated) : gated_(std::move(gated)) {}
-  void open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  // The threads that read days of sales, since the last call.
-  std::vector<std::thread::id> dayReaders() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(readers_, {});
-  }
-
-  void makeDirectory(const std::string& path) override { ops_->makeDirectory(path); }
-  bool isDirectory(const std::string& path) override { return ops_->isDirectory(path); }
-  bool exists(const std::string& path) override { return ops_->exists(path); }
-  void writeFile(const std::string& path, std::string_view bytes, bool flush) override {
-    ops_->writeFile(path, bytes, flush);
-  }
-  void flushFile(const std::string& path) override { ops_->flushFile(path); }
-  void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
-    ops_->overwriteFile(path, bytes, flush);
-  }
-  void rename(const std::string& from, const std::string& to) override { ops_->rename(from, to); }
-  void removeFile(const std::string& path) override { ops_->removeFile(path); }
-  void syncDirectory(const std::string& dir) override { ops_->syncDirectory(dir); }
-  std::vector<std::string> listDirectory(const std::string& dir) override { return ops_->listDirectory(dir); }
-  Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
-                size_t& size) override {
-    if (path.find("/sales-") != std::string::npos) {
-      std::unique_lock lock(mutex_);
-      readers_.push_back(std::this_thread::get_id());
-      // Never on the window's thread: that would only stop the test.
-      if (path.find(gated_) != std::string::npos && std::this_thread::get_id() != windowThread_) {
-        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
-      }
-    }
-    return ops_->readFile(path, maxBytes, padding, buffer, size);
-  }
-
- private:
-  std::shared_ptr<FileOps> ops_ = systemFileOps();
-  std::string gated_;
-  std::thread::id windowThread_ = std::this_thread::get_id();
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  std::vector<std::thread::id> readers_;
-};
-
 // A sale a year old whose refund stands on a later day that is not in memory: its sheet shows the
 // receipt at once, with a busy bar and "Refund" waiting, while that day is read on a worker thread;
 // no input reaches the app meanwhile (the data folder is the worker's). Then the refund state shows.
 class OldSaleTest : public SalesScreenTest {
  protected:
-  // S-000001 of 3 tea a year ago, one of them refunded the next day, and a sale today; after a
-  // restart, with the day reads gated.
   void SetUp() override {
     app.fileOps = gate;
-    auto tea = app.product("Green tea", 250);
-    app.now = makeLocalTime(2024, 6, 1, 12);
-    const Sale old = app.sell({{tea, 3}});
-    app.now = makeLocalTime(2024, 6, 2, 12);
-    ASSERT_TRUE(app.state->performRefund(old, {{0, 1}}, PayMethod::cash, true).save.ok());
-    app.now = makeLocalTime(2025, 3, 5, 10);
-    app.sell({{tea, 1}});
-    app.restart();
+    testing::sellARefundedSaleLongAgo(app);
   }
   // Shows the tab and finds the sale through the older-days search, which brings the sale's day
   // into memory; the refund's day stays on disk. Then taps it through the window.
@@ -351,7 +284,7 @@ class OldSaleTest : public SalesScreenTest {
   }
   bool reading() { return top() && top()->findChild<QProgressBar*>(QStringLiteral("refundsReading")); }
 
-  std::shared_ptr<DayReadGate> gate = std::make_shared<DayReadGate>("sales-2024-06-02");
+  std::shared_ptr<testing::DayReadGate> gate = std::make_shared<testing::DayReadGate>("sales-2024-06-02");
 };
 
 TEST_F(OldSaleTest, OpensAtOnceAndItsLaterDaysAreReadOffTheWindowsThread) {
@@ -387,38 +320,6 @@ TEST_F(OldSaleTest, OpensAtOnceAndItsLaterDaysAreReadOffTheWindowsThread) {
   ASSERT_EQ(topTitle(), QStringLiteral("Refund S-000001"));
   EXPECT_EQ(qtyField(0)->text(), QStringLiteral("2"));
   EXPECT_TRUE(gate->dayReaders().empty());
-}
-
-TEST_F(OldSaleTest, DISABLED_Shots) {
-  app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
-  const struct {
-    const char* name;
-    const char* code;
-    bool dark;
-  } looks[] = {{"en_light", "en", false}, {"en_dark", "en", true}, {"de_light", "de", false},
-               {"ar_light", "ar", false}, {"ar_dark", "ar", true}};
-  QDir().mkpath(QStringLiteral("/tmp/shots/sales"));
-  for (const auto& look : looks) {
-    (void)app.state->setLanguage(look.code);
-    applyTheme(look.dark ? darkTheme() : lightTheme());
-    QGuiApplication::setLayoutDirection(std::string_view(look.code) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-    for (auto [width, height] : {std::pair{1280, 720}, std::pair{400, 800}}) {
-      gate = std::make_shared<DayReadGate>("sales-2024-06-02");
-      app.fileOps = gate;
-      app.restart();
-      findAndTapTheOldSale(width, height);
-      TestWindow::settle();
-      const QString name = QStringLiteral("/tmp/shots/sales/old_sale_%1_%2_%3x%4.png");
-      w->window()->grab().save(name.arg(QStringLiteral("reading"), QLatin1String(look.name)).arg(width).arg(height));
-      gate->open();
-      (void)QTest::qWaitFor([&] { return !reading(); });
-      TestWindow::settle();
-      w->window()->grab().save(name.arg(QStringLiteral("read"), QLatin1String(look.name)).arg(width).arg(height));
-      w.reset();
-    }
-  }
-  applyTheme(lightTheme());
-  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 // A sale of 2 tea and 1 milk to a customer by card, and a cash drawer opened with 50.00 before it.

@@ -85,13 +85,14 @@ TEST(SellScreenScanner, TheScannedLineIsBroughtIntoView) {
     const QRect place(tile->mapTo(area->viewport(), QPoint(0, 0)), tile->size());
     return area->viewport()->rect().contains(place);
   };
+  testing::KeyStrokes scanner(till.windowHandle());
   for (size_t i = 0; i < codes.size(); ++i) {
-    till.scanKeys(codes[i]);
+    scanner.scan(codes[i]);
     ASSERT_EQ(till.cart().lines.size(), i + 1);
     EXPECT_TRUE(shownWhole(i)) << "line " << i;
   }
   ASSERT_FALSE(shownWhole(0));  // the cart is longer than the panel
-  till.scanKeys(codes[0]);
+  scanner.scan(codes[0]);
   EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 2);
   EXPECT_TRUE(shownWhole(0));
   // The stepper's "More" on a line in view leaves the list where it is.

@@ -114,7 +114,7 @@ class TillFixture {
   QString message() const { return host->messageBar() ? host->messageText() : QString(); }
 
   // Input through the window's own event queue, as a person gives it: a press and release at the
-  // middle of the widget, keys to whatever has the focus, a scan as its characters and Enter.
+  // middle of the widget, and one key to whatever has the focus (text and scans: KeyStrokes).
   QWindow* windowHandle() const { return window->windowHandle(); }
   void pressOn(QWidget* widget) {
     ASSERT_TRUE(widget);
@@ -125,14 +125,6 @@ class TillFixture {
   void key(Qt::Key key) {
     QTest::keyClick(windowHandle(), key);
     settle();
-  }
-  void typeKeys(const QString& text) {
-    for (QChar c : text) QTest::keyClick(windowHandle(), c.toLatin1());
-    settle();
-  }
-  void scanKeys(const QString& code) {
-    typeKeys(code);
-    key(Qt::Key_Return);
   }
 
   TestApp app;
