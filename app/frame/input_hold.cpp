@@ -15,31 +15,38 @@ class InputHold : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    switch (event->type()) {
-      case QEvent::ShortcutOverride:
-      case QEvent::Shortcut:
-        event->accept();
-        return true;
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel:
-      case QEvent::TouchBegin:
-      case QEvent::TouchUpdate:
-      case QEvent::TouchEnd:
-      case QEvent::ContextMenu:
-        // Only what reaches a widget: the window's own handling of the platform's events (a
-        // resize, a close) goes on.
-        return watched->isWidgetType();
-      default:
-        return false;
+    if (!isUserInput(event)) return false;
+    if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) {
+      event->accept();
+      return true;
     }
+    // Only what reaches a widget: the window's own handling of the platform's events (a resize, a
+    // close) goes on.
+    return watched->isWidgetType();
   }
 };
 
 }  // namespace
+
+bool isUserInput(const QEvent* event) {
+  switch (event->type()) {
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
 
 std::function<void()> holdInput() {
   if (!QCoreApplication::instance()) return [] {};

@@ -6,7 +6,13 @@
 
 #include <functional>
 
+class QEvent;
+
 namespace varnel {
+
+// Whether the event is input a person gives: a key, a shortcut, a press, a wheel turn, a touch or
+// a context-menu request.
+bool isUserInput(const QEvent* event);
 
 // Starts holding input; the returned function lets go (calling it again does nothing more).
 std::function<void()> holdInput();
