@@ -402,16 +402,26 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
         showMessage(sheet.widget(), qs(context.tr("Check the quantity and price.")), true);
         return;
       }
-      // The line may have gone meanwhile; its key then finds nothing and nothing is changed.
-      if (!context.state.cart().findLine(key)) {
+      // Only what the user changed: the line may have moved on since the sheet opened (a scan
+      // of the same product raises its quantity), and what was left alone keeps its value of now.
+      // The line may also have gone meanwhile; its key then finds nothing and nothing is changed.
+      const CartLine* now = context.state.cart().findLine(key);
+      if (!now) {
         showMessage(sheet.widget(), qs(context.tr("This item is no longer in the sale.")), true);
         return;
       }
-      // Only what the user changed: the line may have moved on since the sheet opened (a scan
-      // of the same product raises its quantity), and what was left alone keeps its value of now.
-      if (qtyNow != qtyText) context.state.setLineQty(key, change->qty);
-      if (priceNow != priceText) context.state.setLinePrice(key, change->unitPrice);
-      if (state->discount != openedDiscount) context.state.setLineDiscount(key, state->discount);
+      const double qty = qtyNow != qtyText ? change->qty : now->qty;
+      const int64_t unitPrice = priceNow != priceText ? change->unitPrice : now->unitPrice;
+      const Discount discount = state->discount != openedDiscount ? state->discount : now->discount;
+      // A line or sale past the limits is refused with the same message, and the sheet stays.
+      const std::optional<bool> saved = runWithErrorDisplay(
+          sheet.widget(), context.state.translator(), context.log,
+          [&] { return context.state.setLine(key, qty, unitPrice, discount); });
+      if (!saved) return;
+      if (!*saved) {
+        showMessage(sheet.widget(), qs(context.tr("This item is no longer in the sale.")), true);
+        return;
+      }
       sheet.close(true);
     });
     // Enter in either field is "Save": it applies what the fields read, or says what does not.
