@@ -14,7 +14,7 @@
 
 #include "frame/form_controls.h"
 #include "customers/party_lists.h"
-#include "customers/state_listener.h"
+#include "frame/state_listener.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/overlay.h"

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "frame/overlay.h"
 #include "ops/operations.h"
 #include "receipt/receipt_view.h"
@@ -141,6 +142,27 @@ TEST_F(SalesScreenTest, ListsByDayNewestFirstAndFiltersAsTyped) {
   type(QStringLiteral("coffee"));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"No sales yet. Completed sales appear here."}));
   EXPECT_FALSE(screen->olderSearchRunning());  // nothing on disk beyond memory
+}
+
+// In Arabic a sale's row and its refund sheet draw the customer's and the products' names as
+// typed: "-Minus name" keeps its dash in front. (The detail shows the receipt, whose texts each
+// take their own direction; the receipt's tests check it.)
+TEST_F(SalesScreenTest, NamesReadAsTypedRightToLeft) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
+  (void)app.state->setLanguage("ar");
+  const QString product = QStringLiteral("-Minus name");
+  const QString customer = QStringLiteral("-Minus customer");
+  app.sell({{app.product(product.toStdString(), 250), 1}}, PayMethod::cash,
+           app.customer(customer.toStdString()));
+  show();
+  w->window()->setLayoutDirection(Qt::RightToLeft);
+  TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(screen->list(), customer)) << "the sale's row";
+  tapRow(QStringLiteral("S-000001"));
+  ASSERT_NE(top(), nullptr);
+  click(button(QString::fromStdString(app.state->translate("Refund"))));
+  EXPECT_TRUE(testing::showsText(top(), product)) << "the refund sheet";
 }
 
 TEST_F(SalesScreenTest, TheKeyboardReachesASaleAndOpensIt) {
