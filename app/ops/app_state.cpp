@@ -725,10 +725,6 @@ bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
   return true;
 }
 
-AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
-  return restoreWork([&] { restoreBackup(store_, backupTextOf(bytes), clock_, countersGivenOut()); });
-}
-
 AppState::RestoreWork AppState::restoreFileInFolder(const std::string& path) {
   return restoreWork([&] { restoreBackupFile(store_, path, clock_, countersGivenOut()); });
 }

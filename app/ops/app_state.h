@@ -176,19 +176,18 @@ class AppState {
   ActionResult<ShiftSummary> closeShiftAndSave(int64_t counted);
 
   // ---- Restore in two parts ------------------------------------------------------------------
-  // `restoreInFolder` decodes the picked bytes, checks and writes the backup and loads the folder
-  // again; it touches only the data folder, so it may run on a worker thread while nothing else
-  // uses the folder, and it never throws. `finishRestore`, on the thread that owns the app state,
-  // puts the loaded data in place and notifies (as reloadAfterRestore), or, when the restore
-  // failed, blocks saves if the folder no longer matches memory and rethrows the failure.
+  // `restoreFileInFolder` reads the backup file at `path` as a stream (restoreBackupFile: a backup
+  // of any size is restored without holding it), checks and writes the backup and loads the folder
+  // again; it touches only the data folder and the file, so it may run on a worker thread while
+  // nothing else uses the folder, and it never throws. `finishRestore`, on the thread that owns
+  // the app state, puts the loaded data in place and notifies (as reloadAfterRestore), or, when
+  // the restore failed, blocks saves if the folder no longer matches memory and rethrows the
+  // failure.
   struct RestoreWork {
     std::exception_ptr error;
     bool folderChanged = false;  // some documents were replaced before the failure
     std::optional<ShopData> data;
   };
-  RestoreWork restoreInFolder(std::string_view bytes);
-  // The same from the backup file at `path`, read as a stream (restoreBackupFile): a backup of any
-  // size is restored without holding it.
   RestoreWork restoreFileInFolder(const std::string& path);
   void finishRestore(RestoreWork work);
 
@@ -223,7 +222,7 @@ class AppState {
   ActionResult<ImportResult> applyImport(const ImportTable& table);
 
  private:
-  // Runs a restore into the folder and loads it again, catching every failure (restoreInFolder).
+  // Runs a restore into the folder and loads it again, catching every failure (restoreFileInFolder).
   RestoreWork restoreWork(const std::function<void()>& restore);
   // Runs the savers in order, every one of them even after a failure, and reports the first error.
   SaveOutcome runSaves(std::initializer_list<std::function<void()>> savers);

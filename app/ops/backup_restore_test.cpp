@@ -23,6 +23,7 @@ struct Harness {
   TempDir dir;
   LocalTime now = makeLocalTime(2026, 1, 8, 9, 0);
   int notified = 0;
+  int backups = 0;  // backup files saved beside the data folder
 
   AppServices services() {
     AppServices s;
@@ -288,12 +289,26 @@ TEST(BackupRestoreApp, APartlyWrittenRestoreBlocksSaves) {
   EXPECT_EQ(app.data().settings.storeName, "New");
 }
 
-// The two roads to a restore: the one action, and the Settings screen's two parts.
+// The two roads to a restore: the one action with the backup's text, and the Settings screen's,
+// which saves the backup to a file and restores it from a file in two parts.
 enum class Road { action, settings };
 
-void restoreBy(AppState& app, Road road, const std::string& text) {
-  if (road == Road::action) app.restoreBackupAndReload(text);
-  else app.finishRestore(app.restoreInFolder(text));
+// A backup taken by one road: its text, or the file it was saved to.
+struct Backup {
+  Road road;
+  std::string textOrFile;
+};
+
+Backup takeBackup(AppState& app, Harness& h, Road road) {
+  if (road == Road::action) return {road, app.buildBackupForApp()};
+  const std::string file = h.dir.path() + "/backup-" + std::to_string(++h.backups) + ".json";
+  app.saveBackupForApp(file);
+  return {road, file};
+}
+
+void restoreBy(AppState& app, const Backup& backup) {
+  if (backup.road == Road::action) app.restoreBackupAndReload(backup.textOrFile);
+  else app.finishRestore(app.restoreFileInFolder(backup.textOrFile));
 }
 
 const char* nameOf(Road road) { return road == Road::action ? "restoreBackupAndReload" : "Settings screen"; }
@@ -321,10 +336,10 @@ TEST(BackupRestoreApp, ASaleDroppedByARestoreNeverGivesItsNumberAgain) {
     OneProductShop shop;
     EXPECT_EQ(shop.sell().value.number, "S-000001");
     // Taken earlier the same day: the restore replaces this day's document and drops S-000002.
-    const std::string morning = shop.app.buildBackupForApp();
+    const Backup morning = takeBackup(shop.app, shop.h, road);
     const std::string handedOut = shop.sell().value.number;
     EXPECT_EQ(handedOut, "S-000002");
-    restoreBy(shop.app, road, morning);
+    restoreBy(shop.app, morning);
     ASSERT_EQ(shop.app.data().sales.size(), 1u);
     EXPECT_EQ(shop.sell().value.number, "S-000003");
     // And after a restart too.
@@ -340,7 +355,7 @@ TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAnd
     OneProductShop shop;
     shop.app.saveCustomer(Customer("Maya"));
     shop.sell();
-    const std::string january = shop.app.buildBackupForApp();
+    const Backup january = takeBackup(shop.app, shop.h, road);
     shop.h.now = makeLocalTime(2026, 2, 2, 9, 0);
     shop.sell();
     ASSERT_TRUE(shop.app.recordCustomerPaymentAndSave(shop.app.data().customers.at(0), 100, PayMethod::cash).ok());
@@ -349,7 +364,7 @@ TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAnd
     shop.h.now = makeLocalTime(2026, 2, 3, 9, 0);
     ASSERT_TRUE(fs::exists(shop.h.docPath("moves-2026-02.json")));
 
-    restoreBy(shop.app, road, january);
+    restoreBy(shop.app, january);
     EXPECT_FALSE(fs::exists(shop.h.docPath("sales-2026-02-02.json")));
     EXPECT_FALSE(fs::exists(shop.h.docPath("moves-2026-02.json")));
     EXPECT_FALSE(fs::exists(shop.h.docPath("entries-2027.json")));
@@ -376,14 +391,14 @@ TEST(BackupRestoreApp, BothRoadsDropTheSavesOwedBeforeTheRestore) {
   for (Road road : {Road::action, Road::settings}) {
     SCOPED_TRACE(nameOf(road));
     OneProductShop shop;
-    const std::string before = shop.app.buildBackupForApp();
+    const Backup before = takeBackup(shop.app, shop.h, road);
     // The sale's day cannot be written: its saves are owed, with its record on disk.
     const std::string day = shop.h.docPath(salesDocumentName(dayKey(shop.h.now)));
     fs::create_directories(day + ".tmp");
     EXPECT_FALSE(shop.sell().save.ok());
     fs::remove(day + ".tmp");
 
-    restoreBy(shop.app, road, before);
+    restoreBy(shop.app, before);
     ASSERT_TRUE(shop.app.data().sales.empty());
     // The next action writes only its own documents: no day of the dropped sale comes back.
     EXPECT_TRUE(shop.app.saveCustomer(Customer("Maya")).ok());

@@ -117,12 +117,23 @@ struct ShopRun {
     }
   }
 
-  // A restore by either road: the one action (restoreBackupAndReload), or the Settings screen's
-  // two parts (the folder's work, then the app's).
-  SaveOutcome restore(const std::string& backup, bool settingsRoad) {
+  // Saves a backup to a file as the Settings screen does. A backup that could not be saved is
+  // missing when it is restored, and that restore fails.
+  std::optional<std::string> backupError;
+  void saveBackup(const std::string& file) {
     try {
-      if (settingsRoad) app->finishRestore(app->restoreInFolder(backup));
-      else app->restoreBackupAndReload(backup);
+      app->saveBackupForApp(file);
+    } catch (const StorageError& e) {
+      backupError = e.what();
+    }
+  }
+
+  // A restore by either road: the one action with the backup's text (restoreBackupAndReload), or
+  // the Settings screen's, from the backup's file in two parts (the folder's work, then the app's).
+  SaveOutcome restore(const std::string& textOrFile, bool settingsRoad) {
+    try {
+      if (settingsRoad) app->finishRestore(app->restoreFileInFolder(textOrFile));
+      else app->restoreBackupAndReload(textOrFile);
       return {};
     } catch (const std::exception& e) {
       return SaveOutcome{e.what()};
@@ -146,7 +157,8 @@ struct ShopRun {
 
   // The actions under test; `done` is called after each one returns, with its save outcome.
   // Backups taken along the way are restored later, by both roads: the first drops a later day,
-  // month and year (their sales, moves and ledger entries), the second one sale of its own day.
+  // month and year (their sales, moves and ledger entries), the second, saved to a file and
+  // restored from it, one sale of its own day.
   void trade(const std::function<void(const SaveOutcome&)>& done) {
     done(attempt([&] { return sell({{"Tea", 2}}, false).save; }));
     std::optional<Sale> onAccount;
@@ -166,7 +178,8 @@ struct ShopRun {
     now += std::chrono::hours(24);  // a new day: its document joins the day list
     done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
     done(attempt([&] { return app->recordCustomerPaymentAndSave(customer(), 100, PayMethod::cash); }));
-    const std::string thisMorning = app->buildBackupForApp();
+    const std::string thisMorning = "/home/shop/this-morning.json";
+    saveBackup(thisMorning);
     done(restore(lastYear, false));  // 10
     done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
     Product tea = *product("Tea");
@@ -325,8 +338,10 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
       ++completed;
       if (saved.ok()) return;
       // After a restore that failed part-way the saves are refused until the next start.
-      if (++failures == 1)
-        EXPECT_NE(saved.error->find("injected fault"), std::string::npos) << where << ": " << *saved.error;
+      // The first failure is the step's own (a backup that could not be saved fails before the
+      // restore of it).
+      const std::string first = run.backupError.value_or(*saved.error);
+      if (++failures == 1) EXPECT_NE(first.find("injected fault"), std::string::npos) << where << ": " << first;
       if (isRestoreAction(completed)) restoreFailed = true;
     });
     expectFiguresAgree(run.app->data(), where + ", in the run");
@@ -405,37 +420,41 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
   }
   const std::string record = "/home/shop/varnel/intent.journal";
   const std::string settings = "/home/shop/varnel/settings.json.json";
+  const std::string backupFile = "/home/shop/backup.json";
   int checked = 0;
   bool restoredSeen = false;
-  for (int step = reference().setUpSteps + 1; step <= reference().steps; ++step) {
-    auto ops = std::make_shared<MemoryFileOps>();
-    ShopRun run(ops);
-    run.setUp();
-    ops->faultAt(step, MemoryFileOps::Fault::fail);
-    try {
-      (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
-    } catch (const StorageError&) {
-      // Its record could not be written: the sale failed whole.
-    }
-    ops->faultAt(0, MemoryFileOps::Fault::none);
-    const FolderImage before = ops->visible();
-    auto left = before.find(record);
-    if (left == before.end() || left->second.empty()) continue;  // the failure left no record
-    ops->onStep = [&](std::vector<FolderImage> images) {
-      for (const auto& image : images) {
-        ++checked;
-        auto doc = image.find(settings);
-        if (doc == image.end() || doc->second.find("Restored shop") == std::string::npos) continue;
-        restoredSeen = true;
-        auto kept = image.find(record);
-        // The record beside them may be the restore's own, never the failed action's.
-        EXPECT_TRUE(kept == image.end() || kept->second.empty() || !decodeIntent(kept->second))
-            << "failure at step " << step << ", power cut at step " << ops->steps();
+  for (const bool settingsRoad : {false, true}) {
+    for (int step = reference().setUpSteps + 1; step <= reference().steps; ++step) {
+      auto ops = std::make_shared<MemoryFileOps>();
+      ShopRun run(ops);
+      run.setUp();
+      ops->faultAt(step, MemoryFileOps::Fault::fail);
+      try {
+        (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
+      } catch (const StorageError&) {
+        // Its record could not be written: the sale failed whole.
       }
-    };
-    run.app->restoreBackupAndReload(backup);
-    ops->onStep = nullptr;
-    EXPECT_EQ(run.app->data().settings.storeName, "Restored shop");
+      ops->faultAt(0, MemoryFileOps::Fault::none);
+      const FolderImage before = ops->visible();
+      auto left = before.find(record);
+      if (left == before.end() || left->second.empty()) continue;  // the failure left no record
+      if (settingsRoad) ops->writeFile(backupFile, backup, /*flush=*/true);
+      ops->onStep = [&](std::vector<FolderImage> images) {
+        for (const auto& image : images) {
+          ++checked;
+          auto doc = image.find(settings);
+          if (doc == image.end() || doc->second.find("Restored shop") == std::string::npos) continue;
+          restoredSeen = true;
+          auto kept = image.find(record);
+          // The record beside them may be the restore's own, never the failed action's.
+          EXPECT_TRUE(kept == image.end() || kept->second.empty() || !decodeIntent(kept->second))
+              << "failure at step " << step << ", power cut at step " << ops->steps();
+        }
+      };
+      EXPECT_TRUE(run.restore(settingsRoad ? backupFile : backup, settingsRoad).ok());
+      ops->onStep = nullptr;
+      EXPECT_EQ(run.app->data().settings.storeName, "Restored shop");
+    }
   }
   EXPECT_GT(checked, 0);
   EXPECT_TRUE(restoredSeen);

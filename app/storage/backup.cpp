@@ -13,6 +13,7 @@
 
 #include "model/placeholders.h"
 #include "model/record_id.h"
+#include "storage/native_path.h"
 #include "storage/system_file.h"
 
 namespace varnel {
@@ -588,6 +589,11 @@ class CheckFolderOps final : public FileOps {
   }
   void removeFile(const std::string& path) override { files_.erase(path); }
   void syncDirectory(const std::string&) override {}
+  // The load reads documents whole; it opens no file in parts.
+  std::unique_ptr<Output> createNewFile(const std::string& path, const std::string&) override {
+    throw StorageError("cannot write " + path);
+  }
+  std::unique_ptr<Input> openForReading(const std::string& path) override { throw StorageError("cannot read " + path); }
 
   Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
                 size_t& size) override {
@@ -974,34 +980,41 @@ std::string buildBackup(DataStore& store, const BackupClock& clock) {
 }
 
 void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
+  // The file is written through the data folder's file steps, as its documents are.
+  FileOps& ops = store.folder().ops();
   // A new name beside the chosen one, so that the rename at the end stays in one folder.
   std::string temp;
-  OutputFile file;
-  bool created = false;
-  for (int attempt = 0; !created && attempt < 8; ++attempt) {
+  std::unique_ptr<FileOps::Output> file;
+  for (int attempt = 0; !file && attempt < 8; ++attempt) {
     temp = path + "." + newRecordId() + ".tmp";
-    created = file.createNew(temp);
-  }
-  if (!created) throw StorageError("cannot write " + path + ": no free temporary name");
-  try {
     // A file replaced keeps its permissions; a new one gets the user's usual ones.
-    file.keepPermissionsOf(path);
+    file = ops.createNewFile(temp, path);
+  }
+  if (!file) throw StorageError("cannot write " + path + ": no free temporary name");
+  try {
     writeBackup(
         store,
         [&](std::string_view chunk) {
-          file.write(chunk);
+          file->write(chunk);
           // The disk starts on this part while the next is built, so the flush at the end is short.
-          file.startFlush();
+          file->startFlush();
         },
         clock);
-    file.flushAndClose();
-    replaceFile(temp, path);
+    file->flushAndClose();
+    file.reset();
+    ops.rename(temp, path);
   } catch (...) {
-    removeFileQuietly(temp);
+    file.reset();
+    try {
+      ops.removeFile(temp);
+    } catch (...) {
+      // The failure that stopped the backup is the one to report.
+    }
     throw;
   }
   // The new name is made durable too; the file is complete under it already.
-  flushFolderOf(path);
+  const std::string folder = parentPath(path);
+  ops.syncDirectory(folder.empty() ? std::string(".") : folder);
 }
 
 namespace {
@@ -1143,10 +1156,11 @@ void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock
 }
 
 void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock, const Counters& given) {
-  // Each reading opens the file anew and reads it from its start, part by part.
-  const BackupSource open = [path] {
-    auto file = std::make_shared<InputFile>();
-    file->open(path);
+  // Each reading opens the file anew, through the data folder's file steps, and reads it from its
+  // start, part by part.
+  FileOps& ops = store.folder().ops();
+  const BackupSource open = [path, &ops] {
+    std::shared_ptr<FileOps::Input> file = ops.openForReading(path);
     return BackupReader([file](char* out, size_t max) { return file->read(out, max); });
   };
   restoreFrom(store, open, clock, given, /*checkUtf8=*/true);
