@@ -12,7 +12,9 @@
 // One failure comes before any save: when the intent record of an action cannot be written (a
 // full or read-only disk), nothing of the action is written, memory is put back as it was before
 // the action, the listeners are notified again and the action throws that StorageError, as a
-// refused operation throws: the action failed whole.
+// refused operation throws: the action failed whole. Whatever the failed write left of the record
+// is replaced first, so that no start does the action; when that cannot be done either, saves are
+// refused as after a failed load.
 //
 // After a failed start-up load the documents on disk are not what memory holds: every save is then
 // refused with a visible error until a backup has been restored, so stored records are never
@@ -232,14 +234,22 @@ class AppState {
   // removed. Every document is attempted; the first error is reported.
   //
   // When the record cannot be written, none of the documents is, `undo` puts memory back as it
-  // was before the action, and the record's StorageError is thrown. Without `undo` (writing what
-  // is owed, with nothing new) the failure is reported in the outcome.
+  // was before the action, the record's file is replaced whole by what earlier actions still owe
+  // (takeBackRecord), and the record's StorageError is thrown. Without `undo` (writing what is
+  // owed, with nothing new) the failure is reported in the outcome.
   SaveOutcome saveAction(ActionIntent intent, Undo* undo = nullptr);
   // Writes the documents that an earlier action's failed saves still owe, so that the folder
   // holds whole actions only; throws StorageError when they cannot be written.
   void writeOwedSaves();
   // Carries on the intent of an interrupted action that the load could not finish writing.
   void takePendingIntent();
+  // After an action whose record could not be written was put back in memory: the record's file
+  // gets what `earlier` actions still owe (they stay owed), or nothing; when even that cannot be
+  // written, saves are refused until the next start.
+  void takeBackRecord(std::optional<ActionIntent>& earlier);
+  // Refuses every save for the rest of the run, with the load-error banner: the folder may hold
+  // what memory does not.
+  void refuseSaves();
   // The product records with these ids as they are now (missing ones skipped).
   void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;

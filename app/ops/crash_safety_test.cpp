@@ -568,54 +568,110 @@ TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenFailsWholeOnDiskAndInMemory)
     return out;
   };
   // The shop each case starts from: set up, and one sale made (the record's file is in place and
-  // is written over).
-  auto prepare = [](ShopRun& run) {
-    run.setUp();
-    (void)run.sell({{"Bread", 1}}, false);
+  // is written over); then what the action needs and, when asked, a customer payment whose record
+  // could not be emptied after its documents were written.
+  auto start = [&](const Case& c, bool afterUnemptied) {
+    auto run = std::make_unique<ShopRun>(std::make_shared<MemoryFileOps>());
+    auto prepare = [&](ShopRun& shop) {
+      shop.setUp();
+      (void)shop.sell({{"Bread", 1}}, false);
+      c.before(shop);
+    };
+    prepare(*run);
+    if (afterUnemptied) {
+      // The same payment in a twin shop tells how many steps it takes: its last one, the
+      // emptying of its record, fails here.
+      ShopRun twin(std::make_shared<MemoryFileOps>());
+      prepare(twin);
+      const int from = twin.ops->steps();
+      (void)twin.app->recordCustomerPaymentAndSave(twin.customer(), 50, PayMethod::cash);
+      run->ops->faultAt(run->ops->steps() + (twin.ops->steps() - from), MemoryFileOps::Fault::fail);
+      EXPECT_TRUE(run->app->recordCustomerPaymentAndSave(run->customer(), 50, PayMethod::cash).ok());
+      run->ops->faultAt(0, MemoryFileOps::Fault::none);
+    }
+    return run;
   };
   for (const auto& c : cases) {
     for (const bool afterUnemptied : {false, true}) {
       if (!afterUnemptied && !c.recordsAlone) continue;
-      const std::string where = std::string(c.what) + (afterUnemptied ? ", after a record not emptied" : "");
-      auto ops = std::make_shared<MemoryFileOps>();
-      ShopRun run(ops);
-      prepare(run);
-      c.before(run);
-      if (afterUnemptied) {
-        // The same payment in a twin shop tells how many steps it takes: its last one, the
-        // emptying of its record, fails here.
-        auto twinOps = std::make_shared<MemoryFileOps>();
-        ShopRun twin(twinOps);
-        prepare(twin);
-        c.before(twin);
-        const int from = twinOps->steps();
-        (void)twin.app->recordCustomerPaymentAndSave(twin.customer(), 50, PayMethod::cash);
-        ops->faultAt(ops->steps() + (twinOps->steps() - from), MemoryFileOps::Fault::fail);
-        EXPECT_TRUE(run.app->recordCustomerPaymentAndSave(run.customer(), 50, PayMethod::cash).ok()) << where;
-      }
-      const FolderImage before = ops->visible();
-      const std::string memory = memoryText(*run.app);
-      ops->faultAt(ops->steps() + 1, MemoryFileOps::Fault::fail);
-      EXPECT_THROW(c.act(run), StorageError) << where;
-      ops->faultAt(0, MemoryFileOps::Fault::none);
-      EXPECT_EQ(documents(ops->visible()), documents(before)) << where;
-      EXPECT_EQ(memoryText(*run.app), memory) << where;
-      // The cart holds the catalogue's own records again.
-      for (const auto& line : run.app->cart().lines)
-        EXPECT_EQ(line.product, run.app->data().products.find(line.product->id)) << where;
-      // A restart now finds the shop as memory holds it.
+      const std::string shop = std::string(c.what) + (afterUnemptied ? ", after a record not emptied" : "");
+      // The steps that write the action's record are those before its first document: writing it
+      // (in place, or as a new file renamed over the old one) and flushing it.
+      std::vector<std::pair<int, std::string>> recordSteps;  // counted from the action's start
       {
-        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
-        ASSERT_FALSE(again.app->loadError()) << where;
-        EXPECT_EQ(again.counts(), run.counts()) << where;
-        expectFiguresAgree(again.app->data(), where + ", restart before the next action");
+        auto twin = start(c, afterUnemptied);
+        const int from = twin->ops->steps();
+        c.act(*twin);
+        for (int step = from + 1; step <= twin->ops->steps(); ++step) {
+          if (twin->ops->stepName(step).find(".json.json") != std::string::npos) break;
+          recordSteps.emplace_back(step - from, twin->ops->stepName(step));
+        }
       }
-      // The action can be made again once the disk takes it, and the next start finds it.
-      c.act(run);
-      ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
-      EXPECT_EQ(again.counts(), run.counts()) << where;
-      expectFiguresAgree(again.app->data(), where + ", after the action made again");
+      ASSERT_GE(recordSteps.size(), 2u) << shop;
+      for (const auto& [failing, what] : recordSteps) {
+        auto run = start(c, afterUnemptied);
+        const auto& ops = run->ops;
+        const std::string where = shop + ", failing: " + what;
+        const FolderImage before = ops->visible();
+        const std::string memory = memoryText(*run->app);
+        ops->faultAt(ops->steps() + failing, MemoryFileOps::Fault::fail);
+        EXPECT_THROW(c.act(*run), StorageError) << where;
+        ops->faultAt(0, MemoryFileOps::Fault::none);
+        EXPECT_EQ(documents(ops->visible()), documents(before)) << where;
+        EXPECT_EQ(memoryText(*run->app), memory) << where;
+        EXPECT_FALSE(run->app->savesBlocked()) << where;
+        // The cart holds the catalogue's own records again.
+        for (const auto& line : run->app->cart().lines)
+          EXPECT_EQ(line.product, run->app->data().products.find(line.product->id)) << where;
+        // A restart now finds the shop as memory holds it, whatever the failed write left: in
+        // every state a power cut may leave, and as the running program left it.
+        for (const FolderImage& image : ops->crashImages()) {
+          ShopRun again(std::make_shared<MemoryFileOps>(image), run->now);
+          ASSERT_FALSE(again.app->loadError()) << where;
+          EXPECT_EQ(again.counts(), run->counts()) << where << ", power cut";
+        }
+        {
+          ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run->now);
+          ASSERT_FALSE(again.app->loadError()) << where;
+          EXPECT_EQ(again.counts(), run->counts()) << where;
+          expectFiguresAgree(again.app->data(), where + ", restart before the next action");
+        }
+        // The action can be made again once the disk takes it, and the next start finds it.
+        c.act(*run);
+        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run->now);
+        EXPECT_EQ(again.counts(), run->counts()) << where;
+        expectFiguresAgree(again.app->data(), where + ", after the action made again");
+      }
     }
+  }
+}
+
+// When not even the record that takes the failed one's place can be written (another program
+// holds the record's file, the disk went read-only), the folder may still hold the action that was
+// put back: nothing more is saved over it in this run, and the banner asks for a restore.
+TEST(CrashSafety, AnActionPutBackWhoseRecordCannotBeReplacedRefusesSaves) {
+  for (const bool onAccount : {false, true}) {
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    (void)run.sell({{"Bread", 1}}, false);
+    const FolderImage before = ops->visible();
+    const Counts counts = run.counts();
+    ops->failWhen = [](const std::string& what) { return what.find("/intent.journal") != std::string::npos; };
+    EXPECT_THROW((void)run.sell({{"Tea", 2}}, onAccount), StorageError);
+    EXPECT_EQ(run.counts(), counts);
+    EXPECT_TRUE(run.app->savesBlocked());
+    EXPECT_EQ(run.app->loadError(), std::optional<std::string>(kLoadErrorText));
+    ops->failWhen = nullptr;
+    // Later actions change memory, but nothing reaches the folder.
+    SaveOutcome saved = run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash);
+    EXPECT_TRUE(saved.blocked);
+    EXPECT_EQ(saved.error, std::optional<std::string>(kSavesBlockedText));
+    auto documentsOf = [](FolderImage image) {
+      std::erase_if(image, [](const auto& file) { return file.first.find("/intent.journal") != std::string::npos; });
+      return image;
+    };
+    EXPECT_EQ(documentsOf(ops->visible()), documentsOf(before));
   }
 }
 

@@ -160,12 +160,20 @@ void DataFolder::writeIntentRecord(std::string_view text) {
     ops_->overwriteFile(file, text, /*flush=*/true);
     return;
   }
+  replaceIntentRecord(text);
+}
+
+void DataFolder::replaceIntentRecord(std::string_view text) {
+  const std::string file = intentRecordFile();
   const std::string tmp = file + ".tmp";
   ops_->writeFile(tmp, text, /*flush=*/true);
-  recordLive_ = true;
+  // Once renamed, the file holds this text; until the folder is flushed a power cut may still
+  // bring back what it held before, so a record that was live stays live.
+  recordLive_ = recordLive_ || !text.empty();
   recordClearUnflushed_ = false;
   ops_->rename(tmp, file);
   syncFolder();
+  recordLive_ = !text.empty();
   recordEntryDurable_ = true;
 }
 

@@ -115,6 +115,10 @@ class DataFolder {
   // the emptying is made durable before the next write of a document outside a recorded action
   // (a recorded action's own record replaces it durably before its first document).
   void clearIntentRecord();
+  // Puts `text` in the record's place whole: a new file, flushed, renamed over the record's file,
+  // and the folder flushed. Whatever a failed write left there (torn, or the whole record of an
+  // action that was then put back) is durably gone once it returns. Throws StorageError.
+  void replaceIntentRecord(std::string_view text);
   // Removes the record's file (durably).
   void removeIntentRecord();
   static const char* intentRecordFileName() { return "intent.journal"; }
