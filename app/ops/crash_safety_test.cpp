@@ -675,5 +675,49 @@ TEST(CrashSafety, AnActionPutBackWhoseRecordCannotBeReplacedRefusesSaves) {
   }
 }
 
+// A restore whose documents are all in place has landed, even when its record cannot be removed
+// afterwards (another program holds it): memory is the backup's, and the next save writes onto the
+// backup's documents, never the shop of before the restore.
+TEST(CrashSafety, ARestoreWhoseRecordCannotBeRemovedHasLanded) {
+  for (const bool settingsRoad : {false, true}) {
+    const std::string where = settingsRoad ? "restored from a file" : "restored from the text";
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    const Counts backedUp = run.counts();
+    const std::string file = "/home/shop/backup.json";
+    std::string text;
+    if (settingsRoad) run.app->saveBackupForApp(file);
+    else text = run.app->buildBackupForApp();
+    Product jam("Jam", 400);
+    jam.stock = 3;
+    ASSERT_TRUE(run.app->saveProduct(jam).ok());
+    ops->failWhen = [](const std::string& what) { return what == "cannot remove /home/shop/varnel/intent.journal"; };
+    EXPECT_TRUE(run.restore(settingsRoad ? file : text, settingsRoad).ok()) << where;
+    EXPECT_FALSE(run.app->savesBlocked()) << where;
+    EXPECT_FALSE(run.product("Jam")) << where;
+    EXPECT_EQ(run.counts(), backedUp) << where;
+    // A start before anything else is written finishes the record again: the same shop.
+    for (const FolderImage& image : {ops->visible(), ops->crashImages().front()}) {
+      ShopRun again(std::make_shared<MemoryFileOps>(image), run.now);
+      EXPECT_EQ(again.counts(), backedUp) << where;
+      EXPECT_FALSE(again.product("Jam")) << where;
+    }
+    ASSERT_TRUE(run.app->saveProduct(Product("Honey", 500)).ok()) << where;
+    ops->failWhen = nullptr;
+    // In every state a power cut now leaves, the catalogue is the backup's with the new product.
+    std::vector<FolderImage> images = ops->crashImages();
+    images.push_back(ops->visible());
+    for (const FolderImage& image : images) {
+      ShopRun again(std::make_shared<MemoryFileOps>(image), run.now);
+      ASSERT_FALSE(again.app->loadError()) << where;
+      EXPECT_FALSE(again.product("Jam")) << where;
+      EXPECT_TRUE(again.product("Honey")) << where;
+      EXPECT_EQ(again.counts(), backedUp) << where;
+      expectFiguresAgree(again.app->data(), where);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnel

@@ -1130,9 +1130,9 @@ void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, const Co
   }
   // The commit removes the prepared files it does not rename.
   committing = true;
+  // The commit's record takes the place of the intent record of an action that a crash or a
+  // failed save left: that action belongs to the data the backup replaced.
   folder.commitPrepared(names, left.aside);
-  // An action that a crash interrupted belongs to the data the backup replaced.
-  folder.removeIntentRecord();
   store.clearPendingIntent();
   store.clearLoadedMarks();
 }

@@ -332,6 +332,21 @@ TEST(RestoreBackup, EmptyDocsWritesNothingAndForgetsTheLoadedPeriods) {
   EXPECT_TRUE(shop.store.loadedYears().empty());
 }
 
+// A record that a failed action left belongs to the data that a restore replaces, even when the
+// restore has nothing to put in place or aside: the next start must not apply it to the backup's
+// shop.
+TEST(RestoreBackup, ARestoreOfNothingStillTakesAwayTheRecordOfAFailedAction) {
+  Shop shop;
+  ActionIntent intent;
+  intent.addDocument("products.json");
+  intent.products.push_back(Product("Tea", 150));
+  shop.store.writeIntent(intent);
+  shop.restore(backupWithDocs("{}"));
+  EXPECT_FALSE(testing::fileExists(shop.dataDir() + "/" + DataFolder::intentRecordFileName()));
+  DataStore again(DataFolder::createDataFolder([&] { return std::optional<std::string>(shop.dir.path()); }));
+  EXPECT_TRUE(again.loadAllData(shop.now).products.empty());
+}
+
 TEST(RestoreBackup, WritesEveryDocumentCompactAndLeavesOthersAlone) {
   SeededShop shop;
   shop.restore(backupWithDocs(

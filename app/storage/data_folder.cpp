@@ -205,7 +205,10 @@ void DataFolder::clearIntentRecord() {
 
 void DataFolder::flushClearedIntentRecord() {
   if (!recordClearUnflushed_) return;
-  ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  // A file whose folder entry may not be durable (a removal that failed half way) is replaced
+  // whole: emptied in place, a power cut could still bring back the entry as it was.
+  if (recordEntryDurable_) ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  else replaceIntentRecord("");
   recordClearUnflushed_ = false;
 }
 
@@ -218,6 +221,19 @@ void DataFolder::removeIntentRecord() {
   recordLive_ = false;
   recordClearUnflushed_ = false;
   recordEntryDurable_ = false;
+}
+
+void DataFolder::removeFinishedRecord() {
+  try {
+    removeIntentRecord();
+  } catch (const std::exception&) {
+    // The record stays, whole or its removal not durable. Its work is all done and durable, so
+    // a start that finds it and does it again changes nothing as long as no document changed
+    // since: before the next document changes, it is replaced by an empty record.
+    recordLive_ = false;
+    recordEntryDurable_ = false;
+    recordClearUnflushed_ = true;
+  }
 }
 
 void DataFolder::markUnreadable(const std::string& name) { unreadable_.insert(name); }
@@ -297,7 +313,9 @@ bool isPlainFileName(const std::string& name) {
 }  // namespace
 
 void DataFolder::commitPrepared(const std::vector<std::string>& names, const std::vector<PutAside>& aside) {
-  if (names.empty() && aside.empty()) return;
+  // With nothing to put in place, a record that an earlier action left still has to go: it belongs
+  // to the data that the commit replaces, and the commit's own record takes its place.
+  if (names.empty() && aside.empty() && !readIntentRecord()) return;
   // The prepared files' contents and their folder entries are durable before the record that
   // names them: a start-up that finishes the restore finds every one of them.
   try {
@@ -371,12 +389,8 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names, const std
     throw CommitIncomplete(e.what());
   }
   for (const auto& name : names) unreadable_.erase(name);
-  try {
-    removeIntentRecord();
-  } catch (const StorageError&) {
-    // Every step is done and durable: finishing the record again at a start changes nothing, and
-    // the next action's record replaces it whole (it counts as live still).
-  }
+  // The restore has landed: whatever becomes of its record, the folder holds the backup.
+  removeFinishedRecord();
 }
 
 bool DataFolder::finishRestore(std::string_view text) {
@@ -406,7 +420,7 @@ bool DataFolder::finishRestore(std::string_view text) {
     if (ops_->exists(file + ".tmp")) ops_->rename(file + ".tmp", file);
   }
   syncFolder();
-  removeIntentRecord();
+  removeFinishedRecord();
   return true;
 }
 

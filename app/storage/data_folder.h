@@ -168,7 +168,8 @@ class DataFolder {
   //     replaces included), and every prepared document;
   //  3. moves the documents aside, then renames the prepared files over their documents in the
   //     order given, and flushes the folder;
-  //  4. removes the record.
+  //  4. removes the record (removeFinishedRecord: once step 3 is done the restore has landed, and
+  //     nothing that fails after it is thrown).
   // A start-up that finds a whole restore record finishes steps 3 and 4 (finishRestore); a torn
   // one means nothing was moved yet, and it is dropped. On a failure before anything was moved the
   // record is taken back and the prepared files removed: the folder is as it was, StorageError is
@@ -179,8 +180,9 @@ class DataFolder {
   void discardPrepared(const std::vector<std::string>& names) noexcept;
 
   // When `record` is the text of a whole restore record, finishes that restore (what is not done
-  // yet is done; what is done is left) and removes the record; true then. False for any other
-  // text. Throws StorageError when a step fails: the record stays, and the next start tries again.
+  // yet is done; what is done is left) and removes the record (as a commit does); true then.
+  // False for any other text. Throws StorageError when a step before the removal fails: the
+  // record stays, and the next start tries again.
   bool finishRestore(std::string_view record);
 
  private:
@@ -191,6 +193,10 @@ class DataFolder {
   // Makes an emptied intent record's emptiness durable, before a document changes outside a
   // recorded action.
   void flushClearedIntentRecord();
+  // Removes a restore record whose every step is done and durable. A failed removal is not
+  // thrown: the record is replaced by an empty one before the next document changes (or by the
+  // next action's record).
+  void removeFinishedRecord();
   // A free name beside `file`: the file, the suffix and the time stamp (and a number if needed).
   std::string asideName(const std::string& file, const std::string& suffix);
 
