@@ -50,8 +50,8 @@ struct Harness {
   }
 };
 
-// Everything in memory as JSON texts, the current cart included.
-std::vector<std::string> memoryOf(AppState& app) {
+// Everything in memory as JSON texts (the counters only when asked).
+std::vector<std::string> memoryOf(AppState& app, bool withCounters = true) {
   std::vector<std::string> out;
   auto add = [&](const auto& record) {
     std::string s;
@@ -68,7 +68,7 @@ std::vector<std::string> memoryOf(AppState& app) {
   for (const auto& e : d.entries) add(e);
   for (const auto& s : d.shifts) add(s);
   for (const auto& c : d.held) add(c);
-  out.push_back(dumpJson(countersToJson(d.counters)));
+  if (withCounters) out.push_back(dumpJson(countersToJson(d.counters)));
   for (const auto& day : app.store().days()) out.push_back(day);
   return out;
 }
@@ -383,6 +383,80 @@ TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAnd
       EXPECT_EQ(app->data().products.at(0)->stock, 9);
       EXPECT_TRUE(app->data().entries.empty());
       EXPECT_EQ(app->data().customers.at(0)->balance, 0);
+    }
+  }
+}
+
+// A backup taken before the shop's first sale holds no day list, and one taken before anything but
+// the settings holds no catalogue, customers or suppliers either: a restore of either leaves the
+// folder wholly the backup's. What the device made after it (sales, stock moves, ledger entries,
+// records, shifts, held sales) is put aside, never left beside the backup's catalogue and balances.
+TEST(BackupRestoreApp, ABackupOfAShopWithoutSalesRestoresWhole) {
+  struct Case {
+    const char* what;
+    bool customers;  // the backup holds a customer, a supplier and a product
+  };
+  for (const Case& c : {Case{"taken before the first sale", true}, Case{"taken after the set-up only", false}}) {
+    for (Road road : {Road::action, Road::settings}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + nameOf(road));
+      Harness h;
+      AppState app(h.services());
+      app.startLoad();
+      app.data().settings.storeName = "Corner Shop";
+      app.data().settings.setupDone = true;
+      ASSERT_TRUE(app.saveSettingsChange().ok());
+      if (c.customers) {
+        ASSERT_TRUE(app.saveCustomer(Customer("Maya")).ok());
+        ASSERT_TRUE(app.saveSupplier(Supplier("Farm")).ok());
+        ASSERT_TRUE(app.saveProduct(Product("Tea", 250)).ok());
+      }
+      const Backup backup = takeBackup(app, h, road);
+
+      // The trade after it: a new product with stock, a customer buying it on account and paying
+      // part, a delivery from a new supplier, a shift and a held sale.
+      Product jam("Jam", 300);
+      jam.stock = 5;
+      ASSERT_TRUE(app.saveProduct(jam).ok());
+      Customer lena("Lena");
+      ASSERT_TRUE(app.saveCustomer(lena).ok());
+      Supplier mill("Mill");
+      ASSERT_TRUE(app.saveSupplier(mill).ok());
+      ASSERT_TRUE(app.openShiftAndSave(1000).ok());
+      h.now += std::chrono::hours(1);
+      app.addToCart(app.data().products.find(jam.id));
+      app.setCartCustomer(app.data().customers.find(lena.id));
+      const int64_t due = computeCartTotals(app.cart(), app.data().settings).total;
+      ASSERT_TRUE(app.checkout({Payment{PayMethod::credit, due}}).save.ok());
+      ASSERT_TRUE(app.recordCustomerPaymentAndSave(app.data().customers.find(lena.id), 100, PayMethod::cash).ok());
+      ASSERT_TRUE(app.receiveStockAndSave({ReceiveLine{app.data().products.find(jam.id), 4, 120}}, 0, "",
+                                          app.data().suppliers.find(mill.id))
+                      .save.ok());
+      app.addToCart(app.data().products.find(jam.id));
+      ASSERT_TRUE(app.holdCart().ok());
+
+      restoreBy(app, backup);
+      // The same backup restored into a folder of its own is what the shop must be now, and after
+      // a restart.
+      Harness elsewhere;
+      elsewhere.now = h.now;
+      AppState reference(elsewhere.services());
+      reference.startLoad();
+      restoreBy(reference, backup);
+      ASSERT_EQ(reference.data().products.size(), c.customers ? 1u : 0u);
+      EXPECT_EQ(memoryOf(app, false), memoryOf(reference, false));
+      AppState again(h.services());
+      again.startLoad();
+      EXPECT_FALSE(again.loadError());
+      EXPECT_EQ(memoryOf(again, false), memoryOf(reference, false));
+      EXPECT_TRUE(again.data().sales.empty());
+      EXPECT_TRUE(again.data().moves.empty());
+      EXPECT_TRUE(again.data().entries.empty());
+      // Nothing is lost: what went aside is kept under other names. The numbers handed out are
+      // not handed out again.
+      size_t keptAside = 0;
+      for (const auto& [name, _] : h.files()) keptAside += name.find(".replaced-") != std::string::npos;
+      EXPECT_EQ(keptAside, c.customers ? 6u : 9u);
+      EXPECT_EQ(again.data().counters.at("sale"), 1);
     }
   }
 }
