@@ -341,7 +341,9 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
       // The first failure is the step's own (a backup that could not be saved fails before the
       // restore of it).
       const std::string first = run.backupError.value_or(*saved.error);
-      if (++failures == 1) EXPECT_NE(first.find("injected fault"), std::string::npos) << where << ": " << first;
+      if (++failures == 1) {
+        EXPECT_NE(first.find("injected fault"), std::string::npos) << where << ": " << first;
+      }
       if (isRestoreAction(completed)) restoreFailed = true;
     });
     expectFiguresAgree(run.app->data(), where + ", in the run");
