@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QStandardPaths>
@@ -34,12 +33,6 @@ TEST(EngineInterface, SpeaksOneVersion) {
   EXPECT_EQ(varnelEngineApi(0), nullptr);
 }
 
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) QTest::qWait(10);
-  return done();
-}
 
 TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   testing::TempDir dir;
@@ -62,7 +55,7 @@ TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   bool drawn = false;
   api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
   api->forceRedraw(engine);
-  EXPECT_TRUE(waitFor([&] { return drawn; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 10000));
 
   intptr_t result = 7;
   EXPECT_EQ(api->handleTopLevelMessage(engine, api->viewWindow(engine), 0x001D, 0, 0, &result), 0);
@@ -97,7 +90,6 @@ TEST(EngineInterface, ReleasedWhileLoadingEndsCleanly) {
     VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
     ASSERT_NE(engine, nullptr);
     api->release(engine);
-    QTest::qWait(20);
   }
   const std::string support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
   FolderLock after;
@@ -131,7 +123,7 @@ TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
   QWidget* window = QWidget::find(static_cast<WId>(api->viewWindow(engine)));
   ASSERT_NE(window, nullptr);
   // Loaded: a new shop shows its set-up screen.
-  ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("setupScreen")) != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget*>(QStringLiteral("setupScreen")) != nullptr; }, 10000));
 
   std::vector<std::string> lines;
   debugLines = &lines;
@@ -142,22 +134,22 @@ TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
 
   // A slot run by the event loop.
   QTimer::singleShot(0, window, [] { throw std::runtime_error("the slot failed"); });
-  EXPECT_TRUE(waitFor([&] { return logged("Varnel error: the slot failed\n#0 "); }));
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Varnel error: the slot failed\n#0 "); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
     return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
            std::vector<QString>{QStringLiteral("Something went wrong: the slot failed")};
-  }));
+  }, 10000));
 
   // An event handler.
   struct Failing : QObject {
     bool event(QEvent*) override { throw std::logic_error("the handler failed"); }
   } failing;
   QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-  EXPECT_TRUE(waitFor([&] { return logged("Varnel error: the handler failed\n"); }));
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Varnel error: the handler failed\n"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
     return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
            std::vector<QString>{QStringLiteral("Something went wrong: the handler failed")};
-  }));
+  }, 10000));
 
   qInstallMessageHandler(before);
   debugLines = nullptr;
@@ -166,7 +158,7 @@ TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
   bool drawn = false;
   api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
   api->forceRedraw(engine);
-  EXPECT_TRUE(waitFor([&] { return drawn; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 10000));
   api->release(engine);
 }
 
