@@ -160,7 +160,7 @@ SaveOutcome AppState::saveAction(ActionIntent intent, Undo* undo) {
       undo->putBack(data_, cart_);
       if (data_.settings.language != oldLanguage)
         translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
-      takeBackRecord(earlier);
+      takeBackRecord(earlier, intent);
       notify();
       throw;
     }
@@ -206,7 +206,7 @@ SaveOutcome AppState::saveAction(ActionIntent intent, Undo* undo) {
   return outcome;
 }
 
-void AppState::takeBackRecord(std::optional<ActionIntent>& earlier) {
+void AppState::takeBackRecord(std::optional<ActionIntent>& earlier, const ActionIntent& failed) {
   // The failed write may have left the record of the action just put back in the file, torn or
   // whole (its bytes were written and only their flush failed): a start would then do the action
   // that the user was told had failed. The file is replaced whole by what earlier actions still
@@ -216,10 +216,17 @@ void AppState::takeBackRecord(std::optional<ActionIntent>& earlier) {
   try {
     store_.replaceIntent(pending_ ? &*pending_ : nullptr);
   } catch (const std::exception& e) {
-    // The folder may still hold the action: what a start would do is no longer what memory
-    // holds. Nothing more is saved over it in this run; the banner tells the user.
-    refuseSaves();
     logDebug(std::string("Varnel error: the record of an action put back could not be replaced: ") + e.what());
+    // When the write never reached the file (the disk refused it from the start) or left it torn,
+    // a start does not do the action, and the next action writes its whole record over it. When
+    // the file may hold the action, what a start would do is no longer what memory holds: nothing
+    // more is saved over it in this run, and the banner tells the user.
+    bool mayHold = true;
+    try {
+      mayHold = store_.intentRecordMayHold(failed);
+    } catch (const std::exception&) {
+    }
+    if (mayHold) refuseSaves();
   }
 }
 

@@ -13,8 +13,8 @@
 // full or read-only disk), nothing of the action is written, memory is put back as it was before
 // the action, the listeners are notified again and the action throws that StorageError, as a
 // refused operation throws: the action failed whole. Whatever the failed write left of the record
-// is replaced first, so that no start does the action; when that cannot be done either, saves are
-// refused as after a failed load.
+// is replaced first, so that no start does the action; when that cannot be done either and the
+// file may still hold the action, saves are refused as after a failed load.
 //
 // After a failed start-up load the documents on disk are not what memory holds: every save is then
 // refused with a visible error until a backup has been restored, so stored records are never
@@ -259,10 +259,11 @@ class AppState {
   void writeOwedSaves();
   // Carries on the intent of an interrupted action that the load could not finish writing.
   void takePendingIntent();
-  // After an action whose record could not be written was put back in memory: the record's file
-  // gets what `earlier` actions still owe (they stay owed), or nothing; when even that cannot be
-  // written, saves are refused until the next start.
-  void takeBackRecord(std::optional<ActionIntent>& earlier);
+  // After an action whose record (`failed`) could not be written was put back in memory: the
+  // record's file gets what `earlier` actions still owe (they stay owed), or nothing; when even
+  // that cannot be written and the file may hold the failed record, saves are refused until the
+  // next start.
+  void takeBackRecord(std::optional<ActionIntent>& earlier, const ActionIntent& failed);
   // Refuses every save for the rest of the run, with the load-error banner: the folder may hold
   // what memory does not.
   void refuseSaves();

@@ -651,30 +651,62 @@ TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenFailsWholeOnDiskAndInMemory)
 
 // When not even the record that takes the failed one's place can be written (another program
 // holds the record's file, the disk went read-only), the folder may still hold the action that was
-// put back: nothing more is saved over it in this run, and the banner asks for a restore.
-TEST(CrashSafety, AnActionPutBackWhoseRecordCannotBeReplacedRefusesSaves) {
-  for (const bool onAccount : {false, true}) {
-    auto ops = std::make_shared<MemoryFileOps>();
-    ShopRun run(ops);
-    run.setUp();
-    (void)run.sell({{"Bread", 1}}, false);
-    const FolderImage before = ops->visible();
-    const Counts counts = run.counts();
-    ops->failWhen = [](const std::string& what) { return what.find("/intent.journal") != std::string::npos; };
-    EXPECT_THROW((void)run.sell({{"Tea", 2}}, onAccount), StorageError);
-    EXPECT_EQ(run.counts(), counts);
-    EXPECT_TRUE(run.app->savesBlocked());
-    EXPECT_EQ(run.app->loadError(), std::optional<std::string>(kLoadErrorText));
-    ops->failWhen = nullptr;
-    // Later actions change memory, but nothing reaches the folder.
-    SaveOutcome saved = run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash);
-    EXPECT_TRUE(saved.blocked);
-    EXPECT_EQ(saved.error, std::optional<std::string>(kSavesBlockedText));
-    auto documentsOf = [](FolderImage image) {
-      std::erase_if(image, [](const auto& file) { return file.first.find("/intent.journal") != std::string::npos; });
-      return image;
-    };
-    EXPECT_EQ(documentsOf(ops->visible()), documentsOf(before));
+// put back: nothing more is saved over it in this run, and the banner asks for a restore. A write
+// that left the record torn leaves nothing a start would do: the shop goes on.
+TEST(CrashSafety, AnActionPutBackWhoseRecordCannotBeReplacedRefusesSavesOnlyWhenTheFolderMayHoldIt) {
+  const std::string record = "/home/shop/varnel/intent.journal";
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> fails;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"the record written whole but not flushed",
+       [&](const std::string& what) {
+         return what == "cannot flush " + record || what.find(record + ".tmp") != std::string::npos;
+       },
+       true},
+      {"the record torn by its write",
+       [&](const std::string& what) { return what.find(record) != std::string::npos; }, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool onAccount : {false, true}) {
+      const std::string where = std::string(c.what) + (onAccount ? ", on account" : ", cash");
+      auto ops = std::make_shared<MemoryFileOps>();
+      ShopRun run(ops);
+      run.setUp();
+      (void)run.sell({{"Bread", 1}}, false);
+      const FolderImage before = ops->visible();
+      const Counts counts = run.counts();
+      ops->failWhen = c.fails;
+      EXPECT_THROW((void)run.sell({{"Tea", 2}}, onAccount), StorageError) << where;
+      ops->failWhen = nullptr;
+      EXPECT_EQ(run.counts(), counts) << where;
+      EXPECT_EQ(run.app->savesBlocked(), c.blocked) << where;
+      if (!c.blocked) {
+        // A start now finds the shop without the sale.
+        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+        EXPECT_EQ(again.counts(), counts) << where;
+      }
+      SaveOutcome saved = run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash);
+      if (c.blocked) {
+        // Later actions change memory, but nothing reaches the folder.
+        EXPECT_EQ(run.app->loadError(), std::optional<std::string>(kLoadErrorText)) << where;
+        EXPECT_TRUE(saved.blocked) << where;
+        EXPECT_EQ(saved.error, std::optional<std::string>(kSavesBlockedText)) << where;
+        auto documentsOf = [&](FolderImage image) {
+          std::erase_if(image, [&](const auto& file) { return file.first.starts_with(record); });
+          return image;
+        };
+        EXPECT_EQ(documentsOf(ops->visible()), documentsOf(before)) << where;
+      } else {
+        // The next action writes its whole record over the torn one, and a start finds it alone.
+        EXPECT_TRUE(saved.ok()) << where;
+        EXPECT_FALSE(run.app->loadError()) << where;
+        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+        EXPECT_EQ(again.counts(), run.counts()) << where;
+      }
+    }
   }
 }
 

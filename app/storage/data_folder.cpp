@@ -197,6 +197,26 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   return std::string(buffer.data(), size);
 }
 
+bool DataFolder::intentRecordMayHold(std::string_view text) noexcept {
+  try {
+    const std::string& dir = dataDirectory();
+    std::vector<char> buffer;
+    size_t size = 0;
+    switch (ops_->readFile(dir + "/" + intentRecordFileName(), kMaxPeriodDocumentBytes * 2, 1, buffer, size)) {
+      case FileOps::Read::ok:
+        return std::string_view(buffer.data(), size) == text;
+      case FileOps::Read::absent:
+      case FileOps::Read::tooLarge:  // larger than any record: a start drops it
+        return false;
+      case FileOps::Read::unreadable:
+        // Not there when a file stands where the folder was; anything else may hold it.
+        return ops_->isDirectory(dir) || !ops_->exists(dir);
+    }
+  } catch (...) {
+  }
+  return true;
+}
+
 void DataFolder::clearIntentRecord() {
   ops_->overwriteFile(intentRecordFile(), "", /*flush=*/false);
   recordLive_ = false;

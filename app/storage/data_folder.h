@@ -119,6 +119,10 @@ class DataFolder {
   // and the folder flushed. Whatever a failed write left there (torn, or the whole record of an
   // action that was then put back) is durably gone once it returns. Throws StorageError.
   void replaceIntentRecord(std::string_view text);
+  // Whether the record's file, as it reads now, holds `text` whole, or cannot be read and so may
+  // hold it. A missing file holds nothing, and so does a folder that a file has taken the place
+  // of. Never throws.
+  bool intentRecordMayHold(std::string_view text) noexcept;
   // Removes the record's file (durably).
   void removeIntentRecord();
   static const char* intentRecordFileName() { return "intent.journal"; }
