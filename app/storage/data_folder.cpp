@@ -160,12 +160,20 @@ void DataFolder::writeIntentRecord(std::string_view text) {
     ops_->overwriteFile(file, text, /*flush=*/true);
     return;
   }
+  replaceIntentRecord(text);
+}
+
+void DataFolder::replaceIntentRecord(std::string_view text) {
+  const std::string file = intentRecordFile();
   const std::string tmp = file + ".tmp";
   ops_->writeFile(tmp, text, /*flush=*/true);
-  recordLive_ = true;
+  // Once renamed, the file holds this text; until the folder is flushed a power cut may still
+  // bring back what it held before, so a record that was live stays live.
+  recordLive_ = recordLive_ || !text.empty();
   recordClearUnflushed_ = false;
   ops_->rename(tmp, file);
   syncFolder();
+  recordLive_ = !text.empty();
   recordEntryDurable_ = true;
 }
 
@@ -189,6 +197,26 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   return std::string(buffer.data(), size);
 }
 
+bool DataFolder::intentRecordMayHold(std::string_view text) noexcept {
+  try {
+    const std::string& dir = dataDirectory();
+    std::vector<char> buffer;
+    size_t size = 0;
+    switch (ops_->readFile(dir + "/" + intentRecordFileName(), kMaxPeriodDocumentBytes * 2, 1, buffer, size)) {
+      case FileOps::Read::ok:
+        return std::string_view(buffer.data(), size) == text;
+      case FileOps::Read::absent:
+      case FileOps::Read::tooLarge:  // larger than any record: a start drops it
+        return false;
+      case FileOps::Read::unreadable:
+        // Not there when a file stands where the folder was; anything else may hold it.
+        return ops_->isDirectory(dir) || !ops_->exists(dir);
+    }
+  } catch (...) {
+  }
+  return true;
+}
+
 void DataFolder::clearIntentRecord() {
   ops_->overwriteFile(intentRecordFile(), "", /*flush=*/false);
   recordLive_ = false;
@@ -197,7 +225,10 @@ void DataFolder::clearIntentRecord() {
 
 void DataFolder::flushClearedIntentRecord() {
   if (!recordClearUnflushed_) return;
-  ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  // A file whose folder entry may not be durable (a removal that failed half way) is replaced
+  // whole: emptied in place, a power cut could still bring back the entry as it was.
+  if (recordEntryDurable_) ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  else replaceIntentRecord("");
   recordClearUnflushed_ = false;
 }
 
@@ -210,6 +241,19 @@ void DataFolder::removeIntentRecord() {
   recordLive_ = false;
   recordClearUnflushed_ = false;
   recordEntryDurable_ = false;
+}
+
+void DataFolder::removeFinishedRecord() {
+  try {
+    removeIntentRecord();
+  } catch (const std::exception&) {
+    // The record stays, whole or its removal not durable. Its work is all done and durable, so
+    // a start that finds it and does it again changes nothing as long as no document changed
+    // since: before the next document changes, it is replaced by an empty record.
+    recordLive_ = false;
+    recordEntryDurable_ = false;
+    recordClearUnflushed_ = true;
+  }
 }
 
 void DataFolder::markUnreadable(const std::string& name) { unreadable_.insert(name); }
@@ -289,7 +333,9 @@ bool isPlainFileName(const std::string& name) {
 }  // namespace
 
 void DataFolder::commitPrepared(const std::vector<std::string>& names, const std::vector<PutAside>& aside) {
-  if (names.empty() && aside.empty()) return;
+  // With nothing to put in place, a record that an earlier action left still has to go: it belongs
+  // to the data that the commit replaces, and the commit's own record takes its place.
+  if (names.empty() && aside.empty() && !readIntentRecord()) return;
   // The prepared files' contents and their folder entries are durable before the record that
   // names them: a start-up that finishes the restore finds every one of them.
   try {
@@ -363,12 +409,8 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names, const std
     throw CommitIncomplete(e.what());
   }
   for (const auto& name : names) unreadable_.erase(name);
-  try {
-    removeIntentRecord();
-  } catch (const StorageError&) {
-    // Every step is done and durable: finishing the record again at a start changes nothing, and
-    // the next action's record replaces it whole (it counts as live still).
-  }
+  // The restore has landed: whatever becomes of its record, the folder holds the backup.
+  removeFinishedRecord();
 }
 
 bool DataFolder::finishRestore(std::string_view text) {
@@ -398,7 +440,7 @@ bool DataFolder::finishRestore(std::string_view text) {
     if (ops_->exists(file + ".tmp")) ops_->rename(file + ".tmp", file);
   }
   syncFolder();
-  removeIntentRecord();
+  removeFinishedRecord();
   return true;
 }
 

@@ -115,6 +115,14 @@ class DataFolder {
   // the emptying is made durable before the next write of a document outside a recorded action
   // (a recorded action's own record replaces it durably before its first document).
   void clearIntentRecord();
+  // Puts `text` in the record's place whole: a new file, flushed, renamed over the record's file,
+  // and the folder flushed. Whatever a failed write left there (torn, or the whole record of an
+  // action that was then put back) is durably gone once it returns. Throws StorageError.
+  void replaceIntentRecord(std::string_view text);
+  // Whether the record's file, as it reads now, holds `text` whole, or cannot be read and so may
+  // hold it. A missing file holds nothing, and so does a folder that a file has taken the place
+  // of. Never throws.
+  bool intentRecordMayHold(std::string_view text) noexcept;
   // Removes the record's file (durably).
   void removeIntentRecord();
   static const char* intentRecordFileName() { return "intent.journal"; }
@@ -164,7 +172,8 @@ class DataFolder {
   //     replaces included), and every prepared document;
   //  3. moves the documents aside, then renames the prepared files over their documents in the
   //     order given, and flushes the folder;
-  //  4. removes the record.
+  //  4. removes the record (removeFinishedRecord: once step 3 is done the restore has landed, and
+  //     nothing that fails after it is thrown).
   // A start-up that finds a whole restore record finishes steps 3 and 4 (finishRestore); a torn
   // one means nothing was moved yet, and it is dropped. On a failure before anything was moved the
   // record is taken back and the prepared files removed: the folder is as it was, StorageError is
@@ -175,8 +184,9 @@ class DataFolder {
   void discardPrepared(const std::vector<std::string>& names) noexcept;
 
   // When `record` is the text of a whole restore record, finishes that restore (what is not done
-  // yet is done; what is done is left) and removes the record; true then. False for any other
-  // text. Throws StorageError when a step fails: the record stays, and the next start tries again.
+  // yet is done; what is done is left) and removes the record (as a commit does); true then.
+  // False for any other text. Throws StorageError when a step before the removal fails: the
+  // record stays, and the next start tries again.
   bool finishRestore(std::string_view record);
 
  private:
@@ -187,6 +197,10 @@ class DataFolder {
   // Makes an emptied intent record's emptiness durable, before a document changes outside a
   // recorded action.
   void flushClearedIntentRecord();
+  // Removes a restore record whose every step is done and durable. A failed removal is not
+  // thrown: the record is replaced by an empty one before the next document changes (or by the
+  // next action's record).
+  void removeFinishedRecord();
   // A free name beside `file`: the file, the suffix and the time stamp (and a number if needed).
   std::string asideName(const std::string& file, const std::string& suffix);
 

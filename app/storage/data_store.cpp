@@ -575,6 +575,14 @@ void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
 
 void DataStore::writeIntent(const ActionIntent& intent) { folder_.writeIntentRecord(encodeIntent(intent)); }
 
+void DataStore::replaceIntent(const ActionIntent* intent) {
+  folder_.replaceIntentRecord(intent ? encodeIntent(*intent) : std::string());
+}
+
+bool DataStore::intentRecordMayHold(const ActionIntent& intent) {
+  return folder_.intentRecordMayHold(encodeIntent(intent));
+}
+
 void DataStore::clearIntent() { folder_.clearIntentRecord(); }
 
 void DataStore::saveDocument(ShopData& data, const std::string& name) {

@@ -96,6 +96,12 @@ class DataStore {
 
   // ---- Intent records ---------------------------------------------------------------------
   void writeIntent(const ActionIntent& intent);
+  // Puts this intent's record, or an empty one for none, in the record's place whole (a new file
+  // renamed over it, the folder flushed): what a failed write of a record left there is gone.
+  void replaceIntent(const ActionIntent* intent);
+  // Whether the record's file may hold this intent's record whole, as a failed write of it may
+  // leave it (DataFolder::intentRecordMayHold).
+  bool intentRecordMayHold(const ActionIntent& intent);
   // Once every document of the action is written and its folder flushed.
   void clearIntent();
   // The intent of an interrupted action whose documents could not all be written at start-up.
