@@ -15,6 +15,7 @@
 #include "ops/product_search.h"
 #include "model/placeholders.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -246,6 +247,35 @@ TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
     if (testing::pathText(e.path().filename()).starts_with("products.json.json" + DataFolder::keptAsideSuffix()))
       keptAside = testing::readFileBytes(testing::pathText(e.path())) == big;
   EXPECT_TRUE(keptAside);
+}
+
+// A catalogue that is there but cannot be read at start-up (an antivirus or a backup tool holds it
+// without sharing) is not shown as an empty one whose next save replaces it: the load fails with
+// the banner, saves are refused, and once the file is free again the next start has it all.
+TEST(AppStateGuards, ACatalogueThatCannotBeReadFailsTheLoadAndIsNeverWrittenOver) {
+  const std::string catalogue =
+      R"([{"id":"p1","name":"Tea","price":250},{"id":"p2","name":"Milk","price":120}])";
+  for (const auto way : testing::UnreadableFile::ways()) {
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    Harness h;
+    std::filesystem::create_directories(h.dir.path() + "/varnel");
+    testing::writeFileBytes(h.docPath("settings.json"), R"({"storeName":"Corner","setupDone":true})");
+    testing::writeFileBytes(h.docPath("products.json"), catalogue);
+    {
+      testing::UnreadableFile held(h.docPath("products.json"), way);
+      AppState app(h.services());
+      app.startLoad();
+      ASSERT_TRUE(app.loadError());
+      EXPECT_EQ(*app.loadError(), kLoadErrorText);
+      EXPECT_TRUE(app.savesBlocked());
+      EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+    }
+    EXPECT_EQ(testing::readFileBytes(h.docPath("products.json")), catalogue);
+    AppState app(h.services());
+    app.startLoad();
+    EXPECT_FALSE(app.loadError());
+    EXPECT_EQ(app.data().products.size(), 2u);
+  }
 }
 
 TEST(AppStateGuards, AFailedSaveIsReportedApartFromTheOperation) {

@@ -79,6 +79,8 @@ void DataFolder::keepAsideIfUnreadable(const std::string& name, const std::strin
 
 void DataFolder::writeDocumentText(const std::string& name, std::string_view text) {
   if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
+  if (cannotRead(name))
+    throw StorageError("the stored document " + name + " could not be read, so it is not written over");
   const std::string file = documentFile(name);
   const std::string tmp = file + ".tmp";
   // Outside a recorded action this document changes on its own: an emptied record must not come
@@ -145,6 +147,7 @@ bool DataFolder::keepDocumentAside(const std::string& name, const std::string& s
   const std::string file = documentFile(name);
   if (!ops_->exists(file)) return false;
   ops_->rename(file, asideName(file, suffix));
+  cannotRead_.erase(name);
   syncFolder();
   return true;
 }
@@ -169,8 +172,9 @@ void DataFolder::writeIntentRecord(std::string_view text) {
   recordEntryDurable_ = true;
 }
 
-std::optional<std::string> DataFolder::readIntentRecord() {
+std::optional<std::string> DataFolder::readIntentRecord(FileOps::Read* outcome) {
   std::string file;
+  if (outcome) *outcome = FileOps::Read::unreadable;
   try {
     file = intentRecordFile();
   } catch (...) {
@@ -178,8 +182,9 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   }
   std::vector<char> buffer;
   size_t size = 0;
-  if (ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size) != FileOps::Read::ok)
-    return std::nullopt;
+  const FileOps::Read read = ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size);
+  if (outcome) *outcome = read;
+  if (read != FileOps::Read::ok) return std::nullopt;
   if (size == 0) {
     // An earlier run emptied it, but that may not have reached the disk yet.
     recordClearUnflushed_ = true;
@@ -228,13 +233,16 @@ std::optional<size_t> DataFolder::readDocumentInto(const std::string& name, std:
   if (outcome) *outcome = read;
   switch (read) {
     case FileOps::Read::ok:
+      cannotRead_.erase(name);
       return size;
     case FileOps::Read::absent:
+      cannotRead_.erase(name);
       return std::nullopt;
     case FileOps::Read::unreadable:
     case FileOps::Read::tooLarge:
       break;
   }
+  cannotRead_.insert(name);
   markUnreadable(name);
   return std::nullopt;
 }
@@ -362,7 +370,11 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names, const std
     }
     throw CommitIncomplete(e.what());
   }
-  for (const auto& name : names) unreadable_.erase(name);
+  for (const auto& name : names) {
+    unreadable_.erase(name);
+    cannotRead_.erase(name);
+  }
+  for (const auto& a : aside) cannotRead_.erase(a.name);
   try {
     removeIntentRecord();
   } catch (const StorageError&) {
