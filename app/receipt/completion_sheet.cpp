@@ -1,6 +1,7 @@
 #include "receipt/completion_sheet.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -54,6 +55,34 @@ class CompactButton : public QPushButton {
   QSize fullHint_;
 };
 
+// Watches the keys that reach the open sheet (its own, and those its buttons let pass): one that
+// types text is handed over, and the sheet closes first.
+class TypedAway : public QObject {
+ public:
+  TypedAway(SheetContext sheet, std::function<void(const QString&)> handOver, QObject* parent)
+      : QObject(parent), sheet_(std::move(sheet)), handOver_(std::move(handOver)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !sheet_.isOpen()) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const QString text = key->text();
+    // A blank is Space on a focused button; a control or command key types nothing.
+    const bool types = !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace() &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (!types) return QObject::eventFilter(watched, event);
+    // Copies: closing the sheet deletes this filter along with it.
+    const auto handOver = handOver_;
+    sheet_.close();
+    handOver(text);
+    return true;
+  }
+
+ private:
+  SheetContext sheet_;
+  std::function<void(const QString&)> handOver_;
+};
+
 }  // namespace
 
 QWidget* makeSaleCompleteBody(UiContext& context, const ReceiptData& receipt, QWidget* parent) {
@@ -85,25 +114,34 @@ QWidget* makeSaleCompleteBody(UiContext& context, const ReceiptData& receipt, QW
 }
 
 void showSaleCompleteDialog(UiContext& context, QWidget* screen, const Sale& sale,
-                            std::function<void()> closed) {
+                            std::function<void()> closed, std::function<void(const QString&)> typedAway) {
   auto receipt = std::make_shared<ReceiptData>(ReceiptData{sale, context.state.data().settings});
   const bool refund = sale.kind == SaleKind::refund;
   SheetSpec spec;
   spec.title = refund ? context.qtr("Refund complete") : context.qtr("Sale complete");
   spec.maxWidth = 440;
   UiContext* ctx = &context;
-  spec.body = [ctx, receipt](const SheetContext&) { return makeSaleCompleteBody(*ctx, *receipt); };
+  spec.body = [ctx, receipt, typedAway = std::move(typedAway)](const SheetContext& sheet) {
+    QWidget* body = makeSaleCompleteBody(*ctx, *receipt);
+    if (typedAway && sheet.widget()) {
+      sheet.widget()->installEventFilter(new TypedAway(sheet, typedAway, body));
+    }
+    return body;
+  };
   spec.actions = [ctx, receipt, refund](const SheetContext& sheet) {
     const QColor ink = currentTheme().scheme.primary;
     auto* save = new CompactButton(ctx->qtr("Save PDF"), receiptIcon(ReceiptIcon::pdfFile, ink));
     save->setObjectName(QStringLiteral("savePdf"));
+    // What the save or the print says when it ends is said over the window, not over the sheet:
+    // the sheet may have been closed by then (the next customer's scan closes it), and the
+    // receipt of a stored sale is saved or printed all the same.
     QObject::connect(save, &QPushButton::clicked, save, [ctx, receipt, sheet] {
-      saveReceiptPdf(*ctx, sheet.widget(), *receipt);
+      saveReceiptPdf(*ctx, OverlayHost::of(sheet.widget()), *receipt);
     });
     auto* print = new CompactButton(ctx->qtr("Print"), receiptIcon(ReceiptIcon::printer, ink));
     print->setObjectName(QStringLiteral("printReceipt"));
     QObject::connect(print, &QPushButton::clicked, print, [ctx, receipt, sheet] {
-      printReceipt(*ctx, sheet.widget(), *receipt);
+      printReceipt(*ctx, OverlayHost::of(sheet.widget()), *receipt);
     });
     // In a narrow bar a label never shows cut: each action gives way to its icon, its label
     // kept as tooltip and accessible name.

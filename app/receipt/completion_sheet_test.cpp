@@ -24,8 +24,22 @@ class CompletionSheet : public ::testing::Test {
     app.state->startLoad();
     window = std::make_unique<TestWindow>(1280, 720, &app.state->translator());
   }
-  void open(const Sale& sale) {
-    showSaleCompleteDialog(*app.context, window->screen(), sale, [this] { ++closed; });
+  // With `handOver`, typed text is handed to `typed` (the till's search field).
+  void open(const Sale& sale, bool handOver = false) {
+    std::function<void(const QString&)> typedAway;
+    if (handOver) {
+      typedAway = [this](const QString& text) {
+        // The sheet has gone, and its `closed` has run, by the time the text is handed over.
+        const bool open = window->host()->layerCount() > 0;
+        typed.push_back(QString::number(closed) + QStringLiteral(":") + text +
+                        (open ? QStringLiteral(" (sheet still open)") : QString()));
+      };
+    }
+    showSaleCompleteDialog(*app.context, window->screen(), sale, [this] { ++closed; }, typedAway);
+    TestWindow::settle();
+  }
+  void key(char c, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(window->window()->windowHandle(), c, modifiers);
     TestWindow::settle();
   }
   template <class W = QWidget> W* find(const char* name) const {
@@ -49,6 +63,7 @@ class CompletionSheet : public ::testing::Test {
   testing::TestApp app;
   std::unique_ptr<TestWindow> window;
   int closed = 0;
+  std::vector<QString> typed;
 };
 
 TEST_F(CompletionSheet, SaleShowsTheChangeAndCloses) {
@@ -141,6 +156,53 @@ TEST_F(CompletionSheet, PrintHandsTheSamePdfToThePrinterEachTime) {
   TestWindow::settle();
   EXPECT_EQ(message(), QStringLiteral("Something went wrong: printer offline"));
   EXPECT_EQ(window->host()->layerCount(), 1);
+}
+
+TEST_F(CompletionSheet, AKeyThatTypesTextClosesTheSheetAndIsHandedOn) {
+  open(cashSale(), true);
+  // Keys that type nothing stay with the sheet.
+  key(' ');
+  key('p', Qt::ControlModifier);
+  EXPECT_EQ(window->host()->layerCount(), 1);
+  EXPECT_TRUE(typed.empty());
+  // Also with the focus on one of its buttons.
+  click("printReceipt");
+  key('5');
+  EXPECT_EQ(window->host()->layerCount(), 0);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(typed, (std::vector<QString>{QStringLiteral("1:5")}));
+
+  // Where nobody takes the text (a refund's sheet), typing does nothing.
+  Sale refund = cashSale();
+  refund.kind = SaleKind::refund;
+  refund.change = 0;
+  open(refund);
+  key('5');
+  EXPECT_EQ(window->host()->layerCount(), 1);
+  EXPECT_EQ(closed, 1);
+}
+
+// The receipt of a stored sale is saved or printed whether or not its sheet is still open when
+// the dialog or the printer answers; what they say shows over the window.
+TEST_F(CompletionSheet, ASaveOrPrintThatEndsAfterTheSheetClosedIsStillReported) {
+  open(cashSale());
+  click("savePdf");
+  click("printReceipt");
+  ASSERT_EQ(app.files.saves.size(), 1u);
+  ASSERT_EQ(app.printing.jobs.size(), 1u);
+  click("closeSaleComplete");
+  ASSERT_EQ(window->host()->layerCount(), 0);
+
+  SaveFileOutcome saved;
+  saved.savedPath = "/somewhere/S-000007.pdf";
+  app.files.saves[0].done(saved);
+  TestWindow::settle();
+  EXPECT_EQ(message(), QStringLiteral("Receipt saved."));
+  PrintService::Outcome failed;
+  failed.error = std::make_exception_ptr(std::runtime_error("printer offline"));
+  app.printing.jobs[0].done(failed);
+  TestWindow::settle();
+  EXPECT_EQ(message(), QStringLiteral("Something went wrong: printer offline"));
 }
 
 }  // namespace

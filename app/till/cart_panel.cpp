@@ -422,7 +422,7 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   totalsColumn->addWidget(pay_);
   connect(pay_, &QPushButton::clicked, this, [this] {
     if (context_.state.cart().isCartEmpty()) return;
-    payCart(context_, this, refocus_, afterSale_);
+    payCart(context_, this, refocus_, afterSale_, typedAfterSale_);
   });
   column->addWidget(makeDivider(this));
   column->addWidget(totalsBox);

@@ -121,6 +121,9 @@ class CartPanel : public QWidget {
 
   void rebuild();
   void scheduleRebuild();
+  // Where the keys go that are typed while a sale's completion sheet is open (the till's search
+  // field); without it they do nothing.
+  void setTypedAfterSale(std::function<void(const QString&)> action) { typedAfterSale_ = std::move(action); }
 
   ElidedButton* customerButton() const { return customer_; }
   BadgeIconButton* heldButton() const { return held_; }
@@ -151,6 +154,7 @@ class CartPanel : public QWidget {
   UiContext& context_;
   std::function<void()> refocus_;
   std::function<void()> afterSale_;
+  std::function<void(const QString&)> typedAfterSale_;
   int listener_ = 0;
   bool rebuildPending_ = false;
 

@@ -264,6 +264,7 @@ class PaymentBody : public QWidget {
         scanRefused(static_cast<QKeyEvent*>(event))) {
       return true;
     }
+    if (watched == field_->lineEdit() && event->type() == QEvent::MouseButtonPress) scan_.clear();
     if (watched == field_->lineEdit() && event->type() == QEvent::FocusIn) {
       scan_.clear();
       // After the focus change has settled (a mouse press would place the cursor first).
@@ -273,30 +274,28 @@ class PaymentBody : public QWidget {
   }
 
  private:
-  // Watches the keys of the amount field: a barcode read into it (digits and Enter faster than
-  // anyone types) is not an amount of money. Its Enter does not complete or add anything; the
-  // field gets back what it held before the scan, selected, and the cashier is told.
+  // Watches the keys of the amount field: a barcode read into it (digits faster than anyone
+  // types, then Enter) is not an amount of money. Its Enter does not complete or add anything;
+  // the field gets back what it held before the scan, selected, and the cashier is told. (Text
+  // that no person types as money is refused by the session whatever its timing.)
   bool scanRefused(QKeyEvent* key) {
     // The platform's time of the key, when it gives one: it is when the key was struck, not
     // when this sheet got round to it after drawing what the keys before it changed.
     const int64_t now = key->timestamp() != 0 ? static_cast<int64_t>(key->timestamp())
                                               : keyClock_.elapsed();
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-      const bool scanned = scan_.enterEndsScan(now);
+      const bool scanned = scan_.enterEndsScan();
       scan_.clear();
       if (!scanned) return false;
-      field_->setText(beforeScan_);
-      flow_->session.setAmountText(beforeScan_.toStdString());
-      update_();
+      showText(beforeScan_);
       field_->lineEdit()->selectAll();
-      flow_->showRefusal(sheet_.widget(),
-                         PaymentMessage{std::string(trKey("That was a scanned code, not an amount.")), {}});
+      flow_->showRefusal(sheet_.widget(), PaymentMessage{std::string(kScannedCodeText), {}});
       return true;
     }
-    if (!key->text().isEmpty() && key->text().at(0).isPrint()) {
+    if (!key->text().isEmpty() && key->text().at(0).isPrint() && !key->isAutoRepeat()) {
       if (scan_.key(now)) beforeScan_ = field_->text();
     } else {
-      // An editing or moving key is a person at the keyboard.
+      // An editing or moving key, or a held key repeating, is a person at the keyboard.
       scan_.clear();
     }
     return false;
@@ -306,6 +305,14 @@ class PaymentBody : public QWidget {
     if (!entry_->isVisible()) return;
     field_->lineEdit()->setFocus(Qt::OtherFocusReason);
     field_->lineEdit()->selectAll();
+  }
+
+  // The sheet puts this text in the amount field: what the keys typed before is no burst.
+  void showText(const QString& text) {
+    scan_.clear();
+    if (field_->text() != text) field_->setText(text);
+    flow_->session.setAmountText(text.toStdString());
+    update_();
   }
 
   void enter() {
@@ -319,14 +326,12 @@ class PaymentBody : public QWidget {
   void addPayment() {
     if (auto refusal = flow_->session.add(flow_->cartHasCustomer())) {
       flow_->showRefusal(sheet_.widget(), *refusal);
+      // What was refused stays to be seen, selected: the next amount typed replaces it.
+      focusAmount();
       return;
     }
-    field_->setText(qs(flow_->session.amountText()));
-    update_();
-    if (entry_->isVisible()) {
-      field_->lineEdit()->setFocus();
-      field_->lineEdit()->selectAll();
-    }
+    showText(qs(flow_->session.amountText()));
+    focusAmount();
   }
 
   void update_() {
@@ -365,10 +370,13 @@ class PaymentBody : public QWidget {
         auto* button = makeButton(qs(formatMoney(amount, currency)), ButtonStyle::outlined, quick_);
         button->setObjectName(QStringLiteral("quickAmount"));
         button->setMinimumHeight(36);
+        // A click leaves the keyboard focus in the amount field, so that Enter completes with
+        // the picked amount and a scan lands where it is refused; Tab still reaches the button.
+        button->setFocusPolicy(Qt::TabFocus);
         connect(button, &QPushButton::clicked, this, [this, amount] {
           flow_->session.pickQuickAmount(amount);
-          field_->setText(qs(flow_->session.amountText()));
-          update_();
+          showText(qs(flow_->session.amountText()));
+          focusAmount();
         });
         quickLayout_->addWidget(button);
       }
@@ -411,9 +419,8 @@ class PaymentBody : public QWidget {
     remove->setAccessibleName(ctx.qtr("Remove"));
     connect(remove, &QToolButton::clicked, this, [this, index] {
       flow_->session.remove(index);
-      field_->setText(qs(flow_->session.amountText()));
-      update_();
-      if (entry_->isVisible()) field_->lineEdit()->setFocus();
+      showText(qs(flow_->session.amountText()));
+      focusAmount();
     });
     line->addWidget(icon);
     line->addWidget(label, 1);

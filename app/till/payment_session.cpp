@@ -23,13 +23,51 @@ bool ScanDetector::key(int64_t atMillis) {
   return fresh;
 }
 
-bool ScanDetector::enterEndsScan(int64_t atMillis) const {
-  return last_ >= 0 && run_ >= kScanMinKeys && atMillis - last_ <= kScanKeyGapMillis;
-}
+bool ScanDetector::enterEndsScan() const { return last_ >= 0 && run_ >= kScanMinKeys; }
 
 void ScanDetector::clear() {
   last_ = -1;
   run_ = 0;
+}
+
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// How many decimal digits the whole number has (1 for 0).
+int digitCount(int64_t value) {
+  int count = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+bool notTypedAsMoney(std::string_view text, int64_t remaining, const Currency& currency) {
+  // The first run of digits, as written: a comma or a point after a lone zero ends it, so "0.50"
+  // and "0,50" start with a zero that people write, while "05" does not.
+  const size_t first = text.find_first_of("0123456789");
+  if (first == std::string_view::npos) return false;
+  size_t end = first;
+  bool nonzero = false;
+  while (end < text.size() && isDigit(text[end])) {
+    nonzero = nonzero || text[end] != '0';
+    ++end;
+  }
+  if (text[first] == '0' && end - first > 1 && nonzero) return true;
+
+  // The whole digits: every digit before the decimal point (or an exponent), grouping marks and
+  // blanks passed over as the amount's reader passes them over.
+  int whole = 0;
+  for (char c : text) {
+    if (c == '.' || c == 'e' || c == 'E') break;
+    if (isDigit(c)) ++whole;
+  }
+  const int64_t largest = (std::max<int64_t>(remaining, 0) + kMaxCashChange) / currencyFactor(currency);
+  return whole > digitCount(largest);
 }
 
 std::vector<int64_t> quickCashAmounts(int64_t remaining, const Currency& currency) {
@@ -64,7 +102,10 @@ std::optional<int64_t> PaymentSession::parsedAmount() const {
   return parseMoney(amountText_, currency_);
 }
 
+bool PaymentSession::textIsCode() const { return notTypedAsMoney(amountText_, remaining(), currency_); }
+
 int64_t PaymentSession::typed() const {
+  if (textIsCode()) return 0;
   const auto amount = parsedAmount();
   return amount && *amount > 0 ? *amount : 0;
 }
@@ -72,7 +113,8 @@ int64_t PaymentSession::typed() const {
 std::optional<int64_t> PaymentSession::changeToGive() const {
   if (method_ != PayMethod::cash || settled()) return std::nullopt;
   const int64_t over = typed() - remaining();
-  if (over <= 0) return std::nullopt;
+  // The change of an amount that "Complete sale" would refuse is no change to give.
+  if (over <= 0 || cashFarAboveDue(typed())) return std::nullopt;
   return over;
 }
 
@@ -94,6 +136,7 @@ void PaymentSession::refillField() {
 }
 
 std::optional<PaymentMessage> PaymentSession::add(bool cartHasCustomer) {
+  if (textIsCode()) return PaymentMessage{std::string(kScannedCodeText), {}};
   const auto amount = parsedAmount();
   if (!amount || *amount < 1) return PaymentMessage{std::string(kEnterAmount), {}};
   if (method_ == PayMethod::credit && !cartHasCustomer) {
@@ -117,6 +160,7 @@ std::variant<std::vector<Payment>, PaymentMessage> PaymentSession::paymentsToCom
   std::vector<Payment> payments = payments_;
   const int64_t left = remaining();
   if (left > 0) {
+    if (textIsCode()) return PaymentMessage{std::string(kScannedCodeText), {}};
     const auto amount = parsedAmount();
     // A negative amount pays nothing: the whole remainder is short.
     const int64_t given = amount && *amount > 0 ? *amount : 0;

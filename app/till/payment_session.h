@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,27 +33,42 @@ struct PaymentMessage {
 inline constexpr int64_t kMaxCashChange = 1'000'000;
 
 // Keys that follow each other faster than this are a barcode scanner typing, not a person: a
-// scanner sends a code and Enter a few milliseconds per key, while even fast typing leaves
-// 60 ms or more between two keys (a held key repeats at 30 ms or slower).
-inline constexpr int64_t kScanKeyGapMillis = 30;
+// scanner sends a code a few milliseconds per key (slow settings 40 ms), while even fast typing
+// leaves 60 ms or more between two keys. A held key's repeats are no burst: the field tells them
+// apart by the event's own flag.
+inline constexpr int64_t kScanKeyGapMillis = 50;
 // A scan is at least this many characters (the shortest product codes have four digits).
 inline constexpr int kScanMinKeys = 4;
+
+// The refusal of text that came from a scanner rather than from a person counting money.
+inline constexpr std::string_view kScannedCodeText = trKey("That was a scanned code, not an amount.");
 
 // Tells a scanner's burst from typing by the times of the keys of a text field.
 class ScanDetector {
  public:
-  // A key that types a character arrived at this time (milliseconds of any steady clock). True
-  // when it starts a new burst: the field's text before it is what the burst replaced.
+  // A key that types a character arrived at this time (milliseconds of the key events' own
+  // clock). True when it starts a new burst: the field's text before it is what the burst
+  // replaced.
   bool key(int64_t atMillis);
-  // Enter arrived at this time: true when it ends a burst of at least kScanMinKeys keys, each
-  // (and the Enter) following the one before within kScanKeyGapMillis.
-  bool enterEndsScan(int64_t atMillis) const;
+  // Enter arrived: true when the keys just before it were a burst of at least kScanMinKeys keys,
+  // each following the one before within kScanKeyGapMillis. How late the Enter itself comes
+  // does not matter: a scanner may send it after a pause, or leave it to the cashier.
+  bool enterEndsScan() const;
+  // A person acted on the field (an editing key, a click, the sheet set its text): what came
+  // before is no burst.
   void clear();
 
  private:
   int64_t last_ = -1;
   int run_ = 0;
 };
+
+// True when no person types this text as an amount of money, whatever the timing of its keys:
+// its first digits are a zero before another digit that leads to a nonzero one ("05", "0005",
+// a code such as "0000000000048"; "0", "00", "0.50" and "0,50" are amounts as people write
+// them), or it has more whole digits than any cash that is not far above the remaining amount
+// (`kMaxCashChange` over it) could have, as a 12- or 13-digit product code has.
+bool notTypedAsMoney(std::string_view text, int64_t remaining, const Currency& currency);
 
 // Up to four suggested cash amounts for what is still due (r, at least 1 minor unit): r itself,
 // then the smallest whole multiples of 5, 10, 20, 50 and 100 currency units that cover it, each
@@ -82,10 +98,10 @@ class PaymentSession {
   // Nothing is left to pay.
   bool settled() const { return remaining() < 1; }
   // What the field holds as money; 0 when it is not an amount (a negative amount counts as
-  // none: it never pays anything).
+  // none: it never pays anything, and text no person types as money is none either).
   int64_t typed() const;
   // The change to hand back for the typed cash, when cash is selected and more than what is due
-  // is typed.
+  // is typed; none for an amount that would be refused.
   std::optional<int64_t> changeToGive() const;
   // The quick amounts to offer: only for cash while something is due.
   std::vector<int64_t> offeredQuickAmounts() const;
@@ -107,6 +123,8 @@ class PaymentSession {
  private:
   std::optional<int64_t> parsedAmount() const;
   void refillField();
+  // The field's text came from a scanner, not from a person.
+  bool textIsCode() const;
   // Cash of this amount against what is due now would give change of a banknote or more.
   bool cashFarAboveDue(int64_t amount) const;
 

@@ -84,7 +84,6 @@ TEST(PaymentSession, ShortPaymentsAreRefusedWithWhatIsMissing) {
       {"   ", "Payment is short by {amount}. [amount=$7.50]"},
       {"abc", "Payment is short by {amount}. [amount=$7.50]"},
       {"-5", "Payment is short by {amount}. [amount=$7.50]"},
-      {"12345678901234567890", "Payment is short by {amount}. [amount=$7.50]"},
       {"7.49", "Payment is short by {amount}. [amount=$0.01]"},
       {"7.50", "(accepted)"},
   };
@@ -94,14 +93,17 @@ TEST(PaymentSession, ShortPaymentsAreRefusedWithWhatIsMissing) {
     s.setAmountText(c.text);
     EXPECT_EQ(refusal(s), c.expected) << c.text;
   }
-  PaymentSession pasted(750, usd());
-  pasted.setAmountText(std::string(10000, '9'));
-  EXPECT_EQ(refusal(pasted), "Payment is short by {amount}. [amount=$7.50]");
-  EXPECT_EQ(pasted.typed(), 0);
+  // Twenty digits, or ten thousand pasted, are nobody's amount of money.
+  for (const std::string& digits : {std::string("12345678901234567890"), std::string(10000, '9')}) {
+    PaymentSession pasted(750, usd());
+    pasted.setAmountText(digits);
+    EXPECT_EQ(refusal(pasted), "That was a scanned code, not an amount.");
+    EXPECT_EQ(pasted.typed(), 0);
+  }
 }
 
 TEST(PaymentSession, AddTakesOnlyAnAmountOfAtLeastOneUnit) {
-  for (const char* bad : {"", "  ", "abc", "0", "0.001", "-3", "12345678901234567890"}) {
+  for (const char* bad : {"", "  ", "abc", "0", "0.001", "-3"}) {
     PaymentSession s(750, usd());
     s.setAmountText(bad);
     const auto message = s.add(false);
@@ -192,11 +194,11 @@ TEST(PaymentSession, CashThatWouldGiveABanknoteOrMoreInChangeIsRefused) {
       {"a 100 note for 7.50", usd(), 750, PayMethod::cash, "100", true},
       {"change just under 10,000.00", usd(), 750, PayMethod::cash, "10007.49", true},
       {"change of 10,000.00", usd(), 750, PayMethod::cash, "10007.50", false},
-      {"a UPC-A read as dollars", usd(), 750, PayMethod::cash, "036000291452", false},
+      {"five whole digits far above", usd(), 750, PayMethod::cash, "12345", false},
       {"a 10,000 yen note for 50 yen", yen(), 50, PayMethod::cash, "10000", true},
       {"a million yen over", yen(), 50, PayMethod::cash, "1000050", false},
       // Only cash gives change; the sale itself refuses any other method above the total.
-      {"card is left to the sale", usd(), 750, PayMethod::card, "036000291452", true},
+      {"card is left to the sale", usd(), 750, PayMethod::card, "12345", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,6 +206,8 @@ TEST(PaymentSession, CashThatWouldGiveABanknoteOrMoreInChangeIsRefused) {
     s.setMethod(c.method);
     s.setAmountText(c.typed);
     EXPECT_EQ(refusal(s), c.accepted ? "(accepted)" : far);
+    // An amount that would be refused shows no change to hand back.
+    if (!c.accepted) EXPECT_EQ(s.changeToGive(), std::nullopt);
     PaymentSession adding(c.due, c.currency);
     adding.setMethod(c.method);
     adding.setAmountText(c.typed);
@@ -224,28 +228,95 @@ TEST(PaymentSession, CashThatWouldGiveABanknoteOrMoreInChangeIsRefused) {
   EXPECT_EQ(refusal(split), far);
 }
 
+TEST(PaymentSession, TextNoPersonTypesAsMoneyIsAScannedCode) {
+  const Currency kwd{"KWD", "KD", 3, false};
+  const struct {
+    const char* text;
+    Currency currency;
+    int64_t remaining;
+    bool code;
+  } cases[] = {
+      // Leading zeros before a nonzero digit: product codes, or "05" that nobody writes.
+      {"0000000000048", usd(), 405, true},
+      {"0000000000017", usd(), 405, true},
+      {"036000291452", usd(), 750, true},
+      {"05", usd(), 405, true},
+      {"0005", usd(), 405, true},
+      {"05.00", usd(), 405, true},
+      {"$007", usd(), 405, true},
+      // A zero before the decimal mark, or zeros alone, are how people write small amounts.
+      {"0", usd(), 405, false},
+      {"00", usd(), 405, false},
+      {"0.50", usd(), 405, false},
+      {"0,50", usd(), 405, false},
+      {"$0.05", usd(), 405, false},
+      {"10", usd(), 405, false},
+      {"1,000.00", usd(), 405, false},
+      {"", usd(), 405, false},
+      {"abc", usd(), 405, false},
+      // Whole digits beyond cash far above what is due (10,004.05 here: five digits).
+      {"10000", usd(), 405, false},
+      {"99999.99", usd(), 405, false},
+      {"100000", usd(), 405, true},
+      {"4006381333931", usd(), 405, true},
+      {"96385074", usd(), 405, true},
+      {"0000000000000", usd(), 405, true},
+      // The bound follows what is due and the currency's decimals.
+      {"125000", usd(), 12500000, false},
+      {"1000000", yen(), 50, false},
+      {"10000000", yen(), 50, true},
+      {"1000", kwd, 1000, false},
+      {"10000", kwd, 1000, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(notTypedAsMoney(c.text, c.remaining, c.currency), c.code) << c.text;
+  }
+
+  // Whatever the method, such text pays nothing, shows no change and is refused as a code.
+  const std::string scanned = "That was a scanned code, not an amount.";
+  for (PayMethod method : {PayMethod::cash, PayMethod::card}) {
+    PaymentSession s(405, usd());
+    s.setMethod(method);
+    s.setAmountText("0000000000048");
+    EXPECT_EQ(s.typed(), 0);
+    EXPECT_EQ(s.changeToGive(), std::nullopt);
+    EXPECT_FALSE(s.enterCompletes());  // Enter goes to "Add", which refuses it
+    EXPECT_EQ(refusal(s), scanned);
+    const auto added = s.add(false);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->text, scanned);
+    EXPECT_TRUE(s.payments().empty());
+    EXPECT_EQ(s.amountText(), "0000000000048");  // left to be seen
+  }
+  // Amounts below one unit still pay.
+  PaymentSession small(40, usd());
+  small.setAmountText("0.50");
+  EXPECT_EQ(small.changeToGive(), 10);
+  EXPECT_EQ(completed(small), (std::vector<Payment>{{PayMethod::cash, 50}}));
+}
+
 TEST(ScanDetector, TellsAScannersBurstFromTyping) {
-  // Times in milliseconds of each character key, then of Enter.
+  // Times in milliseconds of each character key before Enter.
   const struct {
     const char* name;
     std::vector<int64_t> keys;
-    int64_t enter;
     bool scan;
   } cases[] = {
-      {"13 digits 1 ms apart", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 13, true},
-      {"four keys at the gap", {0, 30, 60, 90}, 120, true},
-      {"three keys are too few", {0, 1, 2}, 3, false},
-      {"typed 80 ms apart", {0, 80, 160, 240, 320}, 400, false},
-      {"a burst, then Enter by hand", {0, 1, 2, 3, 4}, 200, false},
-      {"typed, then a burst of four", {0, 100, 200, 201, 202, 203}, 204, true},
-      {"one slow key breaks the burst", {0, 1, 2, 40, 41}, 42, false},
-      {"Enter alone", {}, 0, false},
+      {"13 digits 1 ms apart", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true},
+      {"a scanner at 40 ms a key", {0, 40, 80, 120, 160, 200}, true},
+      {"four keys at the gap", {0, 50, 100, 150}, true},
+      {"three keys are too few", {0, 1, 2}, false},
+      {"typed 80 ms apart", {0, 80, 160, 240, 320}, false},
+      {"typed, then a burst of four", {0, 100, 200, 201, 202, 203}, true},
+      {"one slow key breaks the burst", {0, 1, 2, 60, 61}, false},
+      {"a burst, then a key typed by hand", {0, 1, 2, 3, 200}, false},
+      {"Enter alone", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScanDetector detector;
     for (int64_t at : c.keys) detector.key(at);
-    EXPECT_EQ(detector.enterEndsScan(c.enter), c.scan);
+    EXPECT_EQ(detector.enterEndsScan(), c.scan);
   }
   // A burst starts afresh after a pause; clearing forgets it.
   ScanDetector d;
@@ -253,9 +324,9 @@ TEST(ScanDetector, TellsAScannersBurstFromTyping) {
   EXPECT_FALSE(d.key(1));
   EXPECT_TRUE(d.key(100));
   for (int64_t at : {101, 102, 103}) d.key(at);
-  EXPECT_TRUE(d.enterEndsScan(104));
+  EXPECT_TRUE(d.enterEndsScan());
   d.clear();
-  EXPECT_FALSE(d.enterEndsScan(104));
+  EXPECT_FALSE(d.enterEndsScan());
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace varnel {
 
 void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
-             std::function<void()> afterSale) {
+             std::function<void()> afterSale, std::function<void(const QString&)> typedAfterSale) {
   // The sheets of the Pay road stand on the window's overlay host, not on the panel that opened
   // them: the narrow layout's cart page goes away when the window is widened, and the sale that
   // was completed meanwhile must still show its change, its receipt and any failed save.
@@ -21,7 +21,8 @@ void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
   if (!screen) screen = anchor;
   QPointer<QWidget> where(screen);
   UiContext* ctx = &context;
-  showPaymentDialog(context, screen, [ctx, where, refocus, afterSale](std::optional<PaymentResult> result) {
+  showPaymentDialog(context, screen, [ctx, where, refocus, afterSale,
+                                      typedAfterSale](std::optional<PaymentResult> result) {
     if (!result) {
       if (refocus) refocus();
       return;
@@ -34,7 +35,7 @@ void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
       finish();
       return;
     }
-    showSaleCompleteDialog(*ctx, where, result->sale, finish);
+    showSaleCompleteDialog(*ctx, where, result->sale, finish, typedAfterSale);
     // The sale is done and shown; a save that failed after it is said beside the receipt.
     if (!result->save.ok()) {
       if (result->save.blocked) {

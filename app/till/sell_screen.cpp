@@ -116,6 +116,9 @@ SellScreen::SellScreen(UiContext& context, QWidget* parent) : QWidget(parent), c
   sideColumn->addWidget(divider);
   sideCart_ = new CartPanel(
       context_, [this] { focusSearch(); }, nullptr, side_);
+  sideCart_->setTypedAfterSale([self = QPointer<SellScreen>(this)](const QString& text) {
+    if (self) self->continueInSearch(text);
+  });
   sideCart_->setAutoFillBackground(true);
   sideCart_->setBackgroundRole(QPalette::Base);
   sideColumn->addWidget(sideCart_, 1);
@@ -137,6 +140,14 @@ SellScreen::~SellScreen() { context_.state.removeListener(listener_); }
 CartPanel* SellScreen::cartPanel() const { return wide_ ? sideCart_ : pageCart_.data(); }
 
 void SellScreen::focusSearch() { products_->searchField()->setFocus(Qt::OtherFocusReason); }
+
+void SellScreen::continueInSearch(const QString& text) {
+  // A new search, in both layouts: what the field held belonged to the last customer. The keys
+  // after this one follow the focus into the field, and Enter there adds the product.
+  QLineEdit* search = products_->searchField();
+  search->setFocus(Qt::OtherFocusReason);
+  search->setText(text);
+}
 
 void SellScreen::scheduleRefresh() {
   products_->dataChanged();
@@ -222,6 +233,9 @@ void SellScreen::openCartPage() {
         if (self) self->closeCartPage();
       },
       page);
+  panel->setTypedAfterSale([self](const QString& text) {
+    if (self) self->continueInSearch(text);
+  });
   column->addWidget(panel, 1);
   connect(back, &QToolButton::clicked, this, [this] { closeCartPage(); });
   cartPage_ = page;

@@ -63,6 +63,8 @@ class SellScreen : public QWidget {
   void scheduleRefresh();
   void placeBar();
   void focusSearch();
+  // The keys typed while the completion sheet was open start the next customer's search.
+  void continueInSearch(const QString& text);
 
   UiContext& context_;
   int listener_ = 0;

@@ -14,7 +14,6 @@
 #include "frame/qt_services.h"
 #include "frame/theme.h"
 #include "frame/controls.h"
-#include "till/payment_sheet.h"
 #include "till/till_sheets.h"
 #include "till/till_test_util.h"
 
@@ -171,15 +170,21 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
       till->settle();
       if (!till->screen->wide()) till->screen->openCartPage();
       shots.shoot(*till, "20_cart");
-      payCart(*till->app.context, till->screen, {}, {});
+      // Through the cart panel's own "Pay", so that the till's actions after the sale are its own.
+      till->cartPanel()->payButton()->click();
       till->settle();
       auto* field = till->inSheet<MoneyField>("paymentAmount");
       if (field) {
         // Typed at a person's pace (a burst would be taken for a scan), and far too much.
         field->lineEdit()->selectAll();
-        QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 40);
-        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 40);
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("99999"), Qt::NoModifier, 100);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 100);
         shots.shoot(*till, "21a_payment_far_too_much");
+        // A code read at a person's pace: refused by its text, with no change shown for it.
+        field->lineEdit()->selectAll();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("0000000000048"), Qt::NoModifier, 100);
+        QTest::keyClick(field->lineEdit(), Qt::Key_Return, Qt::NoModifier, 100);
+        shots.shoot(*till, "21c_payment_scanned_code");
         field->lineEdit()->selectAll();
         QTest::keyClicks(field->lineEdit(), QStringLiteral("50"));
       }
@@ -188,6 +193,9 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
       shots.shoot(*till, "21b_payment_added");
       if (auto* complete = till->inSheet<QAbstractButton>("completeSale")) complete->click();
       shots.shoot(*till, "22_completion");
+      // The next customer's first item scanned while "Sale complete" is open.
+      testing::KeyStrokes(till->window->windowHandle()).scan(QStringLiteral("0000000000024"));
+      shots.shoot(*till, "23_next_customer_scanned");
     }
   }
 }

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +118,49 @@ class TillFixture {
   QWidget* nav = nullptr;
   SellScreen* screen = nullptr;
   OverlayHost* host = nullptr;
+};
+
+// A keyboard and a barcode scanner at a window: each key goes to the window, which hands it to
+// the focused widget as it does a platform's key, with its own time stamp, so that a scanner's
+// pace is given to the keys rather than waited for.
+class KeyStrokes {
+ public:
+  explicit KeyStrokes(QWindow* window) : window_(window) {}
+
+  // The characters `apart` ms from each other, the first a second after the last key struck.
+  // The window handles each key before the next arrives.
+  void type(const QString& text, int apart) {
+    time_ += 1000;
+    bool first = true;
+    for (QChar c : text) {
+      if (!first) time_ += static_cast<quint64>(apart);
+      first = false;
+      strike(Qt::Key(c.toUpper().unicode()), QString(c));
+    }
+  }
+  // Enter, `after` ms after the last key.
+  void enter(int after) {
+    time_ += static_cast<quint64>(after);
+    strike(Qt::Key_Return, QStringLiteral("\r"));
+  }
+  // A fast scanner: a code 1 ms a key, and Enter.
+  void scan(const QString& code) {
+    type(code, 1);
+    enter(1);
+  }
+
+ private:
+  void strike(Qt::Key key, const QString& text) {
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+      QKeyEvent event(type, key, Qt::NoModifier, text);
+      event.setTimestamp(time_);
+      QCoreApplication::sendEvent(window_, &event);
+    }
+    TestWindow::settle();
+  }
+
+  QWindow* window_;
+  quint64 time_ = 100000;
 };
 
 }  // namespace varnel::testing
