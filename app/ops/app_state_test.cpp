@@ -212,6 +212,14 @@ TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
   EXPECT_TRUE(app.saveSettingsChange().ok());
 }
 
+// The start-up load failed: the banner stands, and no save replaces what the folder holds.
+void expectLoadFailedAndSavesRefused(AppState& app) {
+  ASSERT_TRUE(app.loadError());
+  EXPECT_EQ(*app.loadError(), kLoadErrorText);
+  EXPECT_TRUE(app.savesBlocked());
+  EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+}
+
 // A catalogue above its size limit is not shown as an empty one: the load fails with the banner,
 // nothing replaces the file, and a restore brings the shop back with the file kept aside.
 TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
@@ -224,10 +232,7 @@ TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
   {
     AppState app(h.services());
     app.startLoad();
-    ASSERT_TRUE(app.loadError());
-    EXPECT_EQ(*app.loadError(), kLoadErrorText);
-    EXPECT_TRUE(app.savesBlocked());
-    EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+    expectLoadFailedAndSavesRefused(app);
     EXPECT_TRUE(app.saveSettingsChange().blocked);
     EXPECT_THROW(app.addExampleProducts(), OpError);
   }
@@ -265,10 +270,7 @@ TEST(AppStateGuards, ACatalogueThatCannotBeReadFailsTheLoadAndIsNeverWrittenOver
       testing::UnreadableFile held(h.docPath("products.json"), way);
       AppState app(h.services());
       app.startLoad();
-      ASSERT_TRUE(app.loadError());
-      EXPECT_EQ(*app.loadError(), kLoadErrorText);
-      EXPECT_TRUE(app.savesBlocked());
-      EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+      expectLoadFailedAndSavesRefused(app);
     }
     EXPECT_EQ(testing::readFileBytes(h.docPath("products.json")), catalogue);
     AppState app(h.services());

@@ -48,6 +48,19 @@ class SalesScreenTest : public ::testing::Test {
     }
     TestWindow::settle();
   }
+  // S-000001 on 1 June 2024, S-000002 on 2 June 2024 and S-000003 today, then a restart: only
+  // today's sale is in memory; the screen is shown.
+  void sellOnTwoOldDaysAndToday() {
+    auto tea = app.product("Green tea", 250);
+    app.now = makeLocalTime(2024, 6, 1, 12);
+    app.sell({{tea, 2}});
+    app.now = makeLocalTime(2024, 6, 2, 12);
+    app.sell({{tea, 1}});
+    app.now = makeLocalTime(2025, 3, 5, 10);
+    app.sell({{tea, 1}});
+    app.restart();
+    show();
+  }
   const std::vector<SalesHistoryModel::Row>& rows() { return screen->model()->rows(); }
   // The texts of the rows, a sale by its title.
   std::vector<std::string> rowTexts() {
@@ -493,15 +506,7 @@ TEST_F(RefundFlow, DeletedProductsAndCustomersDoNotStopARefund) {
 }
 
 TEST_F(SalesScreenTest, ASaleOnlyOnDiskIsFoundWithProgressAndCanBeRefunded) {
-  auto tea = app.product("Green tea", 250);
-  app.now = makeLocalTime(2024, 6, 1, 12);
-  app.sell({{tea, 2}});
-  app.now = makeLocalTime(2024, 6, 2, 12);
-  app.sell({{tea, 1}});
-  app.now = makeLocalTime(2025, 3, 5, 10);
-  app.sell({{tea, 1}});
-  app.restart();
-  show();
+  sellOnTwoOldDaysAndToday();
   EXPECT_EQ(rowTexts().size(), 2u);  // only the recent day
 
   screen->searchField()->setText(QStringLiteral("S-000001"));
@@ -542,15 +547,7 @@ TEST_F(SalesScreenTest, FoundSalesOfferTheOlderDaysToo) {
 // An older day whose file is there but cannot be read is not looked through: the search says so
 // rather than let the list pass for complete, and the day's file stays as it was.
 TEST_F(SalesScreenTest, AnOlderDayThatCannotBeReadIsReportedAfterTheSearch) {
-  auto tea = app.product("Green tea", 250);
-  app.now = makeLocalTime(2024, 6, 1, 12);
-  app.sell({{tea, 2}});
-  app.now = makeLocalTime(2024, 6, 2, 12);
-  app.sell({{tea, 1}});
-  app.now = makeLocalTime(2025, 3, 5, 10);
-  app.sell({{tea, 1}});
-  app.restart();
-  show();
+  sellOnTwoOldDaysAndToday();
   const std::string day = app.folder() + "/sales-2024-06-01.json.json";
   const std::string stored = testing::readFileBytes(day);
   testing::UnreadableFile held(day, testing::UnreadableFile::Way::folderInPlace);
