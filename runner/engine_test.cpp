@@ -7,10 +7,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTest>
 #include <QWidget>
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -99,6 +103,72 @@ TEST(EngineInterface, ReleasedWhileLoadingEndsCleanly) {
   const std::string support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
   FolderLock after;
   EXPECT_EQ(after.acquire(dataFolderLockPath(support)), FolderLock::Result::acquired);
+}
+
+// What the app writes to its debug log (Qt's debug output) while a test runs.
+std::vector<std::string>* debugLines = nullptr;
+void keepDebugLine(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (debugLines) debugLines->push_back(text.toStdString());
+}
+
+// The texts of the window's visible labels that start with `head`.
+std::vector<QString> shownTexts(QWidget* window, const QString& head) {
+  std::vector<QString> texts;
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text().startsWith(head)) texts.push_back(label->text());
+  }
+  return texts;
+}
+
+// A failure that no screen caught leaves a slot or an event handler: the program logs it, shows it
+// over its window and goes on; it never ends the process.
+TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
+  testing::TempDir dir;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.path()));
+  const VarnelEngineApi* api = varnelEngineApi(VARNEL_ENGINE_API_VERSION);
+  const char* arguments[] = {"-platform", "offscreen"};
+  VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
+  ASSERT_NE(engine, nullptr);
+  QWidget* window = QWidget::find(static_cast<WId>(api->viewWindow(engine)));
+  ASSERT_NE(window, nullptr);
+  // Loaded: a new shop shows its set-up screen.
+  ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("setupScreen")) != nullptr; }));
+
+  std::vector<std::string> lines;
+  debugLines = &lines;
+  const QtMessageHandler before = qInstallMessageHandler(keepDebugLine);
+  auto logged = [&](const std::string& head) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(head, 0) == 0; });
+  };
+
+  // A slot run by the event loop.
+  QTimer::singleShot(0, window, [] { throw std::runtime_error("the slot failed"); });
+  EXPECT_TRUE(waitFor([&] { return logged("Varnel error: the slot failed\n#0 "); }));
+  EXPECT_TRUE(waitFor([&] {
+    return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
+           std::vector<QString>{QStringLiteral("Something went wrong: the slot failed")};
+  }));
+
+  // An event handler.
+  struct Failing : QObject {
+    bool event(QEvent*) override { throw std::logic_error("the handler failed"); }
+  } failing;
+  QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+  EXPECT_TRUE(waitFor([&] { return logged("Varnel error: the handler failed\n"); }));
+  EXPECT_TRUE(waitFor([&] {
+    return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
+           std::vector<QString>{QStringLiteral("Something went wrong: the handler failed")};
+  }));
+
+  qInstallMessageHandler(before);
+  debugLines = nullptr;
+  // The program goes on: the window still draws.
+  EXPECT_TRUE(window->isVisible());
+  bool drawn = false;
+  api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
+  api->forceRedraw(engine);
+  EXPECT_TRUE(waitFor([&] { return drawn; }));
+  api->release(engine);
 }
 
 TEST(OneCopyAtATime, ASecondCopyTellsTheUserAndWritesNothing) {

@@ -237,6 +237,7 @@ TEST_F(CustomersListTest, ADeleteWhoseSaveFailsSaysSo) {
   EXPECT_FALSE(f.data().customers.contains(c->id));
   EXPECT_TRUE(f.message().startsWith("Something went wrong: ")) << f.message().toStdString();
   EXPECT_TRUE(f.messageIsError());
+  EXPECT_EQ(f.app.log.failures(), 1u);
 }
 
 TEST_F(CustomersListTest, ABalanceThatAppearsBeforeTheAnswerStopsTheDelete) {

@@ -185,6 +185,7 @@ TEST_F(CustomerEditorTest, AFailedWriteClosesWithTheCustomerAndSaysSo) {
   EXPECT_TRUE(f.data().customers.contains(*result));
   EXPECT_TRUE(f.message().startsWith("Something went wrong: ")) << f.message().toStdString();
   EXPECT_TRUE(f.messageIsError());
+  EXPECT_EQ(f.app.log.failures(), 1u);
 }
 
 TEST_F(CustomerEditorTest, BlockedSavesSayWhy) {

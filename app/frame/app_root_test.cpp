@@ -348,7 +348,7 @@ TEST_F(AppRootTest, SetUpScreenInPlaceOfTheShellUntilSetUp) {
   // Set-up finished: the shell, on the Sell tab, and the set-up screen goes.
   QPointer<QWidget> gone(setup);
   app.state->data().settings.setupDone = true;
-  EXPECT_TRUE(app.state->saveSettingsChange().ok());
+  EXPECT_TRUE(app.state->saveSettingsChange(app.state->data().settings).ok());
   TestWindow::settle();
   EXPECT_FALSE(shell()->showingSetup());
   EXPECT_TRUE(gone.isNull());

@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
@@ -371,6 +372,31 @@ TEST_F(ProductsUnsavedTest, AFailedSaveClosesTheSheetAndShowsTheError) {
   EXPECT_EQ(product(id)->stock, 7);
   EXPECT_EQ(app.state->data().moves.size(), 1u);  // the count; the opening stock was 0
   EXPECT_EQ(message(), "Changes cannot be saved until a backup is restored.");
+}
+
+// A write that fails (products.json cannot be replaced) after the change was made in memory: the
+// sheet closes with it, and the failure is shown and logged.
+TEST_F(ProductsScreenTest, AWriteThatFailsClosesTheSheetAndIsShownAndLogged) {
+  show();
+  std::filesystem::create_directories(app.folder() + "/varnel/products.json.json.tmp");
+  click(screen->addButton());
+  typeInto(inSheet<LabeledField>("editorName")->edit(), "Tea");
+  typeInto(inSheet<MoneyField>("editorPrice")->lineEdit(), "1");
+  click(sheetButton("Save product"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_TRUE(message().startsWith("Something went wrong: ")) << message().toStdString();
+  EXPECT_TRUE(window->host()->messageIsError());
+  EXPECT_EQ(app.log.failures(), 1u);
+  ASSERT_EQ(app.state->data().products.size(), 1u);
+
+  testing::waitPastDoubleClick();
+  screen->openCountFor(app.state->data().products.at(0)->id);
+  settle();
+  typeInto(inSheet<LabeledField>("countQuantity")->edit(), "7");
+  click(sheetButton("Save count"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_TRUE(message().startsWith("Something went wrong: ")) << message().toStdString();
+  EXPECT_EQ(app.log.failures(), 2u);
 }
 
 // ---- Stock count ------------------------------------------------------------------------------

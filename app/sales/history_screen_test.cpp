@@ -481,6 +481,7 @@ TEST_F(RefundFlow, AFailedSaveClosesTheSheetShowsTheErrorAndRecordsOnce) {
   EXPECT_EQ(topTitle(), QStringLiteral("Refund complete"));
   EXPECT_EQ(w->host()->layerCount(), 1);
   EXPECT_EQ(refundsIn(app.state->data()).size(), 1u);
+  EXPECT_EQ(app.log.failures(), 1u);
 
   // Nothing is left to refund: the detail offers no second refund of the same goods.
   QTest::keyClick(top(), Qt::Key_Escape);
