@@ -35,12 +35,6 @@ TEST(EngineInterface, SpeaksOneVersion) {
   EXPECT_EQ(varnelEngineApi(0), nullptr);
 }
 
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) QTest::qWait(10);
-  return done();
-}
 
 TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   testing::TempDir dir;
@@ -63,7 +57,7 @@ TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   bool drawn = false;
   api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
   api->forceRedraw(engine);
-  EXPECT_TRUE(waitFor([&] { return drawn; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 10000));
 
   intptr_t result = 7;
   EXPECT_EQ(api->handleTopLevelMessage(engine, api->viewWindow(engine), 0x001D, 0, 0, &result), 0);
@@ -98,7 +92,6 @@ TEST(EngineInterface, ReleasedWhileLoadingEndsCleanly) {
     VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
     ASSERT_NE(engine, nullptr);
     api->release(engine);
-    QTest::qWait(20);
   }
   const std::string support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
   FolderLock after;

@@ -191,7 +191,6 @@ TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {
   open();
 
   for (const auto& kept : {credit, owes}) {
-    testing::waitPastDoubleClick();
     list->handleCustomerMenu(kMenuDelete, kept->id);
     TestWindow::settle();
     f.answerConfirmation(QStringLiteral("Delete"));
@@ -200,7 +199,6 @@ TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {
     EXPECT_TRUE(f.data().customers.contains(kept->id));
   }
 
-  testing::waitPastDoubleClick();
   list->handleCustomerMenu(kMenuDelete, settled->id);
   TestWindow::settle();
   ASSERT_EQ(f.layers(), 1);

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -310,8 +311,7 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
   QWidget* list = completer->popup();
   const QPoint onSave = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
   QTest::mouseClick(list, Qt::LeftButton, {}, onSave);
-  settle();
-  QTest::qWait(50);
+  settle();  // what the focus coming back set off, at the next turns of the event loop
   settle();
   ASSERT_TRUE(completer);
   EXPECT_FALSE(completer->popup()->isVisible()) << "the list opened again";
@@ -522,7 +522,7 @@ class ProductsFilesTest : public ProductsScreenTest {
     app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{path, name, size});
     click(screen->importButton());
     // The file is read on a worker thread.
-    for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->importRunning(); }, 10000));
     settle();
   }
   testing::TempDir dir;
@@ -541,19 +541,28 @@ TEST_F(ProductsFilesTest, ImportShowsTheResult) {
   EXPECT_EQ(screen->model()->rowCount(), 2);
 }
 
-// The shop's own export, imported as it was saved and after a spreadsheet program saved it again
-// (a SKU and a barcode of digits then lose their leading zeros): the result sheet counts every
-// product as updated and names every column of the file, and the catalogue is as it was.
+// The shop's own export, imported as it was saved and after a spreadsheet program on an English
+// and on a German computer saved it again, as CSV and as a workbook (codes of digits then lose
+// their leading zeros and their sign): the result sheet counts every product it can tell apart as
+// updated, names the one row whose code now fits two products, and the catalogue is as it was.
 TEST_F(ProductsFilesTest, TheShopsOwnExportReadsBack) {
   Product agent("Agent tea", 700);
   agent.sku = "007";
+  Product agentToo("'=x", 710);  // "0007": found by its barcode
+  agentToo.sku = "0007";
+  agentToo.barcode = "5901234123457";
+  Product sum("=SUM(A1)", 720);
+  sum.sku = "+1";
   Product beans("Loose beans", 900);  // no SKU
   beans.barcode = "0000000000024";
-  Product soap("Old soap", 300);
-  soap.sku = "SOAP";
-  soap.active = false;
-  soap.lowStockAt = 2;
-  for (const Product& p : {agent, beans, soap}) ASSERT_TRUE(app.state->saveProduct(p).ok());
+  Product minus("-Minus", 300);
+  minus.sku = "SOAP";
+  minus.active = false;
+  minus.lowStockAt = 2;
+  Product home("@home", 150);
+  home.sku = "HOME";
+  home.category = "'+1";
+  for (const Product& p : {agent, agentToo, sum, beans, minus, home}) ASSERT_TRUE(app.state->saveProduct(p).ok());
   std::vector<Product> before;
   for (const auto& p : app.state->data().products) before.push_back(*p);
 
@@ -563,21 +572,42 @@ TEST_F(ProductsFilesTest, TheShopsOwnExportReadsBack) {
   ASSERT_EQ(app.files.saves.size(), 1u);
   const std::string exported = app.files.saves[0].bytes;
 
-  for (const bool spreadsheet : {false, true}) {
-    SCOPED_TRACE(spreadsheet ? "saved by a spreadsheet" : "as exported");
+  struct Trip {
+    const char* label;
+    const char* locale;  // null: the export as it was saved
+    testing::SavedAs savedAs;
+  } trips[] = {
+      {"as exported", nullptr, testing::SavedAs::commaCsv},
+      {"English CSV", "en-US", testing::SavedAs::commaCsv},
+      {"German CSV", "de-DE", testing::SavedAs::semicolonCsv},
+      {"German workbook", "de-DE", testing::SavedAs::xlsx},
+  };
+  std::map<std::string, std::unique_ptr<testing::SpreadsheetProgram>> programs;
+  for (const Trip& trip : trips) {
+    SCOPED_TRACE(trip.label);
     std::string bytes = exported;
-    if (spreadsheet) {
-      if (!testing::spreadsheetProgramInstalled()) GTEST_SKIP() << "soffice is not installed";
-      const std::optional<std::string> saved = testing::csvThroughSpreadsheet(exported);
+    std::string name = "back.csv";
+    if (trip.locale) {
+      VARNEL_NEEDS_SPREADSHEET_PROGRAM();
+      auto& program = programs[trip.locale];
+      if (!program) program = std::make_unique<testing::SpreadsheetProgram>(trip.locale);
+      const std::optional<std::string> saved = program->openAndSave(exported, trip.savedAs);
       ASSERT_TRUE(saved);
-      ASSERT_NE(saved->find(",7,"), std::string::npos) << *saved;
       bytes = *saved;
+      name = "back" + testing::spreadsheetFileName(trip.savedAs).substr(std::string("products").size());
     }
-    testing::writeFileBytes(dir.file("back.csv"), bytes);
-    pick(dir.file("back.csv"), "back.csv", bytes.size());
+    testing::writeFileBytes(dir.file(name), bytes);
+    pick(dir.file(name), name, bytes.size());
     ASSERT_NE(inSheet<QLabel>("importSummary"), nullptr);
-    EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 3 updated.");
-    EXPECT_EQ(inSheet<QLabel>("importProblem"), nullptr);
+    if (trip.locale) {
+      EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 5 updated.");
+      ASSERT_NE(inSheet<QLabel>("importProblem"), nullptr);
+      EXPECT_EQ(inSheet<QLabel>("importProblem")->text(),
+                "\u2022 Row 2: \"Agent tea\" was skipped: \"7\" under SKU matches more than one product.");
+    } else {
+      EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 6 updated.");
+      EXPECT_EQ(inSheet<QLabel>("importProblem"), nullptr);
+    }
     EXPECT_EQ(inSheet<QLabel>("importColumns")->text(),
               "Columns recognised: name, price, cost, barcode, SKU, category, stock, tax, unit, low stock, active.");
     std::vector<Product> after;

@@ -266,7 +266,6 @@ TEST(ReportsPage, AFailedOrCancelledSaveIsNotReportedAsExported) {
   f.window.settle();
   EXPECT_NE(f.host()->messageText(), "Exported.");
 
-  testing::waitPastDoubleClick();
   f.click(f.page->exportButton());
   f.click(f.sheet()->findChild<QPushButton*>(QStringLiteral("exportSummary")));
   SaveFileOutcome failed;
