@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
 #include <QStandardPaths>
@@ -125,7 +124,7 @@ TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
   QWidget* window = QWidget::find(static_cast<WId>(api->viewWindow(engine)));
   ASSERT_NE(window, nullptr);
   // Loaded: a new shop shows its set-up screen.
-  ASSERT_TRUE(waitFor([&] { return window->findChild<QWidget*>(QStringLiteral("setupScreen")) != nullptr; }));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget*>(QStringLiteral("setupScreen")) != nullptr; }, 10000));
 
   std::vector<std::string> lines;
   debugLines = &lines;
@@ -136,22 +135,22 @@ TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
 
   // A slot run by the event loop.
   QTimer::singleShot(0, window, [] { throw std::runtime_error("the slot failed"); });
-  EXPECT_TRUE(waitFor([&] { return logged("Varnel error: the slot failed\n#0 "); }));
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Varnel error: the slot failed\n#0 "); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
     return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
            std::vector<QString>{QStringLiteral("Something went wrong: the slot failed")};
-  }));
+  }, 10000));
 
   // An event handler.
   struct Failing : QObject {
     bool event(QEvent*) override { throw std::logic_error("the handler failed"); }
   } failing;
   QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-  EXPECT_TRUE(waitFor([&] { return logged("Varnel error: the handler failed\n"); }));
-  EXPECT_TRUE(waitFor([&] {
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Varnel error: the handler failed\n"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
     return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
            std::vector<QString>{QStringLiteral("Something went wrong: the handler failed")};
-  }));
+  }, 10000));
 
   qInstallMessageHandler(before);
   debugLines = nullptr;
@@ -160,7 +159,7 @@ TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
   bool drawn = false;
   api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
   api->forceRedraw(engine);
-  EXPECT_TRUE(waitFor([&] { return drawn; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 10000));
   api->release(engine);
 }
 

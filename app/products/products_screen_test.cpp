@@ -389,7 +389,6 @@ TEST_F(ProductsScreenTest, AWriteThatFailsClosesTheSheetAndIsShownAndLogged) {
   EXPECT_EQ(app.log.failures(), 1u);
   ASSERT_EQ(app.state->data().products.size(), 1u);
 
-  testing::waitPastDoubleClick();
   screen->openCountFor(app.state->data().products.at(0)->id);
   settle();
   typeInto(inSheet<LabeledField>("countQuantity")->edit(), "7");
@@ -658,7 +657,9 @@ TEST_F(ProductsFilesTest, HostileFilesThroughTheScreen) {
     pick(dir.file(c.name), c.name, c.bytes.size());
     const bool sheetShown = sheet() != nullptr;
     EXPECT_TRUE(sheetShown || !message().isEmpty()) << c.name;
-    if (!sheetShown) EXPECT_EQ(app.state->data().products.size(), before) << c.name;
+    if (!sheetShown) {
+      EXPECT_EQ(app.state->data().products.size(), before) << c.name;
+    }
     if (sheetShown) delete sheet();
     settle();
     EXPECT_TRUE(screen->importButton()->isEnabled()) << c.name;

@@ -272,7 +272,6 @@ TEST_F(SettingsTest, ChangesThatCannotBeWrittenAreShownAndLoggedAndTheScreenGoes
   ASSERT_EQ(w.host()->layerCount(), 0);
   // A row of a choice sheet, as a person picks it.
   auto choose = [&](const char* row, const char* choice) {
-    testing::waitPastDoubleClick();
     testing::press(tile(row));
     auto* option = inSheet<QAbstractButton>(w, QString::fromLatin1(choice));
     ASSERT_NE(option, nullptr) << choice;
@@ -293,7 +292,6 @@ TEST_F(SettingsTest, ChangesThatCannotBeWrittenAreShownAndLoggedAndTheScreenGoes
 
   // The disk takes writes again: the same sheet saves what is typed, and what was owed with it.
   app.mendDataFolder();
-  testing::waitPastDoubleClick();
   testing::press(tile("settingsTaxId"));
   field = w.host()->topLayer()->findChild<QLineEdit*>();
   ASSERT_NE(field, nullptr);

@@ -411,7 +411,6 @@ TEST(SetupSaveFailure, StartSellingThatCannotBeWrittenLeavesThePageUsable) {
 
   page->storeNameField()->setFocus();
   QTest::keyClicks(page->storeNameField(), QStringLiteral("Corner Shop"));
-  testing::waitPastDoubleClick();
   testing::press(page->startButton());
   EXPECT_TRUE(w.host()->messageText().startsWith(QStringLiteral("Something went wrong: ")))
       << w.host()->messageText().toStdString();
@@ -426,7 +425,6 @@ TEST(SetupSaveFailure, StartSellingThatCannotBeWrittenLeavesThePageUsable) {
   EXPECT_TRUE(page->startButton()->isEnabled());
 
   app.mendDataFolder();
-  testing::waitPastDoubleClick();
   testing::press(page->startButton());
   EXPECT_FALSE(shell->showingSetup());
   EXPECT_TRUE(page.isNull());
