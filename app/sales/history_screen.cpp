@@ -19,6 +19,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/icons.h"
+#include "frame/overlay.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "ops/text_fold.h"
@@ -504,6 +505,14 @@ void SalesHistoryScreen::stepOlderSearch() {
   }
   if (finished) {
     olderDoneFor_ = olderQuery_;
+    // Days that could not be read were not looked through: the list may lack sales of them.
+    if (!older_->unreadable().empty()) {
+      std::string days;
+      for (const auto& day : older_->unreadable()) days += (days.empty() ? "" : ", ") + day;
+      context_.log.write("Varnel error: the sales of these days could not be read: " + days);
+      showMessage(this, context_.qtr("Some older days of sales could not be read, so their sales are not listed."),
+                  true);
+    }
     stopOlderSearch();
     changed = true;
   }

@@ -669,8 +669,8 @@ void readPeriodDocument(DataStore& scratch, const std::string& name) {
 // Adds to the checking folder the documents of this device that the backup does not replace and
 // that the reload after the restore reads: the counters (the only fixed document that stays when
 // the backup lacks it), the recent days of the restored day list, the current and previous month
-// and their years. Gives those that were added; those above their size limit, which the reload
-// would refuse, go to `tooLarge` instead.
+// and their years. Gives those that were added; those above their size limit or that cannot be read
+// at all, which the reload would refuse, go to `tooLarge` instead.
 std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& check,
                                             const std::set<std::string>& restored, LocalTime now,
                                             std::vector<std::string>& tooLarge) {
@@ -682,7 +682,8 @@ std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& che
     if (std::find(tooLarge.begin(), tooLarge.end(), name) != tooLarge.end()) return;
     FileOps::Read outcome = FileOps::Read::ok;
     const std::optional<size_t> size = device.readDocumentInto(name, buffer, &outcome);
-    if (outcome == FileOps::Read::tooLarge) tooLarge.push_back(name);
+    // A file that cannot be read at all would fail the reload as one above its limit does.
+    if (outcome == FileOps::Read::tooLarge || outcome == FileOps::Read::unreadable) tooLarge.push_back(name);
     if (!size) return;
     // A document that is not UTF-8 reads as absent, as it does everywhere else.
     if (!simdjson::validate_utf8(buffer.data(), *size)) {
@@ -957,6 +958,8 @@ void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& cl
     // Leaving it out would give a backup without it, which a restore takes for the whole shop.
     if (outcome == FileOps::Read::tooLarge)
       throw BackupFormatError("The stored document " + name + " is larger than a document may be.");
+    if (outcome == FileOps::Read::unreadable)
+      throw BackupFormatError("The stored document " + name + " could not be read.");
     if (!size) continue;
     const std::string_view text(buffer.data(), *size);
     // A document that is not UTF-8 reads as absent, as it does everywhere else.

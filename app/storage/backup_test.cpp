@@ -15,6 +15,7 @@
 #include "model/placeholders.h"
 #include "storage/memory_file_ops_test_util.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -169,6 +170,22 @@ TEST(BuildBackup, ADocumentAboveItsLimitFailsTheBackupInsteadOfBeingLeftOut) {
   EXPECT_THROW(shop.backup(), BackupFormatError);
   shop.put("products", "[" + std::string(kMaxDocumentBytes - 2, ' ') + "]");
   EXPECT_NO_THROW(shop.backup());
+}
+
+TEST(BuildBackup, ADocumentThatCannotBeReadFailsTheBackupInsteadOfBeingLeftOut) {
+  // Left out, it would make a backup of the shop without its catalogue, which a restore takes
+  // for the whole shop.
+  for (const auto way : testing::UnreadableFile::ways()) {
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    Shop shop;
+    shop.put("settings", kSettings);
+    shop.put("products", R"([{"id":"p1","name":"Tea","price":150}])");
+    {
+      testing::UnreadableFile held(shop.file("products"), way);
+      EXPECT_THROW(shop.backup(), BackupFormatError);
+    }
+    EXPECT_NO_THROW(shop.backup());
+  }
 }
 
 TEST(BuildBackup, AMissingOrUnreadableDocumentIsLeftOut) {
@@ -499,6 +516,25 @@ TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceThatCannotBeReadIsKeptAside)
     EXPECT_TRUE(keptAside(shop, "counters.json.json", DataFolder::keptAsideSuffix()) == big);
     EXPECT_FALSE(shop.has("counters"));
     EXPECT_EQ(shop.store.loadAllData(shop.now).counters.at("sale"), 1);
+  }
+  for (const auto way : testing::UnreadableFile::ways()) {
+    // Held sales whose file is there but cannot be read: kept aside where it can be moved; where
+    // another program holds it so that it cannot even be moved, the restore is refused whole.
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    SeededShop shop;
+    const std::string held = R"([{"id":"h1","lines":[]}])";
+    shop.put("held", held);
+    const auto before = shop.snapshot();
+    testing::UnreadableFile unreadable(shop.file("held"), way);
+    if (way == testing::UnreadableFile::Way::heldWithoutSharing) {
+      EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{}})")), StorageError);
+      unreadable.release();
+      EXPECT_EQ(shop.snapshot(), before);
+      continue;
+    }
+    shop.restore(backupWithDocs(R"({"settings.json":{}})"));
+    EXPECT_FALSE(fs::exists(shop.file("held")));
+    EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
   {
     // A recent day that the restored day list names but the backup does not hold.

@@ -79,6 +79,8 @@ void DataFolder::keepAsideIfUnreadable(const std::string& name, const std::strin
 
 void DataFolder::writeDocumentText(const std::string& name, std::string_view text) {
   if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
+  if (cannotRead(name))
+    throw StorageError("the stored document " + name + " could not be read, so it is not written over");
   const std::string file = documentFile(name);
   const std::string tmp = file + ".tmp";
   // Outside a recorded action this document changes on its own: an emptied record must not come
@@ -145,6 +147,7 @@ bool DataFolder::keepDocumentAside(const std::string& name, const std::string& s
   const std::string file = documentFile(name);
   if (!ops_->exists(file)) return false;
   ops_->rename(file, asideName(file, suffix));
+  cannotRead_.erase(name);
   syncFolder();
   return true;
 }
@@ -177,8 +180,9 @@ void DataFolder::replaceIntentRecord(std::string_view text) {
   recordEntryDurable_ = true;
 }
 
-std::optional<std::string> DataFolder::readIntentRecord() {
+std::optional<std::string> DataFolder::readIntentRecord(FileOps::Read* outcome) {
   std::string file;
+  if (outcome) *outcome = FileOps::Read::unreadable;
   try {
     file = intentRecordFile();
   } catch (...) {
@@ -186,8 +190,9 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   }
   std::vector<char> buffer;
   size_t size = 0;
-  if (ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size) != FileOps::Read::ok)
-    return std::nullopt;
+  const FileOps::Read read = ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size);
+  if (outcome) *outcome = read;
+  if (read != FileOps::Read::ok) return std::nullopt;
   if (size == 0) {
     // An earlier run emptied it, but that may not have reached the disk yet.
     recordClearUnflushed_ = true;
@@ -272,13 +277,16 @@ std::optional<size_t> DataFolder::readDocumentInto(const std::string& name, std:
   if (outcome) *outcome = read;
   switch (read) {
     case FileOps::Read::ok:
+      cannotRead_.erase(name);
       return size;
     case FileOps::Read::absent:
+      cannotRead_.erase(name);
       return std::nullopt;
     case FileOps::Read::unreadable:
     case FileOps::Read::tooLarge:
       break;
   }
+  cannotRead_.insert(name);
   markUnreadable(name);
   return std::nullopt;
 }
@@ -408,7 +416,11 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names, const std
     }
     throw CommitIncomplete(e.what());
   }
-  for (const auto& name : names) unreadable_.erase(name);
+  for (const auto& name : names) {
+    unreadable_.erase(name);
+    cannotRead_.erase(name);
+  }
+  for (const auto& a : aside) cannotRead_.erase(a.name);
   // The restore has landed: whatever becomes of its record, the folder holds the backup.
   removeFinishedRecord();
 }

@@ -4,9 +4,11 @@
 // file of that name with ".json" appended once more (settings.json.json): the doubled extension is
 // part of the on-disk format. Documents are written whole through a temporary file that is flushed
 // and then renamed over the old file, so a crash or power cut never leaves a half-written document.
-// A document that exists but cannot be read reads as absent; before anything is written over it,
-// its file is moved aside under a name the document set never loads, so it is never lost. One
-// larger than its limit is told apart, so that the load can refuse it rather than pass it over.
+// A document whose content is damaged reads as absent; before anything is written over it, its
+// file is moved aside under a name the document set never loads, so it is never lost. A file that
+// is there but cannot be read at all (another program holds it, access is denied, the disk fails)
+// or is larger than its limit is told apart: the load refuses it rather than pass it over, and no
+// write replaces it until a read of it succeeds.
 #pragma once
 
 #include <functional>
@@ -77,10 +79,11 @@ class DataFolder {
 
   // Encodes compactly and writes; see writeDocumentText.
   void writeDocument(const std::string& name, const Json& value);
-  // Refuses text above the size limit before touching anything (DocumentTooLarge), then writes the
-  // ".tmp" file, flushes it, keeps an unreadable old file aside, renames the ".tmp" over the
-  // document's file and flushes the folder (unless a batch defers it). Any failure before the
-  // rename leaves the document's file as it was; every failure throws.
+  // Refuses text above the size limit before touching anything (DocumentTooLarge), and a
+  // document whose file could not be read (StorageError, see cannotRead); then writes the ".tmp"
+  // file, flushes it, keeps a damaged old file aside, renames the ".tmp" over the document's file
+  // and flushes the folder (unless a batch defers it). Any failure before the rename leaves the
+  // document's file as it was; every failure throws.
   void writeDocumentText(const std::string& name, std::string_view text);
 
   // While a batch is open, writes leave the folder's flush to endBatch, which flushes it once for
@@ -107,8 +110,9 @@ class DataFolder {
   // or the run found it at start-up) is replaced by a new file renamed over it instead, as is the
   // first record of a run, so that its folder entry is known to be durable.
   void writeIntentRecord(std::string_view text);
-  // Its text, or none when there is none, it is empty or it cannot be read.
-  std::optional<std::string> readIntentRecord();
+  // Its text, or none when there is none, it is empty or it cannot be read; `outcome`, when given,
+  // tells a record that is there but could not be read (Read::unreadable or Read::tooLarge).
+  std::optional<std::string> readIntentRecord(FileOps::Read* outcome = nullptr);
   // Empties the record once every document of its action is written and the folder flushed. The
   // emptying is not flushed at once: a power cut may bring the whole record back, and applying it
   // again changes nothing as long as no later change of the same records reached the disk. So
@@ -136,11 +140,16 @@ class DataFolder {
   // readDocumentText (UTF-8 is checked by the parser that reads it).
   std::optional<simdjson::padded_string> readDocumentPadded(const std::string& name);
   // The same into a buffer the caller reuses across documents (it keeps simdjson's padding after
-  // the content); gives the content's length. `outcome`, when given, gets why there is none
-  // (Read::tooLarge for a file above the document's limit, which is also kept aside before any
-  // write replaces it).
+  // the content); gives the content's length. `outcome`, when given, gets why there is none:
+  // Read::unreadable for a file that is there but could not be read, Read::tooLarge for one above
+  // the document's limit. Either is then refused to every write (see cannotRead) until a later
+  // read of it succeeds or it is put aside.
   std::optional<size_t> readDocumentInto(const std::string& name, std::vector<char>& buffer,
                                          FileOps::Read* outcome = nullptr);
+  // Whether the last read of the document found its file there but could not read it, or found it
+  // above its limit. Such a file may hold records the app has never seen: writing over it, even
+  // keeping it aside, would put a document of what memory holds in the place of the shop's own.
+  bool cannotRead(const std::string& name) const { return cannotRead_.count(name) > 0; }
 
   // Records that a document which exists could not be used (damaged JSON, wrong shape), so that
   // its file is kept aside before the next write replaces it.
@@ -211,6 +220,7 @@ class DataFolder {
   bool batchRenamed_ = false;
   std::optional<std::string> directory_;
   std::set<std::string> unreadable_;
+  std::set<std::string> cannotRead_;
   // The intent record file's folder entry was made durable by this run.
   bool recordEntryDurable_ = false;
   // The record on disk may describe an action not yet wholly written: it must not be torn.

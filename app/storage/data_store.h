@@ -6,6 +6,7 @@
 // last 92 days of sales and the current and previous month (with their years) are read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -154,6 +155,9 @@ class DataStore {
   void appendSalesOfDay(ShopData& data, const std::string& dayKey, SaleIdIndex& knownIds,
                         std::vector<Sale>& into);
   void writeRecords(const std::string& name, std::string& text);
+  template <class Key>
+  void readPeriodBeforeRewrite(std::set<Key>& loaded, const Key& key, const std::string& name,
+                               const std::function<void()>& load);
   // The day list at load: "days.json" joined with the sales documents in the folder.
   void joinListedDays();
   void applyStartupIntent(ShopData& data, LocalTime now);
