@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/translation.h"
 #include "products/product_icons.h"
@@ -18,8 +19,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kCardPadding = 16;
 constexpr int kBadgeGap = 8;

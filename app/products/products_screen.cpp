@@ -14,6 +14,7 @@
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -26,8 +27,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kSearchWidthWide = 320;
 

@@ -13,10 +13,11 @@
 #include <QVBoxLayout>
 #include <variant>
 
-#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -30,7 +31,6 @@ namespace varnel {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 // One suggestion: the product's name and, under it, its cost and stock.

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/form_controls.h"
 #include "frame/app_root.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/icons.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -33,8 +34,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::string_view kRangeLabels[] = {trKey("Today"), trKey("Yesterday"),
                                              trKey("Last 7 days"), trKey("Last 30 days"),

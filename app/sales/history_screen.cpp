@@ -18,6 +18,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/icons.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "ops/text_fold.h"
@@ -28,8 +29,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 enum ExtraRole { MarginRole = SalesHistoryModel::RefundRole + 1 };
 

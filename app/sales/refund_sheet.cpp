@@ -12,6 +12,7 @@
 
 #include "frame/error_display.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -24,8 +25,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string_view refundMethodLabel(PayMethod method) {
   // A refund to the customer's account is store credit; the other labels are the payment ones.

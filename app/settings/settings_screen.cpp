@@ -19,6 +19,7 @@
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "settings/backup_flow.h"
@@ -35,8 +36,6 @@ constexpr int kTextSheetWidth = 440;
 constexpr int kChoiceSheetWidth = 400;
 // The sample amount of the currency row: $1,234.56 in US dollars.
 constexpr int64_t kSampleAmount = 123456;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A failed save of the settings, shown in the user's language.
 void reportUnsaved(QWidget* screen, const UiContext& ctx, const SaveOutcome& outcome) {

@@ -14,17 +14,18 @@
 #include <exception>
 #include <string>
 
-#include "frame/form_controls.h"
-#include "settings/pickers.h"
-#include "settings/setup_values.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/load_error_banner.h"
 #include "frame/logo.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "io/translation.h"
+#include "settings/pickers.h"
+#include "settings/setup_values.h"
 
 namespace varnel {
 
@@ -34,11 +35,6 @@ constexpr int kPageMaxWidth = 480;
 constexpr int kLogoSize = 64;
 // The sample amount of the currency button: $1,234.50 in US dollars.
 constexpr int64_t kSampleAmount = 123450;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // A save that did not reach the disk is said so; the change itself stays in memory for this run.
 void reportUnsaved(OverlayHost* host, const UiContext& ctx, const SaveOutcome& outcome) {

@@ -20,6 +20,7 @@
 #include "frame/form_controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
@@ -31,8 +32,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kTotalRows[4] = {"subtotal", "discounts", "tax", "total"};
 

@@ -20,6 +20,7 @@
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
@@ -30,8 +31,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Chips in rows that wrap at the available width, mirrored in right-to-left layouts.
 class ChipFlow : public QLayout {

@@ -18,9 +18,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/form_controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
@@ -35,8 +36,6 @@ constexpr int kTileMaxWidth = 210;
 constexpr int kTileGap = 10;
 constexpr int kWideTileHeight = 112;
 constexpr int kNarrowTileHeight = 96;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QColor toneColor(const QWidget* widget, BadgeTone tone) {
   const StatusColors status = statusColorsOf(widget);

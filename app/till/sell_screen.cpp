@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "frame/layout_direction.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -28,8 +29,6 @@ constexpr int kCartWidth = 400;
 constexpr int kBarHeight = 56;
 constexpr int kBarMargin = 12;
 constexpr int kBarSpace = 76;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

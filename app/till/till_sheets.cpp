@@ -13,11 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "till/cart_panel.h"
@@ -28,7 +29,6 @@ namespace varnel {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 TranslateFn translatorOf(UiContext& context) {
