@@ -19,7 +19,7 @@
 #include "customers/party_list_view.h"
 #include "customers/party_lists.h"
 #include "customers/party_sheets.h"
-#include "customers/state_listener.h"
+#include "frame/state_listener.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"

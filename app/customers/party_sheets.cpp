@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "customers/party_lists.h"
-#include "customers/state_listener.h"
+#include "frame/state_listener.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"

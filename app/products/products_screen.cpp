@@ -15,6 +15,7 @@
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -119,28 +120,20 @@ ProductsScreen::ProductsScreen(UiContext& context, QWidget* parent)
   connect(list_, &ProductListView::countRequested, this,
           [this](const QString& id) { openCountFor(id.toStdString()); });
 
-  QPointer<ProductsScreen> guard(this);
-  listenerId_ = context_.state.addListener([guard] {
-    if (guard) guard->scheduleRefresh();
-  });
+  listener_ = new StateListener(context_.state, this, [this] { refresh(); });
 
   retranslate();
   applyIcons();
   refreshNow();
 }
 
-ProductsScreen::~ProductsScreen() { context_.state.removeListener(listenerId_); }
+ProductsScreen::~ProductsScreen() = default;
 
-void ProductsScreen::scheduleRefresh() {
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (refreshPending_) refreshNow();
-  });
-}
+void ProductsScreen::scheduleRefresh() { listener_->schedule(); }
 
-void ProductsScreen::refreshNow() {
-  refreshPending_ = false;
+void ProductsScreen::refreshNow() { listener_->runNow(); }
+
+void ProductsScreen::refresh() {
   const ShopData& data = context_.state.data();
   ProductsOverview overview =
       computeProductsOverview(data, search_->text().toStdString(), lowStockOnly_);

@@ -24,6 +24,7 @@ struct UiContext;
 class FilterChip;
 class ProductListModel;
 class ProductListView;
+class StateListener;
 
 class ProductsScreen : public QWidget {
   Q_OBJECT
@@ -63,14 +64,14 @@ class ProductsScreen : public QWidget {
 
  private:
   void scheduleRefresh();
+  void refresh();
   void applyWidth();
   void applyIcons();
   void retranslate();
   void setImporting(bool on);
 
   UiContext& context_;
-  int listenerId_ = 0;
-  bool refreshPending_ = false;
+  StateListener* listener_ = nullptr;
   bool importing_ = false;
   bool lowStockOnly_ = false;
   QString shownSearch_;

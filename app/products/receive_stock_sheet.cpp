@@ -18,6 +18,7 @@
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -84,12 +85,10 @@ class ReceiveSheet : public QObject {
  public:
   ReceiveSheet(UiContext& context, QWidget* body)
       : QObject(body), context_(context), currency_(context.state.data().settings.currency) {
-    QPointer<ReceiveSheet> guard(this);
-    listenerId_ = context_.state.addListener([guard] {
-      if (guard) guard->onDataChanged();
-    });
+    // At once: a supplier made from here is in the list before it is chosen.
+    new StateListener(context_.state, this, [this] { onDataChanged(); },
+                      StateListener::Delivery::immediate);
   }
-  ~ReceiveSheet() override { context_.state.removeListener(listenerId_); }
 
   void build(QWidget* body, const SheetContext& sheet) {
     sheet_ = sheet;
@@ -414,7 +413,6 @@ class ReceiveSheet : public QObject {
 
   UiContext& context_;
   Currency currency_;
-  int listenerId_ = 0;
   SheetContext sheet_;
   QPointer<QWidget> screen_;
   std::function<void()> done_;

@@ -21,6 +21,7 @@
 #include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -176,16 +177,16 @@ ReportsPage::ReportsPage(UiContext& context, Clock now, QWidget* parent)
   column_->addStretch(1);
   scroll_->setWidget(content);
 
-  listenerId_ = ctx_.state.addListener([self] {
-    if (self) self->scheduleRefresh();
-  });
+  // Notifications come in bursts (an action notifies, then its saves may notify): one refresh
+  // per turn of the event loop.
+  new StateListener(ctx_.state, this, [this] { refresh(); });
 
   buildChips();
   buildReportArea();
   buildLowStock();
 }
 
-ReportsPage::~ReportsPage() { ctx_.state.removeListener(listenerId_); }
+ReportsPage::~ReportsPage() = default;
 
 void ReportsPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -193,17 +194,6 @@ void ReportsPage::showEvent(QShowEvent* event) {
   firstComputeScheduled_ = true;
   // The first report is computed once the page has been shown with its progress indicator.
   QTimer::singleShot(0, this, [this] { refresh(); });
-}
-
-void ReportsPage::scheduleRefresh() {
-  // Notifications come in bursts (an action notifies, then its saves may notify): one refresh
-  // per turn of the event loop.
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshPending_ = false;
-    refresh();
-  });
 }
 
 void ReportsPage::refresh() {

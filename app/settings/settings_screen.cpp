@@ -20,6 +20,7 @@
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "settings/backup_flow.h"
@@ -439,23 +440,15 @@ SettingsScreen::SettingsScreen(UiContext& ctx, QWidget* parent) : QWidget(parent
   connectTile("settingsRestore", [this] { restoreBackupAction(this, ctx_); });
   connectTile("settingsExamples", [this] { addExampleProductsAction(); });
 
-  refreshTimer_ = new QTimer(this);
-  refreshTimer_->setSingleShot(true);
-  refreshTimer_->setInterval(0);
-  connect(refreshTimer_, &QTimer::timeout, this, &SettingsScreen::buildSettingsPage);
-  listenerId_ = ctx_.state.addListener([this] { scheduleRefresh(); });
+  // Many notifications in one turn of the event loop make one refresh.
+  new StateListener(ctx_.state, this, [this] { buildSettingsPage(); });
   buildSettingsPage();
 }
 
-SettingsScreen::~SettingsScreen() { ctx_.state.removeListener(listenerId_); }
+SettingsScreen::~SettingsScreen() = default;
 
 SettingsTile* SettingsScreen::tile(const QString& name) const {
   return findChild<SettingsTile*>(name);
-}
-
-void SettingsScreen::scheduleRefresh() {
-  // Many notifications in one turn of the event loop make one refresh.
-  if (!refreshTimer_->isActive()) refreshTimer_->start();
 }
 
 void SettingsScreen::buildSettingsPage() {

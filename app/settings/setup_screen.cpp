@@ -20,6 +20,7 @@
 #include "frame/logo.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
@@ -191,12 +192,13 @@ SetupScreen::SetupScreen(UiContext& ctx, QWidget* parent)
 
   // A language change, a restore or anything else the app state announces: texts follow, typed
   // text stays.
-  listenerId_ = ctx_.state.addListener([this] { buildSetupPage(); });
+  new StateListener(ctx_.state, this, [this] { buildSetupPage(); },
+                    StateListener::Delivery::immediate);
   retheme();
   buildSetupPage();
 }
 
-SetupScreen::~SetupScreen() { ctx_.state.removeListener(listenerId_); }
+SetupScreen::~SetupScreen() = default;
 
 QLineEdit* SetupScreen::storeNameField() const { return storeName_->edit(); }
 QLineEdit* SetupScreen::taxRateField() const { return taxRate_->edit(); }

@@ -21,6 +21,7 @@
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
@@ -427,19 +428,13 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   column->addWidget(totalsBox);
 
   refreshIcons();
+  listener_ = new StateListener(context_.state, this, [this] { rebuild(); });
   rebuild();
-  listener_ = context_.state.addListener([this] { scheduleRebuild(); });
 }
 
-CartPanel::~CartPanel() { context_.state.removeListener(listener_); }
+CartPanel::~CartPanel() = default;
 
-void CartPanel::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (rebuildPending_) rebuild();
-  });
-}
+void CartPanel::scheduleRebuild() { listener_->schedule(); }
 
 std::vector<CartLineTile*> CartPanel::lineTiles() const {
   return {tiles_.begin(), tiles_.begin() + static_cast<std::ptrdiff_t>(shown_)};
@@ -450,7 +445,6 @@ QLabel* CartPanel::totalLabel(const char* row) const { return labels_[totalRowIn
 bool CartPanel::totalShown(const char* row) const { return !labels_[totalRowIndex(row)]->isHidden(); }
 
 void CartPanel::rebuild() {
-  rebuildPending_ = false;
   const Cart& cart = context_.state.cart();
   const ShopData& data = context_.state.data();
   const Currency& currency = data.settings.currency;

@@ -12,6 +12,7 @@
 
 #include "frame/layout_direction.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -129,12 +130,12 @@ SellScreen::SellScreen(UiContext& context, QWidget* parent) : QWidget(parent), c
     if (wide_) focusSearch();
   };
 
-  listener_ = context_.state.addListener([this] { scheduleRefresh(); });
+  listener_ = new StateListener(context_.state, this, [this] { refreshBar(); });
   applyWidth(true);
   refresh();
 }
 
-SellScreen::~SellScreen() { context_.state.removeListener(listener_); }
+SellScreen::~SellScreen() = default;
 
 CartPanel* SellScreen::cartPanel() const { return wide_ ? sideCart_ : pageCart_.data(); }
 
@@ -148,17 +149,9 @@ void SellScreen::continueInSearch(const QString& text) {
   search->setText(text);
 }
 
-void SellScreen::scheduleRefresh() {
-  products_->dataChanged();
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (refreshPending_) refresh();
-  });
-}
+void SellScreen::refresh() { listener_->runNow(); }
 
-void SellScreen::refresh() {
-  refreshPending_ = false;
+void SellScreen::refreshBar() {
   const Cart& cart = context_.state.cart();
   const bool showBar = !wide_ && !cart.isCartEmpty() && !cartPage_;
   if (showBar) {

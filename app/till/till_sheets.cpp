@@ -19,6 +19,7 @@
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "till/cart_panel.h"
@@ -213,16 +214,10 @@ class HeldSalesBody : public QWidget {
     none_->setContentsMargins(0, 16, 0, 16);
     column_->addWidget(none_);
     rebuild();
-    listener_ = context_.state.addListener([this] {
-      if (pending_) return;
-      pending_ = true;
-      QTimer::singleShot(0, this, [this] { rebuild(); });
-    });
+    new StateListener(context_.state, this, [this] { rebuild(); });
   }
-  ~HeldSalesBody() override { context_.state.removeListener(listener_); }
 
   void rebuild() {
-    pending_ = false;
     const ShopData& data = context_.state.data();
     const TranslateFn tr = translatorOf(context_);
     while (rows_.size() < data.held.size()) addRow();
@@ -310,8 +305,6 @@ class HeldSalesBody : public QWidget {
   QVBoxLayout* column_ = nullptr;
   std::vector<Row> rows_;
   QLabel* none_ = nullptr;
-  int listener_ = 0;
-  bool pending_ = false;
 };
 
 }  // namespace
