@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -93,6 +94,60 @@ class FirstPaintWatcher : public QObject {
   std::function<void()> callback_;
 };
 
+}  // namespace
+
+// The program's application object. Qt does not carry an exception out of an event handler or a
+// slot: one that leaves them ends the process. Every event the loop delivers passes here, so a
+// failure that a screen did not catch is caught where it was delivered, logged and shown by the
+// session's error display, and the program goes on with the next event.
+class GuardedApplication : public QApplication {
+ public:
+  using FailureHandler = std::function<void(std::exception_ptr)>;
+
+  GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+  // The application of this process, or none when a host made a plain one.
+  static GuardedApplication* instance() {
+    return dynamic_cast<GuardedApplication*>(QCoreApplication::instance());
+  }
+  // Who is told of a failure: the session, while it lasts. Without one the failure is only
+  // logged.
+  void setFailureHandler(FailureHandler handler) { handler_ = std::move(handler); }
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (...) {
+      report(std::current_exception());
+      return false;
+    }
+  }
+
+ private:
+  void report(std::exception_ptr failure) noexcept {
+    try {
+      if (handler_) {
+        handler_(failure);
+        return;
+      }
+      QtDebugLog log;
+      try {
+        std::rethrow_exception(failure);
+      } catch (const std::exception& e) {
+        log.write(std::string("Varnel error: ") + e.what() + "\n" + stackTraceText());
+      } catch (...) {
+        log.write("Varnel error: unknown error\n" + stackTraceText());
+      }
+    } catch (...) {
+      // Reporting failed as well (out of memory): the program still goes on.
+    }
+  }
+
+  FailureHandler handler_;
+};
+
+namespace {
+
 // Puts the global translator back to plain placeholder filling before the app state that it
 // translates through is gone.
 struct TranslatorHookReset {
@@ -137,6 +192,7 @@ class AppSession {
   // Closed while loading (the window shut at once): the worker reads through the app state, so it
   // ends before anything is torn down, and its result, still on its way, finds the session gone.
   ~AppSession() {
+    if (GuardedApplication* app = GuardedApplication::instance()) app->setFailureHandler({});
     alive_.reset();
     if (loadFinished_.valid()) loadFinished_.wait();
   }
@@ -221,6 +277,12 @@ class AppSession {
     files_.setParent(root_.get());
     printing_.setParent(root_.get());
     root_->setWindowTitle(QStringLiteral("Varnel"));
+    // A failure no screen caught is logged and shown over the window, as the error display does.
+    if (GuardedApplication* app = GuardedApplication::instance()) {
+      app->setFailureHandler([this](std::exception_ptr failure) {
+        displayFailure(root_.get(), state_->translator(), log_, failure);
+      });
+    }
   }
 
   std::shared_ptr<char> alive_ = std::make_shared<char>();
@@ -253,7 +315,7 @@ void setApplicationNames() {
 
 int varnelRunWith(int argc, char** argv, const AppRunOptions& options) {
   setApplicationNames();
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   std::unique_ptr<AppSession> session = AppSession::open(options, QString());
   if (!session) return 1;
   session->root().resize(1280, 720);
@@ -272,7 +334,7 @@ struct VarnelEngine {
   std::vector<std::string> arguments;
   std::vector<char*> argv;
   int argc = 0;
-  std::unique_ptr<QApplication> ownApp;
+  std::unique_ptr<varnel::GuardedApplication> ownApp;
   std::unique_ptr<varnel::AppSession> session;
   VarnelPluginRegistrar registrar{};
   std::vector<std::string> services;  // the platform services whose plugins registered
@@ -300,7 +362,7 @@ VarnelEngine* engineCreate(const char* projectFolder, int argc, const char* cons
   if (projectFolder != nullptr && *projectFolder != '\0')
     QCoreApplication::addLibraryPath(QString::fromUtf8(projectFolder));
   if (QApplication::instance() == nullptr) {
-    engine->ownApp = std::make_unique<QApplication>(engine->argc, engine->argv.data());
+    engine->ownApp = std::make_unique<varnel::GuardedApplication>(engine->argc, engine->argv.data());
   }
   engine->session = AppSession::open({}, QString::fromUtf8(projectFolder != nullptr ? projectFolder : ""));
   if (!engine->session) return nullptr;

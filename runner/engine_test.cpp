@@ -6,10 +6,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,12 +33,6 @@ TEST(EngineInterface, SpeaksOneVersion) {
   EXPECT_EQ(varnelEngineApi(0), nullptr);
 }
 
-bool waitFor(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < 10000) QTest::qWait(10);
-  return done();
-}
 
 TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   testing::TempDir dir;
@@ -58,7 +55,7 @@ TEST(EngineInterface, AHostCreatesShowsAndReleasesTheApp) {
   bool drawn = false;
   api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
   api->forceRedraw(engine);
-  EXPECT_TRUE(waitFor([&] { return drawn; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 10000));
 
   intptr_t result = 7;
   EXPECT_EQ(api->handleTopLevelMessage(engine, api->viewWindow(engine), 0x001D, 0, 0, &result), 0);
@@ -93,11 +90,76 @@ TEST(EngineInterface, ReleasedWhileLoadingEndsCleanly) {
     VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
     ASSERT_NE(engine, nullptr);
     api->release(engine);
-    QTest::qWait(20);
   }
   const std::string support = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
   FolderLock after;
   EXPECT_EQ(after.acquire(dataFolderLockPath(support)), FolderLock::Result::acquired);
+}
+
+// What the app writes to its debug log (Qt's debug output) while a test runs.
+std::vector<std::string>* debugLines = nullptr;
+void keepDebugLine(QtMsgType, const QMessageLogContext&, const QString& text) {
+  if (debugLines) debugLines->push_back(text.toStdString());
+}
+
+// The texts of the window's visible labels that start with `head`.
+std::vector<QString> shownTexts(QWidget* window, const QString& head) {
+  std::vector<QString> texts;
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->isVisible() && label->text().startsWith(head)) texts.push_back(label->text());
+  }
+  return texts;
+}
+
+// A failure that no screen caught leaves a slot or an event handler: the program logs it, shows it
+// over its window and goes on; it never ends the process.
+TEST(EngineInterface, AFailureOutOfTheEventLoopIsLoggedShownAndSurvived) {
+  testing::TempDir dir;
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dir.path()));
+  const VarnelEngineApi* api = varnelEngineApi(VARNEL_ENGINE_API_VERSION);
+  const char* arguments[] = {"-platform", "offscreen"};
+  VarnelEngine* engine = api->create("", 2, arguments, 900, 600);
+  ASSERT_NE(engine, nullptr);
+  QWidget* window = QWidget::find(static_cast<WId>(api->viewWindow(engine)));
+  ASSERT_NE(window, nullptr);
+  // Loaded: a new shop shows its set-up screen.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget*>(QStringLiteral("setupScreen")) != nullptr; }, 10000));
+
+  std::vector<std::string> lines;
+  debugLines = &lines;
+  const QtMessageHandler before = qInstallMessageHandler(keepDebugLine);
+  auto logged = [&](const std::string& head) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(head, 0) == 0; });
+  };
+
+  // A slot run by the event loop.
+  QTimer::singleShot(0, window, [] { throw std::runtime_error("the slot failed"); });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Varnel error: the slot failed\n#0 "); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
+           std::vector<QString>{QStringLiteral("Something went wrong: the slot failed")};
+  }, 10000));
+
+  // An event handler.
+  struct Failing : QObject {
+    bool event(QEvent*) override { throw std::logic_error("the handler failed"); }
+  } failing;
+  QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return logged("Varnel error: the handler failed\n"); }, 10000));
+  EXPECT_TRUE(QTest::qWaitFor([&] {
+    return shownTexts(window, QStringLiteral("Something went wrong: ")) ==
+           std::vector<QString>{QStringLiteral("Something went wrong: the handler failed")};
+  }, 10000));
+
+  qInstallMessageHandler(before);
+  debugLines = nullptr;
+  // The program goes on: the window still draws.
+  EXPECT_TRUE(window->isVisible());
+  bool drawn = false;
+  api->onNextFrame(engine, [](void* flag) { *static_cast<bool*>(flag) = true; }, &drawn);
+  api->forceRedraw(engine);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drawn; }, 10000));
+  api->release(engine);
 }
 
 TEST(OneCopyAtATime, ASecondCopyTellsTheUserAndWritesNothing) {

@@ -2,7 +2,7 @@
 # Starts or stops a local CUPS server with a PDF printer ("VarnelPDF", Debian's cups-pdf) for the
 # printing tests. `start` leaves a server that is already running alone (and `stop` then leaves it
 # running too); it only adds the printer. Safe to run again. Without cups installed it says so and
-# succeeds: the printing test then skips.
+# succeeds: the printing test is then skipped, or fails under CI=true.
 #   bash scripts/cups-server.sh start|stop
 set -uo pipefail
 
@@ -14,7 +14,7 @@ running() { lpstat -r 2>/dev/null | grep -q "is running"; }
 
 start() {
   if ! command -v cupsd >/dev/null 2>&1 || [ ! -f "$PPD" ]; then
-    echo "cups or cups-pdf is not installed: the printing test will skip"
+    echo "cups or cups-pdf is not installed: the printing test will be skipped (or fail under CI=true)"
     return 0
   fi
   if ! running; then
@@ -26,7 +26,7 @@ start() {
       sleep 0.2
     done
     if ! running; then
-      echo "the CUPS server did not start: the printing test will skip"
+      echo "the CUPS server did not start: the printing test will be skipped (or fail under CI=true)"
       rm -f "$PIDFILE"
       return 0
     fi

@@ -18,6 +18,7 @@ PACKAGES=(
   qt6-translations-l10n
   libcairo2-dev libgl-dev
   poppler-utils cups printer-driver-cups-pdf
+  python3
   fonts-noto-core fonts-noto-cjk
   xvfb xauth
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine wine64

@@ -29,7 +29,8 @@ echo "== Release build and tests"
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$release_flags" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$release_flags" >/dev/null
 cmake --build build/release -j"$jobs"
-# The printing test prints through a local CUPS server with a PDF printer; it skips without one.
+# The printing test prints through a local CUPS server with a PDF printer; without one it is
+# skipped, or fails under CI=true (as every test that needs a program of the set-up does).
 # A server this script starts is stopped again however the tests end.
 bash scripts/cups-server.sh start
 trap 'bash scripts/cups-server.sh stop' EXIT

@@ -37,13 +37,6 @@ constexpr int kAfterHeader = 12;
 constexpr int kAfterOwed = 8;
 constexpr int kEmptyMargin = 24;
 
-void showSaveProblem(QWidget* screen, const UiContext& ctx, const SaveOutcome& outcome) {
-  if (outcome.ok()) return;
-  const std::string text = outcome.blocked ? ctx.tr(kSavesBlockedText)
-                                           : ctx.tr("Something went wrong: {e}", {{"e", *outcome.error}});
-  showMessage(screen, qs(text), true);
-}
-
 QLabel* makeEmptyText(QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setObjectName(QStringLiteral("emptyText"));
@@ -269,7 +262,7 @@ void CustomersList::handleCustomerMenu(const std::string& item, const std::strin
           if (!current) return;
           const auto outcome = runWithErrorDisplay(guard.data(), ctx.state.translator(), ctx.log,
                                                    [&] { return ctx.state.deleteCustomer(current); });
-          if (outcome && guard) showSaveProblem(guard.data(), ctx, *outcome);
+          if (outcome) reportUnsaved(ctx, guard.data(), *outcome);
         },
         true);
   }

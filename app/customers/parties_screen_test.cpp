@@ -191,7 +191,6 @@ TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {
   open();
 
   for (const auto& kept : {credit, owes}) {
-    testing::waitPastDoubleClick();
     list->handleCustomerMenu(kMenuDelete, kept->id);
     TestWindow::settle();
     f.answerConfirmation(QStringLiteral("Delete"));
@@ -200,7 +199,6 @@ TEST_F(CustomersListTest, DeletingNeedsAZeroBalance) {
     EXPECT_TRUE(f.data().customers.contains(kept->id));
   }
 
-  testing::waitPastDoubleClick();
   list->handleCustomerMenu(kMenuDelete, settled->id);
   TestWindow::settle();
   ASSERT_EQ(f.layers(), 1);
@@ -237,6 +235,7 @@ TEST_F(CustomersListTest, ADeleteWhoseSaveFailsSaysSo) {
   EXPECT_FALSE(f.data().customers.contains(c->id));
   EXPECT_TRUE(f.message().startsWith("Something went wrong: ")) << f.message().toStdString();
   EXPECT_TRUE(f.messageIsError());
+  EXPECT_EQ(f.app.log.failures(), 1u);
 }
 
 TEST_F(CustomersListTest, ABalanceThatAppearsBeforeTheAnswerStopsTheDelete) {

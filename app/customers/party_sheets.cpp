@@ -35,14 +35,6 @@ constexpr int kFieldGap = 12;
 
 std::string str(const QString& text) { return text.toStdString(); }
 
-// A change that is in memory but not on disk: the blocked-saves notice, or the write's error.
-void showSaveProblem(OverlayHost* host, const UiContext& ctx, const SaveOutcome& outcome) {
-  if (!host || outcome.ok()) return;
-  const std::string text = outcome.blocked ? ctx.tr(kSavesBlockedText)
-                                           : ctx.tr("Something went wrong: {e}", {{"e", *outcome.error}});
-  host->showMessage(qs(text), true);
-}
-
 QWidget* column(QVBoxLayout** layout) {
   auto* body = new QWidget();
   auto* c = new QVBoxLayout(body);
@@ -119,7 +111,7 @@ void submitCustomerForm(const SheetContext& sheet, UiContext& ctx, const std::st
   if (!outcome) return;
   // The record is in memory now, written or not: the sheet yields it either way.
   sheet.close(customer->id);
-  showSaveProblem(host, ctx, *outcome);
+  reportUnsaved(ctx, host, *outcome);
 }
 
 void submitSupplierForm(const SheetContext& sheet, UiContext& ctx, const std::string& editingId,
@@ -144,7 +136,7 @@ void submitSupplierForm(const SheetContext& sheet, UiContext& ctx, const std::st
                                            [&] { return ctx.state.saveSupplier(*supplier); });
   if (!outcome) return;
   sheet.close(supplier->id);
-  showSaveProblem(host, ctx, *outcome);
+  reportUnsaved(ctx, host, *outcome);
 }
 
 QPushButton* saveButton(UiContext& ctx, const QString& text, std::function<void()> submit) {
@@ -182,7 +174,7 @@ void runPayment(const SheetContext& sheet, UiContext& ctx, PaymentSheetState& st
   }
   state.recorded = true;
   sheet.close(true);
-  showSaveProblem(host, ctx, *outcome);
+  reportUnsaved(ctx, host, *outcome);
 }
 
 // The amount typed, or none with "Enter an amount." shown: a text that does not read as money is

@@ -161,7 +161,6 @@ TEST_F(CustomerEditorTest, LongEmojiAndRightToLeftTextsAreKeptWhole) {
       std::string(10000, 'n'), "\xF0\x9F\x98\x80 Sm\xC3\xADle \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA9",
       "\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A", "\xD7\xA9\xD7\xA8\xD7\x94 123"};
   for (const std::string& name : names) {
-    testing::waitPastDoubleClick();
     open();
     f.sheetField("name")->setText(QString::fromStdString(name));
     f.sheetField("phone")->setText(QString::fromStdString(std::string(10000, '7')));
@@ -185,6 +184,7 @@ TEST_F(CustomerEditorTest, AFailedWriteClosesWithTheCustomerAndSaysSo) {
   EXPECT_TRUE(f.data().customers.contains(*result));
   EXPECT_TRUE(f.message().startsWith("Something went wrong: ")) << f.message().toStdString();
   EXPECT_TRUE(f.messageIsError());
+  EXPECT_EQ(f.app.log.failures(), 1u);
 }
 
 TEST_F(CustomerEditorTest, BlockedSavesSayWhy) {
@@ -378,7 +378,6 @@ TEST_F(CustomerPaymentTest, ABigAmountIsTakenAsTyped) {
   // Money text reads grouping commas and exponents alike; there is no upper limit on a payment.
   for (const char* typed : {"1,000,000,000", "1e9"}) {
     auto c = f.addCustomer("Ann", "", 100);
-    testing::waitPastDoubleClick();
     open(c);
     f.amountField()->setText(QString::fromLatin1(typed));
     f.clickSheetAction();

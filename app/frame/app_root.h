@@ -60,6 +60,9 @@ class AppRoot : public QWidget {
   // The theme shown (already the new one while the picture of the old look fades out).
   bool isDarkTheme() const { return targetDark_; }
   bool themeTransitionRunning() const;
+  // The fade of the last theme change, on the animation clock: a test moves it to a moment of its
+  // own choosing with setCurrentTime rather than waiting for it.
+  QVariantAnimation* themeTransition() const { return transition_; }
   // The picture of the window before the last theme change, over everything while it fades.
   QWidget* themeFade() const;
 

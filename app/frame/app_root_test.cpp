@@ -1,6 +1,5 @@
 #include "frame/app_root.h"
 
-#include <QThread>
 #include <atomic>
 
 #include "frame/background_work.h"
@@ -154,7 +153,7 @@ TEST_F(AppRootTest, LoadOnAWorkerThreadWhileTheLoadingScreenPaints) {
       [&] {
         workerRan = true;
         // Held until the window has painted frames meanwhile.
-        while (!release) QThread::msleep(5);
+        release.wait(false);
         return state->loadFolder();
       },
       [&](WorkOutcome<AppState::FolderLoad> outcome) {
@@ -166,12 +165,12 @@ TEST_F(AppRootTest, LoadOnAWorkerThreadWhileTheLoadingScreenPaints) {
   // The event loop runs while the worker works: the ring repaints and the window stays loading.
   auto* ring = r.loadingScreen()->findChild<ProgressRing*>();
   const QImage first = ring->grab().toImage();
-  QTest::qWait(120);
-  const QImage later = ring->grab().toImage();
-  EXPECT_NE(first, later) << "the ring did not turn while loading";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ring->grab().toImage() != first; }, 5000))
+      << "the ring did not turn while loading";
   EXPECT_EQ(r.shell(), nullptr);
   EXPECT_FALSE(app.state->loaded());
   release = true;
+  release.notify_all();
   ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5000));
   TestWindow::settle();
   EXPECT_TRUE(app.state->loaded());
@@ -348,7 +347,7 @@ TEST_F(AppRootTest, SetUpScreenInPlaceOfTheShellUntilSetUp) {
   // Set-up finished: the shell, on the Sell tab, and the set-up screen goes.
   QPointer<QWidget> gone(setup);
   app.state->data().settings.setupDone = true;
-  EXPECT_TRUE(app.state->saveSettingsChange().ok());
+  EXPECT_TRUE(app.state->saveSettingsChange(app.state->data().settings).ok());
   TestWindow::settle();
   EXPECT_FALSE(shell()->showingSetup());
   EXPECT_TRUE(gone.isNull());

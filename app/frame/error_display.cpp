@@ -37,13 +37,17 @@ std::string readableFrame(const char* symbol) {
 }
 #endif
 
+// Writes an unexpected failure to the log with the stack and gives what the user is told.
+std::string logUnexpected(const Translator& translator, DebugLog& log, const std::string& what) {
+  log.write("Varnel error: " + what + "\n" + stackTraceText());
+  return translator.translate("Something went wrong: {e}", {{"e", what}});
+}
+
 void reportUnexpected(QWidget* screen, const Translator& translator, DebugLog& log,
                       const std::string& what) {
   // Logged whether or not the screen is still there: the log is how the fault gets fixed.
-  log.write("Varnel error: " + what + "\n" + stackTraceText());
-  if (!screen) return;
-  const std::string text = translator.translate("Something went wrong: {e}", {{"e", what}});
-  showMessage(screen, QString::fromStdString(text), true);
+  const std::string text = logUnexpected(translator, log, what);
+  if (screen) showMessage(screen, QString::fromStdString(text), true);
 }
 
 }  // namespace
@@ -86,16 +90,20 @@ void displayFailure(QWidget* screen, const Translator& translator, DebugLog& log
   }
 }
 
+std::string saveFailureText(const Translator& translator, DebugLog& log, const SaveOutcome& outcome) {
+  if (outcome.ok()) return {};
+  if (outcome.blocked) return translator.translate(*outcome.error);
+  return logUnexpected(translator, log, *outcome.error);
+}
+
 void displaySaveFailure(QWidget* screen, const Translator& translator, DebugLog& log,
-                        const std::string& error, bool blocked) {
-  if (blocked) {
-    if (screen) showMessage(screen, QString::fromStdString(translator.translate(error)), true);
-    return;
-  }
+                        const SaveOutcome& outcome) {
   try {
-    reportUnexpected(screen, translator, log, error);
+    // Logged whether or not the screen is still there, as a failed action is.
+    const std::string text = saveFailureText(translator, log, outcome);
+    if (screen && !text.empty()) showMessage(screen, QString::fromStdString(text), true);
   } catch (...) {
-    // As in displayFailure: nothing more can be done.
+    // As in displayFailure: nothing more can be done, and the caller goes on.
   }
 }
 

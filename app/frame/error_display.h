@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "io/translation.h"
+#include "ops/app_state.h"
 
 namespace varnel {
 
@@ -42,10 +43,15 @@ void displayFailure(QWidget* screen, const Translator& translator, DebugLog& log
                     std::exception_ptr failure);
 
 // A save that failed after its action was done (the change stays in memory and is written again
-// by the next save): a save refused while the stored data cannot be read shows `error`
-// translated; any other is logged and shown as "Something went wrong: {e}", as a failed action is.
+// by the next save): the one road by which every screen reports it. A save refused while the
+// stored data cannot be read shows its reason translated (the load-error banner already explains
+// it, so it is not a fault to log); any other failure is logged and shown as "Something went
+// wrong: {e}", as a failed action is. A successful outcome shows nothing.
 void displaySaveFailure(QWidget* screen, const Translator& translator, DebugLog& log,
-                        const std::string& error, bool blocked);
+                        const SaveOutcome& outcome);
+// The message of such a failure, logged as above, for a screen that says it within a message of
+// its own (a closed shift's count and its unsaved record in one bar). Empty for a success.
+std::string saveFailureText(const Translator& translator, DebugLog& log, const SaveOutcome& outcome);
 
 // Runs the action; gives its result, or none when it threw. For an action without a result the
 // answer is a flag: true when it ran through. Never lets an exception out.

@@ -2,12 +2,11 @@
 #pragma once
 
 #include <QApplication>
-#include <QGuiApplication>
-#include <QStyleHints>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <memory>
 #include <string>
 
@@ -16,11 +15,39 @@
 
 namespace varnel::testing {
 
-// A person cannot open a sheet and press its button again within a double-click of the press that
-// closed the last one; a test that does so waits that long, or its press is taken as the rest of a
-// double-click and swallowed.
-inline void waitPastDoubleClick() {
-  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+// Lets posted events (layout requests, deferred deletes, work queued for the next turn) run, as
+// the event loop does between two things a person does.
+inline void settleEvents() {
+  for (int i = 0; i < 4; ++i) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+}
+
+// Clicks through the window's own queue, each press and release stamped with the time a platform
+// would give it, so that a test sends a double-click, or two clicks as far apart in time as it
+// likes, without waiting. The times continue those of QTest's own mouse functions (which add a
+// millisecond before each press, and half a second after each release so that no two of their
+// clicks make a double-click).
+
+// A click at `at`, `afterMs` after the last mouse event sent to any window. It leaves the clock at
+// its own time, so that a click that follows it soon is the second of a double-click.
+inline void clickAt(QWindow* window, QPoint at, int afterMs = 2 * QTest::mouseDoubleClickInterval) {
+  QTest::lastMouseTimestamp += afterMs;
+  const QPointF global = window->mapToGlobal(QPointF(at));
+  qt_handleMouseEvent(window, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      QEvent::MouseButtonPress, Qt::NoModifier, QTest::lastMouseTimestamp);
+  qt_handleMouseEvent(window, QPointF(at), global, Qt::NoButton, Qt::LeftButton,
+                      QEvent::MouseButtonRelease, Qt::NoModifier, QTest::lastMouseTimestamp);
+  settleEvents();
+}
+
+// Two clicks at `at`, `gapMs` apart, well after anything before them and well before anything
+// after them.
+inline void doubleClickAt(QWindow* window, QPoint at, int gapMs = 100) {
+  clickAt(window, at);
+  clickAt(window, at, gapMs);
+  QTest::lastMouseTimestamp += 2 * QTest::mouseDoubleClickInterval;
 }
 
 class TestWindow {
@@ -48,12 +75,7 @@ class TestWindow {
   }
 
   // Lets posted events (layout requests, deferred deletes) run.
-  static void settle() {
-    for (int i = 0; i < 4; ++i) {
-      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-      QCoreApplication::processEvents();
-    }
-  }
+  static void settle() { settleEvents(); }
 
  private:
   std::unique_ptr<QWidget> window_;

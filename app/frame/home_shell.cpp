@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
@@ -307,7 +308,8 @@ HomeShell::HomeShell(UiContext& context, ScreenFactories screens, QWidget* paren
   }
   refresh();
 
-  // At once: the set-up screen and the shell take each other's place before the pages refresh.
+  // At once: the labels follow the language and the banner the load error before the pages
+  // refresh.
   listener_ = std::make_unique<StateListener>(context_.state, nullptr, [this] { refresh(); },
                                               StateListener::Delivery::immediate);
 }
@@ -324,16 +326,31 @@ NavDestination* HomeShell::barDestination(int index) const {
 
 void HomeShell::refresh() {
   retranslate();
+  // The set-up screen and the tabs take each other's place once this turn of the event loop is
+  // over: an action that fails whole ("Start selling" whose record cannot be written) puts the
+  // settings back and notifies again before then, and the set-up screen stays as it was, with
+  // the answers typed into it.
+  const bool setupDone = context_.state.data().settings.setupDone;
+  if (setupDone == showingSetup_ && !switchPending_) {
+    switchPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      switchPending_ = false;
+      followSetup();
+    });
+  }
+  const auto& loadError = context_.state.loadError();
+  if (loadError) banner_->setMessage(context_.qtr(*loadError));
+  bannerRow_->setVisible(loadError.has_value());
+  updateBottomInset();
+}
+
+void HomeShell::followSetup() {
   const bool setupDone = context_.state.data().settings.setupDone;
   if (!setupDone && !showingSetup_) {
     showSetup();
   } else if (setupDone && showingSetup_) {
     showShell();
   }
-  const auto& loadError = context_.state.loadError();
-  if (loadError) banner_->setMessage(context_.qtr(*loadError));
-  bannerRow_->setVisible(loadError.has_value());
-  updateBottomInset();
 }
 
 void HomeShell::retranslate() {
@@ -407,7 +424,7 @@ void HomeShell::showSetup() {
 void HomeShell::showShell() {
   showingSetup_ = false;
   if (setup_) {
-    // The set-up screen may be the caller on the stack (its last step notifies): delete it later.
+    // Deleted later: whatever this turn of the event loop still runs may hold it.
     root_->removeWidget(setup_);
     setup_->hide();
     setup_->deleteLater();

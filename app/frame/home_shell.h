@@ -6,7 +6,7 @@
 //
 // The shell refreshes in place when the app state notifies: labels follow the language, the
 // banner follows the load error, and the set-up screen and the shell take each other's place when
-// "setupDone" changes. A page is made afresh only when its tab is entered, so a page keeps nothing
+// "setupDone" changes (at the end of that turn of the event loop). A page is made afresh only when its tab is entered, so a page keeps nothing
 // (search text, filters, scroll position) across tab changes, and it refreshes itself meanwhile.
 #pragma once
 
@@ -133,6 +133,8 @@ class HomeShell : public QWidget {
 
  private:
   void refresh();
+  // Shows the set-up screen or the tabs, as the settings in memory say now.
+  void followSetup();
   void applyWidth();
   void retranslate();
   void showSetup();
@@ -151,6 +153,7 @@ class HomeShell : public QWidget {
   int selectedTab_ = 0;
   bool wide_ = true;
   bool showingSetup_ = false;
+  bool switchPending_ = false;  // followSetup runs at the end of this turn of the event loop
 
   QVBoxLayout* root_ = nullptr;
   QWidget* body_ = nullptr;  // everything but the set-up screen

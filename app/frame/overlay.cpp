@@ -1,6 +1,7 @@
 #include "frame/overlay.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QEvent>
 #include <QStyleHints>
@@ -27,7 +28,6 @@ namespace varnel {
 
 namespace {
 
-constexpr int kMessageMillis = 4000;
 constexpr int kMessageMinWidth = 344;
 constexpr int kMessageMaxWidth = 672;
 constexpr int kDialogInset = 24;
@@ -758,6 +758,97 @@ QWidget* SheetContext::widget() const { return layer_.data(); }
 
 bool SheetContext::dialogForm() const { return layer() && layer()->isDialog(); }
 
+// ---- Double-clicks ------------------------------------------------------------------------------
+
+namespace {
+
+// A widget remembered across a turn of the event loop: it may be deleted meanwhile, and another
+// one made at the same address must not pass for it.
+class Held {
+ public:
+  Held(const QObject* object = nullptr)  // NOLINT: implicit, as a pointer is
+      : pointer_(const_cast<QObject*>(object)), set_(object != nullptr) {}
+  // True when this is `object` still, or none was remembered and `object` is none.
+  bool is(const QObject* object) const { return set_ ? object && pointer_.data() == object : !object; }
+  QObject* get() const { return pointer_.data(); }
+
+ private:
+  QPointer<QObject> pointer_;
+  bool set_ = false;
+};
+
+}  // namespace
+
+// What lay under the pointer at a press, as far as a press can tell: the sheet in front, the
+// widget pressed and where it stood, what each container around it showed, and in a list of
+// items the item. A press that opens or closes a sheet, removes or adds a row of a list under the
+// pointer (whether the rows below move up or a row's widgets show the next record), or moves the
+// widget away changes it; a press that only changes a number or a text inside the same widget
+// does not.
+struct OverlayHost::PressScene {
+  ulong time = 0;
+  QPointF global;
+  Held layer;
+  Held target;
+  QPoint targetAt;
+  struct Container {
+    Held widget;
+    std::vector<Held> shown;  // its child widgets that are not hidden, in order
+  };
+  std::vector<Container> containers;
+  bool onItem = false;
+  int itemRow = -1;
+  int itemColumn = -1;
+  QVariant itemText;
+
+  static PressScene of(const OverlayHost& host, QWidget* target, const QPointF& global) {
+    PressScene scene;
+    scene.global = global;
+    scene.layer = host.topLayer();
+    scene.target = target;
+    scene.targetAt = target->mapTo(target->window(), QPoint(0, 0));
+    // The containers up to the sheet or the window's content; the window itself and the host hold
+    // only the content, the sheets and the message bar, which say nothing of what is under the
+    // pointer.
+    for (QWidget* w = target->parentWidget(); w && !w->isWindow() && w != &host; w = w->parentWidget()) {
+      Container container{w, {}};
+      for (QObject* child : w->children()) {
+        auto* widget = qobject_cast<QWidget*>(child);
+        if (widget && !widget->isWindow() && !widget->isHidden()) container.shown.emplace_back(widget);
+      }
+      scene.containers.push_back(std::move(container));
+    }
+    if (auto* view = qobject_cast<QAbstractItemView*>(target->parentWidget());
+        view && view->viewport() == target) {
+      const QModelIndex index = view->indexAt(target->mapFromGlobal(global.toPoint()));
+      scene.onItem = index.isValid();
+      scene.itemRow = index.row();
+      scene.itemColumn = index.column();
+      scene.itemText = index.data(Qt::DisplayRole);
+    }
+    return scene;
+  }
+
+  bool sameAs(const PressScene& now) const {
+    if (!layer.is(now.layer.get()) || !target.is(now.target.get()) || targetAt != now.targetAt) {
+      return false;
+    }
+    if (containers.size() != now.containers.size()) return false;
+    for (size_t i = 0; i < containers.size(); ++i) {
+      const Container& before = containers[i];
+      const Container& after = now.containers[i];
+      if (!before.widget.is(after.widget.get()) || before.shown.size() != after.shown.size()) {
+        return false;
+      }
+      for (size_t j = 0; j < before.shown.size(); ++j) {
+        if (!before.shown[j].is(after.shown[j].get())) return false;
+      }
+    }
+    return onItem == now.onItem && itemRow == now.itemRow && itemColumn == now.itemColumn &&
+           itemText == now.itemText;
+  }
+};
+
 // ---- Host -------------------------------------------------------------------------------------
 
 OverlayHost::OverlayHost(QWidget* window, const Translator* translator)
@@ -769,7 +860,6 @@ OverlayHost::OverlayHost(QWidget* window, const Translator* translator)
     setGeometry(window->rect());
     window->installEventFilter(this);
   }
-  clock_.start();
   // Presses and keys reach the widget under them or in focus, never the window: only an
   // application filter sees them first. It keeps to this host's window.
   qApp->installEventFilter(this);
@@ -813,7 +903,7 @@ void OverlayHost::showMessage(const QString& text, bool error) {
   raise();
   bar->raise();
   bar->show();
-  QTimer::singleShot(kMessageMillis, bar, [bar] {
+  QTimer::singleShot(messageLifetimeMs_, bar, [bar] {
     bar->hide();
     bar->deleteLater();
   });
@@ -843,15 +933,6 @@ void OverlayHost::pushLayer(OverlayLayer* layer) {
 }
 
 void OverlayHost::removeLayer(OverlayLayer* layer) {
-  // A layer closed by a press (its button, or a tap outside its card) remembers the area it
-  // covered: the whole window, since its scrim took every press.
-  const qint64 now = clock_.elapsed();
-  if (layer && lastPressAt_ >= 0 && lastPressLayer_ == layer &&
-      now - lastPressAt_ <= QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
-    closingPressAt_ = lastPressAt_;
-    closingPressGlobal_ = lastPressGlobal_;
-    closedArea_ = QRectF(layer->mapToGlobal(QPoint(0, 0)), QSizeF(layer->size()));
-  }
   std::erase_if(layers_, [layer](const QPointer<OverlayLayer>& l) { return !l || l == layer; });
   updateInputTransparency();
 }
@@ -861,37 +942,59 @@ void OverlayHost::updateInputTransparency() {
   setAttribute(Qt::WA_TransparentForMouseEvents, layers_.empty());
 }
 
+bool OverlayHost::belongsHere(const QWidget* target) const {
+  const QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!window) return false;
+  // The window itself, or a popup of it (a menu, a completer's list): a press there may change
+  // what the window shows under the pointer just as well.
+  for (const QWidget* w = target->window(); w; w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+    if (w == window) return true;
+    if (!(w->windowType() == Qt::Popup)) return false;
+  }
+  return false;
+}
+
+bool OverlayHost::judgePress(QWidget* target, const QMouseEvent& press) {
+  const ulong time = press.timestamp();
+  const QPointF at = press.globalPosition();
+  if (judged_ && time == judgedTime_ && at == judgedAt_) return judgedSwallowed_;
+
+  // The press's own time stamp, not a clock read here: what counts is how far apart the hand
+  // pressed, however late the events are handled.
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  const int reach = std::max(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
+  bool swallow = false;
+  PressScene now = PressScene::of(*this, target, at);
+  if (lastPress_ && time >= lastPress_->time &&
+      time - lastPress_->time <= static_cast<ulong>(hints->mouseDoubleClickInterval()) &&
+      (at - lastPress_->global).manhattanLength() <= reach) {
+    // The rest of a double-click: it may act only on what the first press acted on.
+    swallow = !lastPress_->sameAs(now);
+  }
+  if (swallow) {
+    // A third press as quick belongs to the same hand: it is judged against the same scene.
+    lastPress_->time = time;
+    lastPress_->global = at;
+  } else {
+    now.time = time;
+    lastPress_ = std::make_unique<PressScene>(std::move(now));
+  }
+  judged_ = true;
+  judgedTime_ = time;
+  judgedAt_ = at;
+  judgedSwallowed_ = swallow;
+  if (press.type() == QEvent::MouseButtonPress) swallowRelease_ = swallow;
+  if (!swallow) {
+    if (auto* layer = dynamic_cast<OverlayLayer*>(topLayer())) layer->userActed();
+  }
+  return swallow;
+}
+
 bool OverlayHost::filterInput(QWidget* target, QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-      auto* mouse = static_cast<QMouseEvent*>(event);
-      const QPointF at = mouse->globalPosition();
-      const qint64 now = clock_.elapsed();
-      if (closingPressAt_ >= 0) {
-        const QStyleHints* hints = QGuiApplication::styleHints();
-        const int reach = std::max(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
-        const bool soon = now - closingPressAt_ <= hints->mouseDoubleClickInterval();
-        const bool near = (at - closingPressGlobal_).manhattanLength() <= reach;
-        if (soon && near && closedArea_.contains(at)) {
-          // The rest of the double-click whose first press closed the sheet: nothing under it
-          // may act, neither on the press nor on the release that follows.
-          if (event->type() == QEvent::MouseButtonPress) swallowRelease_ = true;
-          return true;
-        }
-        if (!soon) closingPressAt_ = -1;
-      }
-      if (event->type() == QEvent::MouseButtonPress) {
-        lastPressAt_ = now;
-        lastPressGlobal_ = at;
-        lastPressLayer_ = nullptr;
-        if (auto* layer = dynamic_cast<OverlayLayer*>(topLayer())) {
-          if (layer == target || layer->isAncestorOf(target)) lastPressLayer_ = layer;
-          layer->userActed();
-        }
-      }
-      return false;
-    }
+    case QEvent::MouseButtonDblClick:
+      return judgePress(target, *static_cast<QMouseEvent*>(event));
     case QEvent::MouseButtonRelease:
       if (swallowRelease_) {
         swallowRelease_ = false;
@@ -899,8 +1002,9 @@ bool OverlayHost::filterInput(QWidget* target, QEvent* event) {
       }
       return false;
     case QEvent::KeyPress: {
-      // What a key closes was not closed by the last press.
-      lastPressLayer_ = nullptr;
+      if (target->window() != parentWidget()->window()) return false;
+      // What changes after a key was not changed by the last press: the next press starts afresh.
+      lastPress_.reset();
       if (auto* layer = dynamic_cast<OverlayLayer*>(topLayer())) layer->userActed();
       auto* key = static_cast<QKeyEvent*>(event);
       const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -930,10 +1034,7 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
         type == QEvent::MouseButtonRelease || type == QEvent::KeyPress) {
       auto* target = static_cast<QWidget*>(watched);
-      if (parentWidget() && target->window() == parentWidget()->window() &&
-          filterInput(target, event)) {
-        return true;
-      }
+      if (belongsHere(target) && filterInput(target, event)) return true;
     }
   }
   if (watched == parentWidget()) {

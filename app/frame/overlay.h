@@ -10,18 +10,19 @@
 // while that widget still exists, so a screen that was closed meanwhile is never called back.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QPointF>
 #include <QPointer>
-#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+class QMouseEvent;
 
 namespace varnel {
 
@@ -52,9 +53,14 @@ class OverlayHost : public QWidget {
   // Room kept free under the message bar, such as a bottom navigation bar's height.
   void setBottomInset(int pixels);
 
-  // Shows the text in a floating bar for 4 seconds, replacing the bar shown now at once; an
-  // error bar is filled with the theme's negative status colour.
+  // Shows the text in a floating bar for the message lifetime, replacing the bar shown now at
+  // once; an error bar is filled with the theme's negative status colour.
   void showMessage(const QString& text, bool error);
+  // How long a message bar stays, in milliseconds: 4 seconds, or what a test sets. A bar keeps the
+  // lifetime it was shown with.
+  static constexpr int kMessageLifetimeMs = 4000;
+  int messageLifetime() const { return messageLifetimeMs_; }
+  void setMessageLifetime(int milliseconds) { messageLifetimeMs_ = milliseconds; }
 
   // What is shown now: the message bar (none once it has gone), and the open dialogs and sheets,
   // the last one in front.
@@ -76,26 +82,29 @@ class OverlayHost : public QWidget {
   void placeMessageBar();
   void updateInputTransparency();
   // Input of the whole window passes here first (an application event filter that keeps to
-  // this window): the second press of a double-click whose first press closed a sheet is
-  // swallowed, and Enter activates a focused button as Space does.
+  // this window and its popups): the second press of a double-click is swallowed, with its
+  // release, where the first press changed what lies under the pointer, and Enter activates a
+  // focused button as Space does.
   bool filterInput(QWidget* target, QEvent* event);
+  bool judgePress(QWidget* target, const QMouseEvent& press);
+  bool belongsHere(const QWidget* target) const;
 
   const Translator* translator_ = nullptr;
   std::vector<QPointer<OverlayLayer>> layers_;
   QPointer<MessageBar> bar_;
   int bottomInset_ = 0;
+  int messageLifetimeMs_ = kMessageLifetimeMs;
 
-  // The last press in the window, by the host's own clock (event time stamps are not reliable
-  // across platforms and test drivers).
-  QElapsedTimer clock_;
-  qint64 lastPressAt_ = -1;
-  QPointF lastPressGlobal_;
-  QPointer<QWidget> lastPressLayer_;  // the layer the press landed on, if any
-  // Where a sheet stood that such a press closed, and that press: a second press close to it in
-  // time and place, inside that area, is the rest of the same double-click.
-  qint64 closingPressAt_ = -1;
-  QPointF closingPressGlobal_;
-  QRectF closedArea_;
+  // What lay under the pointer at the last press that was let through; none after a key.
+  struct PressScene;
+  std::unique_ptr<PressScene> lastPress_;
+  // The press judged last: Qt offers one press to each widget up the chain while it is ignored,
+  // and follows the second press of a double-click with a double-click event of the same time and
+  // place; each gets the judgement of the first.
+  bool judged_ = false;
+  ulong judgedTime_ = 0;
+  QPointF judgedAt_;
+  bool judgedSwallowed_ = false;
   bool swallowRelease_ = false;
 };
 

@@ -2,16 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFrame>
-#include <QStyleHints>
-#include <QWindow>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStringListModel>
+#include <QStyleHints>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -93,15 +100,30 @@ TEST(Message, BarFloatsAtTheBottomAboveTheInsetAndInsideTheWindow) {
   EXPECT_LE(bar->geometry().right() + 1, 600 - 16);
 }
 
-TEST(Message, LastsFourSecondsAndAReplacedBarTakesNoTimeFromTheNext) {
+TEST(Message, LastsItsLifetimeAndAReplacedBarTakesNoTimeFromTheNext) {
   TestWindow w;
+  EXPECT_EQ(w.host()->messageLifetime(), 4000);
+  // A short life, so that the test sees bars go.
+  const int life = 300;
+  w.host()->setMessageLifetime(life);
+  QElapsedTimer clock;
+  clock.start();
   showMessage(w.screen(), QStringLiteral("First"));
-  QTest::qWait(2500);
-  showMessage(w.screen(), QStringLiteral("Second"));
-  // The first bar's four seconds run out here; the second bar stays.
-  QTest::qWait(2000);
-  EXPECT_EQ(w.host()->messageText(), QStringLiteral("Second"));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return w.host()->messageBar() == nullptr; }, 3000));
+  qint64 secondShownAt = -1;
+  QString shownWhenTheFirstRanOut;
+  // Half way through the first bar's life the second replaces it, and it is still there when the
+  // first one's time has run out.
+  QTimer::singleShot(life / 2, [&] {
+    showMessage(w.screen(), QStringLiteral("Second"));
+    secondShownAt = clock.elapsed();
+  });
+  QTimer::singleShot(life + life / 4, [&] { shownWhenTheFirstRanOut = w.host()->messageText(); });
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return secondShownAt >= 0 && w.host()->messageBar() == nullptr; }, 10 * life));
+  const qint64 goneAt = clock.elapsed();
+  EXPECT_EQ(shownWhenTheFirstRanOut, QStringLiteral("Second"));
+  // Its whole life from its own showing (timers may fire a twentieth early).
+  EXPECT_GE(goneAt - secondShownAt, life * 19 / 20);
 }
 
 TEST(Message, ScreenWithoutHostShowsNothing) {
@@ -525,10 +547,6 @@ void pressAt(QWidget* window, QPoint at) {
   TestWindow::settle();
 }
 
-void waitPastDoubleClick() {
-  QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-}
-
 TEST(Sheet, OnceTouchedTheDialogKeepsItsTopEdgeWhileItsContentChanges) {
   TestWindow w(1280, 720);
   OpenSheet sheet;
@@ -561,50 +579,206 @@ TEST(Sheet, OnceTouchedTheDialogKeepsItsTopEdgeWhileItsContentChanges) {
   EXPECT_EQ(sheet.card()->geometry().center().y(), QRect(0, 0, 1280, 800).center().y());
 }
 
-TEST(Sheet, TheSecondPressOfADoubleClickThatClosedItReachesNothingBelow) {
+// ---- Double-clicks ----------------------------------------------------------------------------
+
+// How far apart two presses may lie and still make a double-click.
+int doubleClickReach() {
+  const QStyleHints* hints = QGuiApplication::styleHints();
+  return std::max(hints->mouseDoubleClickDistance(), hints->touchDoubleTapDistance());
+}
+
+// A window where a click acts: where to click, and how many times something acted (a button's
+// action, a sheet dismissed by a press on its scrim).
+struct Clickable {
+  QPoint at;
+  int acts = 0;
+  std::vector<std::shared_ptr<void>> keep;  // what the scene needs while it lasts
+};
+
+struct DoubleClickCase {
+  const char* name;
+  // Builds the scene in the window; `acts` counts every action a press set off.
+  std::function<void(TestWindow&, Clickable&)> build;
+  int actsOfADoubleClick;
+};
+
+// A column of wide buttons, one per record, in a box at the top of the window.
+QVBoxLayout* rowsBox(TestWindow& w) {
+  auto* box = new QWidget(w.window());
+  box->setGeometry(0, 0, w.window()->width(), 300);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  box->show();
+  return column;
+}
+
+QPushButton* rowButton(const QString& text) {
+  auto* button = new QPushButton(text);
+  button->setFixedHeight(48);
+  return button;
+}
+
+const DoubleClickCase kDoubleClicks[] = {
+    {"a sheet that the first press opened",
+     [](TestWindow& w, Clickable& c) {
+       auto* open = new QPushButton(QStringLiteral("Open"), w.window());
+       open->setGeometry(20, 20, 200, 48);
+       open->show();
+       QObject::connect(open, &QPushButton::clicked, [&w, &c] {
+         ++c.acts;
+         SheetSpec spec;
+         spec.title = QStringLiteral("Held sales");
+         spec.body = [](const SheetContext&) { return new QLabel(QStringLiteral("No held sales.")); };
+         // A press on the scrim dismisses it.
+         showAdaptiveSheet(w.screen(), std::move(spec), [&c](std::any) { ++c.acts; });
+       });
+       c.at = QPoint(60, 44);
+     },
+     1},
+    {"the window below a sheet that the first press closed",
+     [](TestWindow& w, Clickable& c) {
+       auto* below = new QPushButton(QStringLiteral("Below"), w.window());
+       below->setGeometry(w.window()->rect());
+       below->show();
+       QObject::connect(below, &QPushButton::clicked, [&c] { ++c.acts; });
+       auto sheet = std::make_shared<OpenSheet>();
+       c.keep.push_back(sheet);
+       sheet->open(w.screen());
+       QObject::connect(sheet->save, &QPushButton::clicked, [&c] { ++c.acts; });
+       TestWindow::settle();
+       c.at = centreIn(sheet->save, w.window());
+     },
+     1},
+    {"the row that moved up into the place of the one removed",
+     [](TestWindow& w, Clickable& c) {
+       QVBoxLayout* column = rowsBox(w);
+       for (const char* name : {"Delete A", "Delete B", "Delete C"}) {
+         QPushButton* row = rowButton(QString::fromLatin1(name));
+         column->addWidget(row);
+         QObject::connect(row, &QPushButton::clicked, [&c, row] {
+           ++c.acts;
+           row->hide();
+           row->deleteLater();
+         });
+       }
+       column->addStretch(1);
+       c.at = QPoint(200, 24);
+     },
+     1},
+    {"a row that shows the next record in place of the one removed",
+     [](TestWindow& w, Clickable& c) {
+       QVBoxLayout* column = rowsBox(w);
+       auto records = std::make_shared<std::vector<QString>>(
+           std::vector<QString>{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+       auto rows = std::make_shared<std::vector<QPushButton*>>();
+       auto refresh = [records, rows] {
+         for (size_t i = 0; i < rows->size(); ++i) {
+           (*rows)[i]->setVisible(i < records->size());
+           if (i < records->size()) (*rows)[i]->setText(QStringLiteral("Delete ") + (*records)[i]);
+         }
+       };
+       for (size_t i = 0; i < records->size(); ++i) {
+         QPushButton* row = rowButton(QString());
+         column->addWidget(row);
+         rows->push_back(row);
+         QObject::connect(row, &QPushButton::clicked, [&c, records, refresh, i] {
+           ++c.acts;
+           records->erase(records->begin() + static_cast<std::ptrdiff_t>(i));
+           QTimer::singleShot(0, refresh);  // at the next turn, as lists rebuild
+         });
+       }
+       column->addStretch(1);
+       refresh();
+       c.at = QPoint(200, 24);
+     },
+     1},
+    {"an item of a list that moved up into the place of the one removed",
+     [](TestWindow& w, Clickable& c) {
+       auto* model = new QStringListModel(
+           {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}, w.window());
+       auto* list = new QListView(w.window());
+       list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+       list->setModel(model);
+       list->setGeometry(0, 0, w.window()->width(), 300);
+       list->show();
+       QObject::connect(list, &QListView::clicked, [&c, model](const QModelIndex& index) {
+         ++c.acts;
+         model->removeRow(index.row());
+       });
+       TestWindow::settle();
+       c.at = list->viewport()->mapTo(w.window(), list->visualRect(model->index(0, 0)).center());
+     },
+     1},
+    {"a button whose press changes only its own text",
+     [](TestWindow& w, Clickable& c) {
+       auto* more = new QPushButton(QStringLiteral("1"), w.window());
+       more->setGeometry(20, 20, 200, 48);
+       more->show();
+       QObject::connect(more, &QPushButton::clicked, [&c, more] {
+         ++c.acts;
+         more->setText(QString::number(c.acts + 1));
+       });
+       c.at = QPoint(60, 44);
+     },
+     2},
+};
+
+// The second press of a double-click reaches only what the first press acted on: where the first
+// one opened or closed a sheet, or a list lost the row under the pointer, the second (and its
+// release) reaches nothing. Two presses apart in time or place are two clicks.
+TEST(DoubleClick, TheSecondPressNeverReachesWhatTheFirstBroughtUnderThePointer) {
+  const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+  const struct {
+    const char* how;
+    int afterMs;
+    int sideways;
+    bool doubleClick;
+  } timings[] = {{"a double-click", 100, 0, true},
+                 {"a second click just after the double-click time", interval + 1, 0, false},
+                 {"a second click soon but beside the first", 100, doubleClickReach() + 8, false}};
+  for (const DoubleClickCase& c : kDoubleClicks) {
+    for (const auto& timing : timings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + timing.how);
+      Clickable clickable;  // outlives the window, whose buttons count into it
+      TestWindow w(1280, 720);
+      c.build(w, clickable);
+      TestWindow::settle();
+      QWindow* window = w.window()->windowHandle();
+      testing::clickAt(window, clickable.at);
+      ASSERT_EQ(clickable.acts, 1);
+      testing::clickAt(window, clickable.at + QPoint(timing.sideways, 0), timing.afterMs);
+      EXPECT_EQ(clickable.acts, timing.doubleClick ? c.actsOfADoubleClick : 2);
+      // Whatever was swallowed, the next click acts.
+      const int before = clickable.acts;
+      testing::clickAt(window, clickable.at);
+      EXPECT_EQ(clickable.acts, before + 1);
+      while (w.host()->layerCount() > 0) {
+        QTest::keyClick(window, Qt::Key_Escape);
+        TestWindow::settle();
+      }
+    }
+  }
+}
+
+TEST(DoubleClick, ASheetClosedByAKeyLeavesTheNextPressAlone) {
   TestWindow w(1280, 720);
-  // A button over the whole window's content, under the host.
   auto* below = new QPushButton(QStringLiteral("Below"), w.window());
   below->setGeometry(w.window()->rect());
   below->show();
-  TestWindow::settle();
   int clicks = 0;
   QObject::connect(below, &QPushButton::clicked, [&] { ++clicks; });
-
   OpenSheet sheet;
   sheet.open(w.screen());
   TestWindow::settle();
-  const QPoint save = centreIn(sheet.save, w.window());
-  pressAt(w.window(), save);
-  ASSERT_TRUE(sheet.result.has_value());
-  ASSERT_TRUE(below->geometry().contains(save)) << "the press would land on the button below";
-  pressAt(w.window(), save);
-  EXPECT_EQ(clicks, 0);
-  // A press elsewhere, or the same place after the double-click time, is a press of its own.
-  waitPastDoubleClick();
-  pressAt(w.window(), save);
-  EXPECT_EQ(clicks, 1);
-
-  OpenSheet again;
-  again.open(w.screen());
-  TestWindow::settle();
-  pressAt(w.window(), centreIn(again.save, w.window()));
-  ASSERT_TRUE(again.result.has_value());
-  pressAt(w.window(), QPoint(40, below->geometry().center().y()));
-  EXPECT_EQ(clicks, 2);
-
-  // A sheet closed by a key leaves the next press alone.
-  waitPastDoubleClick();
-  OpenSheet byKey;
-  byKey.open(w.screen());
-  TestWindow::settle();
-  const QPoint field = centreIn(byKey.field, w.window());
-  pressAt(w.window(), field);
-  QTest::keyClick(w.window()->windowHandle(), Qt::Key_Escape);
+  QWindow* window = w.window()->windowHandle();
+  const QPoint field = centreIn(sheet.field, w.window());
+  testing::clickAt(window, field);
+  QTest::keyClick(window, Qt::Key_Escape);
   TestWindow::settle();
   ASSERT_EQ(w.host()->layerCount(), 0);
-  pressAt(w.window(), field);
-  EXPECT_EQ(clicks, 3);
+  testing::clickAt(window, field, 100);
+  EXPECT_EQ(clicks, 1);
 }
 
 TEST(Keyboard, EnterActivatesAFocusedButtonAsSpaceDoes) {

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "frame/frame_test_util.h"
 #include "frame/theme.h"
 #include "testsupport/temp_dir.h"
 
@@ -107,7 +108,7 @@ TEST(QtDarkMode, ReadsThePlatformBehindTheAppsOwnPalette) {
     QEvent themeChange(QEvent::ThemeChange);
     QCoreApplication::sendEvent(&widget, &themeChange);
     QCoreApplication::sendEvent(&widget, &themeChange);
-    QTest::qWait(20);
+    testing::settleEvents();  // the probe runs at the next turn of the event loop
     // Probed (once for the burst), still light: nothing to report, the app's palette kept.
     EXPECT_EQ(changes, 0);
     EXPECT_FALSE(source.isDark());
@@ -165,7 +166,9 @@ class HttpTest : public ::testing::Test {
       result = std::move(response);
     });
     (void)QTest::qWaitFor([&] { return calls > 0; }, 5000);
-    QTest::qWait(50);  // a second answer would come now
+    // A second answer would come from what is still queued for the request (its time-out, its
+    // reply's last signals); once that has run, and the reply is gone, none can come.
+    testing::settleEvents();
     EXPECT_LE(calls, 1);
     return result;
   }
@@ -228,13 +231,18 @@ TEST_F(HttpTest, HeldRequestsWaitForTheRelease) {
                  answered.push_back(i);
                });
   }
-  QTest::qWait(100);
+  // Another client's request, made after them, goes out and is answered while they wait.
+  QtHttpClient other;
+  bool otherAnswered = false;
+  other.get(server.url(QStringLiteral("/other")), 3000,
+            [&](std::optional<HttpClient::Response> response) { otherAnswered = response.has_value(); });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return otherAnswered; }, 5000));
   EXPECT_TRUE(answered.empty());
-  EXPECT_TRUE(server.request().isEmpty());
+  EXPECT_FALSE(server.request().contains("GET /v"));
 
   client.release();
   EXPECT_TRUE(QTest::qWaitFor([&] { return answered.size() == 2; }, 5000));
-  QTest::qWait(50);
+  testing::settleEvents();
   EXPECT_EQ(answered.size(), 2u);
   EXPECT_TRUE(server.request().contains("GET /v1 HTTP/1.1"));
   EXPECT_TRUE(server.request().contains("GET /v2 HTTP/1.1"));

@@ -175,7 +175,7 @@ class TextFitShop {
     settings.phone = "555-0100";
     settings.cashierName = "Ana";
     settings.setupDone = true;
-    EXPECT_TRUE(state->saveSettingsChange().ok());
+    EXPECT_TRUE(state->saveSettingsChange(state->data().settings).ok());
 
     milk = product("Milk 1 L", 120, 24, "4006381333931", "Dairy");
     coffee = product("Coffee beans", 2400, 2, "", "Coffee", "kg");

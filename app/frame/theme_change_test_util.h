@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -46,11 +47,13 @@ inline void expectThemeChangesWithSheetOpen(TestApp& app, const ScreenFactories&
   for (int round = 0; round < 6; ++round) {
     dark = !dark;
     app.darkMode.set(dark);
-    // Every other change lands in the middle of the fade of the one before.
-    if (round % 2 == 0) {
-      QTest::qWait(AppRoot::kThemeTransitionMs / 3);
-    } else {
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !root->themeTransitionRunning(); }, 2000));
+    // The fade moves on frame by frame, with the window's events between frames: every other
+    // change lands a third of the way through the fade of the one before, the others after its end.
+    const int until = round % 2 == 0 ? AppRoot::kThemeTransitionMs / 3 : AppRoot::kThemeTransitionMs;
+    for (int ms = 16; root->themeTransitionRunning(); ms = std::min(ms + 16, until)) {
+      root->themeTransition()->setCurrentTime(ms);
+      TestWindow::settle();
+      if (ms == until) break;
     }
     TestWindow::settle();
   }

@@ -126,6 +126,12 @@ struct UiContext {
   }
 };
 
+// A save that failed after its action succeeded (the change is in memory, not on disk), shown over
+// `screen` and logged: the one road every screen takes (displaySaveFailure). Nothing for a success.
+inline void reportUnsaved(const UiContext& context, QWidget* screen, const SaveOutcome& outcome) {
+  displaySaveFailure(screen, context.state.translator(), context.log, outcome);
+}
+
 // The screens the shell shows but does not own (they live in the tab
 // libraries): made afresh each time they are shown.
 struct ScreenFactories {

@@ -24,6 +24,12 @@ namespace varnel::testing {
 class FakeLog : public DebugLog {
  public:
   void write(const std::string& entry) override { entries.push_back(entry); }
+  // The entries that tell of an unexpected failure, as the error display writes them.
+  size_t failures() const {
+    size_t count = 0;
+    for (const std::string& entry : entries) count += entry.rfind("Varnel error: ", 0) == 0 ? 1 : 0;
+    return count;
+  }
   std::vector<std::string> entries;
 };
 

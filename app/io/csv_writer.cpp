@@ -57,17 +57,20 @@ std::string formatCsvReal(double value) {
 }
 
 bool needsCsvFormulaGuard(std::string_view text) {
-  if (text.empty()) return false;
-  const char first = text.front();
+  // A text that already starts with apostrophes before a formula-looking rest is guarded too:
+  // otherwise "'=x" would be written as the guarded form of "=x", and the reader could not give
+  // back the one without taking the other's apostrophe.
+  const size_t start = text.find_first_not_of('\'');
+  if (start == std::string_view::npos) return false;
+  const std::string_view rest = text.substr(start);
+  const char first = rest.front();
   const bool formulaStart =
       first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
-  return formulaStart && !isDecimalNumberText(text);
+  return formulaStart && !isDecimalNumberText(rest);
 }
 
 std::string_view withoutCsvFormulaGuard(std::string_view field) {
-  if (field.size() >= 2 && field.front() == '\'' && needsCsvFormulaGuard(field.substr(1))) {
-    return field.substr(1);
-  }
+  if (field.starts_with('\'') && needsCsvFormulaGuard(field.substr(1))) return field.substr(1);
   return field;
 }
 

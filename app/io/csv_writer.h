@@ -47,17 +47,22 @@ std::string buildCsv(const std::vector<std::string>& header, const std::vector<C
 //   ".0" when whole and exponent form from 1e21 up and below 1e-6 (1e+21, 1e-7); a real that is
 //   not finite gives the empty field; numbers get no apostrophe and no quotes;
 // - a text starting with "=", "+", "-", "@", a tab or a carriage return that does not read as a
-//   decimal number gets an apostrophe in front ("-12.5" stays bare);
+//   decimal number gets an apostrophe in front ("-12.5" stays bare), and so does such a text with
+//   apostrophes already before it ("'=x" is written "''=x"), so that every guarded field is one
+//   apostrophe before the text and the reader can take exactly that one away;
 // - a text holding a double quote, comma, CR or LF is enclosed in double quotes, inner double
 //   quotes doubled.
 std::string escapeCsvField(const CsvValue& value);
 
-// True when escapeCsvField puts the apostrophe in front of the text: it starts with "=", "+", "-",
-// "@", a tab or a carriage return and does not read as a decimal number.
+// True when escapeCsvField puts the apostrophe in front of the text: after any apostrophes at its
+// start it starts with "=", "+", "-", "@", a tab or a carriage return and does not read as a
+// decimal number.
 bool needsCsvFormulaGuard(std::string_view text);
 
 // A field read back from one of our exports without the apostrophe that escapeCsvField put in
-// front of it; any other field, an apostrophe that guards nothing included, as it is.
+// front of it: exactly one apostrophe, and only before a text that the writer guards. Any other
+// field, an apostrophe that guards nothing included ("'Quoted", "'-5"), is given back as it is,
+// so every text comes back as it was written.
 std::string_view withoutCsvFormulaGuard(std::string_view field);
 
 // The shortest decimal text of a finite real as escapeCsvField writes it (15.0, 0.1, 1e+21, 1e-7).

@@ -46,8 +46,36 @@ TEST(EscapeCsvField, Texts) {
       {"=1,2", "\"'=1,2\""},
       {"two\nlines", "\"two\nlines\""},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
+      // Apostrophes before a formula sign are the text's own: the guard goes before them.
+      {"'=x", "''=x"},
+      {"'+x", "''+x"},
+      {"'+1", "'+1"},  // "+1" reads as a number: no guard, so none before its apostrophe
+      {"''@home", "'''@home"},
+      {"'=1,2", "\"''=1,2\""},
+      {"'Quoted", "'Quoted"},
+      {"'-5", "'-5"},
+      {"'", "'"},
   };
   for (const Case& c : cases) EXPECT_EQ(escapeCsvField(c.in), c.out) << c.in;
+}
+
+// The reader takes away exactly the apostrophe the writer put in front, so every text, however
+// many apostrophes and formula signs it starts with, comes back as it was.
+TEST(CsvFormulaGuard, EveryTextComesBackAsWritten) {
+  const std::string starts[] = {"", "'", "''", "'''"};
+  const std::string rests[] = {"", "=x", "+1", "+44 20", "-5", "-0.5e3", "-Minus", "@home", "\tx", "\rx",
+                               "Quoted", "-", "'", " =x"};
+  for (const std::string& start : starts) {
+    for (const std::string& rest : rests) {
+      const std::string text = start + rest;
+      const std::string written = needsCsvFormulaGuard(text) ? "'" + text : text;
+      EXPECT_EQ(withoutCsvFormulaGuard(written), text) << text;
+    }
+  }
+  // A field the writer never makes keeps its apostrophe.
+  EXPECT_EQ(withoutCsvFormulaGuard("'Quoted"), "'Quoted");
+  EXPECT_EQ(withoutCsvFormulaGuard("'-5"), "'-5");
+  EXPECT_EQ(withoutCsvFormulaGuard("''"), "''");
 }
 
 TEST(EscapeCsvField, Numbers) {

@@ -268,6 +268,19 @@ TEST(XlsxWorkbook, DamagedUtf8IsReplacedNotRefused) {
   EXPECT_THAT(readFirstWorksheet(b.build()), ElementsAre(ElementsAre("ok")));
 }
 
+// Texts in shared and in inline strings come back as written: the five names and numeric
+// references decode, and anything that only looks like one stays as it is in the cell.
+TEST(XlsxWorkbook, ReferencesInCellTextsComeBackAsWritten) {
+  const std::string shared =
+      R"(<sst><si><t>&amppos;s</t></si><si><t>&apos;&apos;=x</t></si><si><t>Tom &amp; Jerry&#39;s</t></si>)"
+      R"(<si><t>&#x100000041;&#65</t></si></sst>)";
+  const std::string rows =
+      R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c><c t="s"><v>3</v></c>)"
+      R"(<c t="inlineStr"><is><t>&ltgt; &quot;&amp</t></is></c></row>)";
+  EXPECT_THAT(readFirstWorksheet(workbookWithSheet(rows, {}, shared)),
+              ElementsAre(ElementsAre("&amppos;s", "''=x", "Tom & Jerry's", "&#x100000041;&#65", "&ltgt; \"&amp")));
+}
+
 // ---- cells ----
 
 TEST(XlsxSheet, ColumnsFromReferencesAndRunningPositions) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "io/text_util.h"
 
@@ -41,8 +42,8 @@ bool containsDeclaration(std::string_view text) {
   return false;
 }
 
-// A code point as the earlier parser wrote it: one to four bytes by size, the lead byte of a
-// value past U+10FFFF cut to eight bits (such text is made valid later, with the rest of a cell).
+// A code point up to U+10FFFF as UTF-8 bytes. A surrogate (&#xD800;) gives bytes that are not
+// valid UTF-8: such text is made valid later, with the rest of a cell.
 void appendCodePoint(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -54,88 +55,57 @@ void appendCodePoint(std::string& out, uint32_t c) {
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(static_cast<uint8_t>(0xF0 | (c >> 18))));
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
     out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
 
-// Expands the reference at s[i] ('&') onto `out` and gives the position to go on from. A reference
-// that is not one of the five names or a finished numeric reference is written as far as it was
-// read, and reading goes on from the character that ended it. `nul` is set for character 0.
+// Expands the reference at s[i] ('&') onto `out` and gives the position to go on from. Only the
+// five names and finished numeric references to a character (U+10FFFF at most) are expanded; any
+// other "&" is written as it stands and reading goes on after it, so an unknown or unfinished
+// reference comes back as written ("&amppos;" stays "&amppos;", "&#x110000;" stays too).
+// `nul` is set for character 0.
 size_t expandReference(std::string_view s, size_t i, std::string& out, bool& nul) {
-  auto at = [&](size_t k) { return k < s.size() ? s[k] : '\0'; };
-  size_t p = i + 1;
-  auto literal = [&](char c, size_t next) {
-    out.push_back(c);
-    return next;
-  };
-  switch (at(p)) {
-    case '#': {
-      uint32_t code = 0;
-      if (at(p + 1) == 'x') {
-        p += 2;
-        if (at(p) == ';') break;
-        for (;;) {
-          const char ch = at(p);
-          const auto digit = static_cast<unsigned>(ch - '0');
-          const auto letter = static_cast<unsigned>((ch | ' ') - 'a');
-          if (digit <= 9) {
-            code = code * 16 + digit;
-          } else if (letter <= 5) {
-            code = code * 16 + letter + 10;
-          } else if (ch == ';') {
-            break;
-          } else {
-            out.append(s.substr(i, p - i));
-            return p;
-          }
-          ++p;
-        }
+  const std::string_view rest = s.substr(i + 1);
+  if (rest.starts_with('#')) {
+    const bool hex = rest.size() > 1 && rest[1] == 'x';
+    size_t p = hex ? 2 : 1;
+    const size_t digitsStart = p;
+    uint32_t code = 0;
+    for (; p < rest.size(); ++p) {
+      const char ch = rest[p];
+      const auto digit = static_cast<unsigned>(ch - '0');
+      const auto letter = static_cast<unsigned>((ch | ' ') - 'a');
+      if (digit <= 9) {
+        code = code * (hex ? 16 : 10) + digit;
+      } else if (hex && letter <= 5) {
+        code = code * 16 + letter + 10;
       } else {
-        p += 1;
-        if (at(p) == ';') break;
-        for (;;) {
-          const char ch = at(p);
-          const auto digit = static_cast<unsigned>(ch - '0');
-          if (digit <= 9) {
-            code = code * 10 + digit;
-          } else if (ch == ';') {
-            break;
-          } else {
-            out.append(s.substr(i, p - i));
-            return p;
-          }
-          ++p;
-        }
+        break;
       }
+      // Past the last character there is none to give, and the value never wraps round to one.
+      if (code > 0x10FFFF) break;
+    }
+    if (p > digitsStart && p < rest.size() && rest[p] == ';' && code <= 0x10FFFF) {
       if (code == 0) nul = true;
       appendCodePoint(out, code);
-      return p + 1;
+      return i + 1 + p + 1;
     }
-    case 'a':
-      ++p;
-      if (at(p) == 'm' && at(++p) == 'p' && at(++p) == ';') return literal('&', p + 1);
-      if (at(p) == 'p' && at(++p) == 'o' && at(++p) == 's' && at(++p) == ';') return literal('\'', p + 1);
-      break;
-    case 'g':
-      ++p;
-      if (at(p) == 't' && at(++p) == ';') return literal('>', p + 1);
-      break;
-    case 'l':
-      ++p;
-      if (at(p) == 't' && at(++p) == ';') return literal('<', p + 1);
-      break;
-    case 'q':
-      ++p;
-      if (at(p) == 'u' && at(++p) == 'o' && at(++p) == 't' && at(++p) == ';') return literal('"', p + 1);
-      break;
-    default:
-      break;
+  } else {
+    // Each name is compared whole from the same start.
+    static constexpr std::pair<std::string_view, char> kNamed[] = {
+        {"amp;", '&'}, {"apos;", '\''}, {"gt;", '>'}, {"lt;", '<'}, {"quot;", '"'}};
+    for (const auto& [name, c] : kNamed) {
+      if (rest.starts_with(name)) {
+        out.push_back(c);
+        return i + 1 + name.size();
+      }
+    }
   }
-  out.append(s.substr(i, p - i));
-  return p;
+  out.push_back('&');
+  return i + 1;
 }
 
 enum class TextKind { Text, Cdata, Attribute };

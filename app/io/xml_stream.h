@@ -7,7 +7,8 @@
 // read them before was:
 // - text and attribute values are decoded as UTF-8 with malformed sequences replaced, then
 //   &lt; &gt; &amp; &apos; &quot; and numeric character references are expanded (an unknown or
-//   unfinished reference stays as written; a reference to character 0 ends that text or value);
+//   unfinished reference, or one past U+10FFFF, stays as written; a reference to character 0 ends
+//   that text or value);
 // - line ends in text become LF; in attribute values every tab, line end and CR LF becomes a space;
 // - CDATA is text; comments, processing instructions and text outside the elements are skipped;
 // - a raw NUL byte ends the document.

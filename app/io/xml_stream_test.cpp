@@ -76,6 +76,67 @@ TEST(XmlStreamReader, ReferencesLineEndsAndCdata) {
   for (const Case& c : cases) expectRead(c.xml, c.events);
 }
 
+// Each reference alone, in a text and in an attribute value: the five names and numeric
+// references to a character decode; anything else, however close to a known name, comes back
+// exactly as written.
+TEST(XmlStreamReader, EachReferenceDecodesOrStaysAsWritten) {
+  struct Case {
+    const char* raw;
+    const char* read;
+  };
+  const Case cases[] = {
+      {"&amp;", "&"},
+      {"&apos;", "'"},
+      {"&quot;", "\""},
+      {"&lt;", "<"},
+      {"&gt;", ">"},
+      {"&#39;", "'"},
+      {"&#x27;", "'"},
+      {"&#xAbC;", "\xE0\xAA\xBC"},
+      {"&#1114111;", "\xF4\x8F\xBF\xBF"},  // U+10FFFF, the last character
+      {"&#x0041;", "A"},
+      // A known name running into another: each is compared from the start of the reference.
+      {"&amppos;", "&amppos;"},
+      {"&ampapos;", "&ampapos;"},
+      {"&apamp;", "&apamp;"},
+      {"&ltgt;", "&ltgt;"},
+      {"&qamp;", "&qamp;"},
+      {"&gtt;", "&gtt;"},
+      // Unfinished names, at the end of the text and before another reference.
+      {"&amp", "&amp"},
+      {"&apos", "&apos"},
+      {"&ap", "&ap"},
+      {"&a", "&a"},
+      {"&", "&"},
+      {"&&amp;", "&&"},
+      {"&lt&gt;", "&lt>"},
+      {"&quo;", "&quo;"},
+      {"&AMP;", "&AMP;"},
+      {"&nbsp;", "&nbsp;"},
+      {"& amp;", "& amp;"},
+      // Numeric references without digits, without their ";", or past the last character.
+      {"&#;", "&#;"},
+      {"&#x;", "&#x;"},
+      {"&#", "&#"},
+      {"&#65", "&#65"},
+      {"&#x41", "&#x41"},
+      {"&#12a;", "&#12a;"},
+      {"&#xG;", "&#xG;"},
+      {"&#X41;", "&#X41;"},
+      {"&#-65;", "&#-65;"},
+      {"&#x110000;", "&#x110000;"},
+      {"&#1114112;", "&#1114112;"},
+      {"&#x100000041;", "&#x100000041;"},  // would wrap round to "A" in 32 bits
+      {"&#4294967361;", "&#4294967361;"},
+      {"&#x41;&#65", "A&#65"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    expectRead(std::string("<a>x") + c.raw + "y</a>", std::string("<a>[x") + c.read + "y]</>");
+    expectRead(std::string("<a v=\"") + c.raw + "\"/>", std::string("<a v=") + c.read + "></>");
+  }
+}
+
 TEST(XmlStreamReader, MalformedParts) {
   const char* cases[] = {
       "",

@@ -266,28 +266,34 @@ void AppState::finishLoad(FolderLoad load) {
     logDebug(std::string("Varnel error: loading the saved data failed: ") + load.error);
   }
   operations_ = std::make_unique<Operations>(data_, clock_);
-  settingsBefore_ = data_.settings;
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   loaded_ = true;
   notify();
 }
 
-SaveOutcome AppState::saveSettingsChange() {
+SaveOutcome AppState::saveSettingsChange(const Settings& settings) {
+  return applySettings(settings, data_.settings.language != settings.language);
+}
+
+SaveOutcome AppState::setLanguage(const std::string& code) {
+  Settings next = data_.settings;
+  next.language = code;
+  // Loaded even when the code is the stored one: following the device reads the device again.
+  return applySettings(next, true);
+}
+
+SaveOutcome AppState::applySettings(const Settings& settings, bool loadLanguage) {
   Undo undo(data_);
-  undo.settings = settingsBefore_;
+  undo.settings = data_.settings;
+  data_.settings = settings;
+  // The notification comes after the language file has been read, so every screen is rebuilt in
+  // the new language at once.
+  if (loadLanguage) translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   notify();
   ActionIntent intent;
   intent.addDocument("settings.json");
   intent.settings = data_.settings;
-  SaveOutcome saved = saveAction(std::move(intent), &undo);
-  settingsBefore_ = data_.settings;
-  return saved;
-}
-
-SaveOutcome AppState::setLanguage(const std::string& code) {
-  data_.settings.language = code;
-  translator_.loadTranslations(languageToLoad(code), services_.readAsset);
-  return saveSettingsChange();
+  return saveAction(std::move(intent), &undo);
 }
 
 // ---- Cart -----------------------------------------------------------------------------------
@@ -424,6 +430,8 @@ SaveOutcome AppState::persistSaleOrRefund(const Sale& sale, bool customerAccount
 std::vector<double> AppState::refundedQtyFor(const Sale& sale) {
   return refundedQtyByLine(data_, sale, store_.refundsOfSaleOnDisk(sale.id, dayKey(sale.time)));
 }
+
+void AppState::loadSalesDay(const std::string& dayKey) { store_.loadSalesDay(data_, dayKey); }
 
 ActionResult<Sale> AppState::performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                            PayMethod method, bool restock) {
@@ -675,7 +683,6 @@ void AppState::reloadAfterRestore() {
   // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
   takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
-  settingsBefore_ = data_.settings;
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   savesBlocked_ = false;
@@ -761,7 +768,6 @@ void AppState::finishRestore(RestoreWork work) {
   // The restore replaced the documents an earlier failed save still owed: nothing is carried on.
   takePendingIntent();
   operations_ = std::make_unique<Operations>(data_, clock_);
-  settingsBefore_ = data_.settings;
   cart_ = Cart::create(clock_());
   translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
   savesBlocked_ = false;

@@ -81,10 +81,13 @@ class AppState {
   void notify();
 
   // ---- What screens read --------------------------------------------------------------------
+  // Screens read memory and change it only through the actions below; the changeable form of
+  // `data` is for tests and benchmarks that lay a shop out directly.
   ShopData& data() { return data_; }
   const ShopData& data() const { return data_; }
-  Cart& cart() { return cart_; }
+  const Cart& cart() const { return cart_; }
   DataStore& store() { return store_; }
+  const DataStore& store() const { return store_; }
   Operations& operations();
   const Translator& translator() const { return translator_; }
   std::string translate(std::string_view text, const Placeholders& values = {}) const {
@@ -116,7 +119,14 @@ class AppState {
   };
   FolderLoad loadFolder();
   void finishLoad(FolderLoad load);
-  SaveOutcome saveSettingsChange();
+  // Makes `settings` the shop's settings, notifies and saves "settings.json". The caller builds
+  // them from the settings as they are now, with only the fields the user changed, in the same
+  // turn of the event loop: a change made meanwhile (a restore) is never written back over. A
+  // changed language is loaded before the notification. Like every action, it fails whole (memory
+  // as before, StorageError thrown) when its intent record cannot be written.
+  SaveOutcome saveSettingsChange(const Settings& settings);
+  // The settings as they are now with this language (empty: follow the device), its translations
+  // loaded, then as saveSettingsChange.
   SaveOutcome setLanguage(const std::string& code);
   // The language of the device among ours ("en" when none matches): what an empty language
   // setting follows.
@@ -146,6 +156,10 @@ class AppState {
   // days from the sale's day on that are not in memory, read from disk one day at a time and not
   // kept (see DataStore::refundsOfSaleOnDisk).
   std::vector<double> refundedQtyFor(const Sale& sale);
+  // Brings the sales of an older day (listed, not in memory) into memory, for the history's search
+  // through older days. It writes nothing and notifies no one: the history shows what it found.
+  // Throws ReadError for a day of the wrong shape (kept aside by the store, as at start-up).
+  void loadSalesDay(const std::string& dayKey);
   ActionResult<Sale> performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                    PayMethod method, bool restock);
   // `undo`: see saveAction.
@@ -174,6 +188,8 @@ class AppState {
   SaveOutcome openShiftAndSave(int64_t openingFloat);
   SaveOutcome payInOutAndSave(int64_t amount, const std::string& reason);
   ActionResult<ShiftSummary> closeShiftAndSave(int64_t counted);
+  // What the drawer of `shift` should hold and how it got there, from memory.
+  ShiftSummary summarizeShift(const Shift& shift) { return operations().summarizeShift(shift); }
 
   // ---- Restore in two parts ------------------------------------------------------------------
   // `restoreInFolder` decodes the picked bytes, checks and writes the backup and loads the folder
@@ -244,6 +260,8 @@ class AppState {
   // The product records with these ids as they are now (missing ones skipped).
   void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;
+  // The settings action: `settings` in place, their language loaded when asked, notify, save.
+  SaveOutcome applySettings(const Settings& settings, bool loadLanguage);
   // The counters in memory, raised by those of an action whose saves are still owed: every number
   // this run has handed out.
   Counters countersGivenOut() const;
@@ -259,9 +277,6 @@ class AppState {
   std::optional<std::string> loadError_;
   bool savesBlocked_ = false;
   std::optional<ActionIntent> pending_;  // an action whose documents are not all written yet
-  // The settings as the last load or settings action left them: what a settings action whose
-  // record cannot be written puts back (the screen changes the settings before it saves them).
-  Settings settingsBefore_;
   std::map<int, Listener> listeners_;
   int nextListenerId_ = 1;
 };

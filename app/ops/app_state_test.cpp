@@ -76,7 +76,7 @@ TEST(AppStateDay, ADayOfTradingReadsBackTheSame) {
   app.data().settings.defaultTaxRate = 10;
   app.data().settings.cashierName = "Ana";
   app.data().settings.setupDone = true;
-  ASSERT_TRUE(app.saveSettingsChange().ok());
+  ASSERT_TRUE(app.saveSettingsChange(app.data().settings).ok());
   ASSERT_TRUE(app.addExampleProducts().ok());
   ASSERT_EQ(app.data().products.size(), 12u);
 
@@ -194,7 +194,7 @@ TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
   EXPECT_TRUE(app.data().products.empty());
 
   app.data().settings.storeName = "Overwritten";
-  SaveOutcome saved = app.saveSettingsChange();
+  SaveOutcome saved = app.saveSettingsChange(app.data().settings);
   EXPECT_TRUE(saved.blocked);
   EXPECT_FALSE(testing::fileExists(h.docPath("settings.json")));
   EXPECT_THROW(app.addExampleProducts(), OpError);
@@ -208,7 +208,7 @@ TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
   EXPECT_FALSE(app.savesBlocked());
   EXPECT_EQ(app.data().products.size(), 1u);
   EXPECT_TRUE(app.loadError());  // the banner stays until the next start
-  EXPECT_TRUE(app.saveSettingsChange().ok());
+  EXPECT_TRUE(app.saveSettingsChange(app.data().settings).ok());
 }
 
 // A catalogue above its size limit is not shown as an empty one: the load fails with the banner,
@@ -227,7 +227,7 @@ TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
     EXPECT_EQ(*app.loadError(), kLoadErrorText);
     EXPECT_TRUE(app.savesBlocked());
     EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
-    EXPECT_TRUE(app.saveSettingsChange().blocked);
+    EXPECT_TRUE(app.saveSettingsChange(app.data().settings).blocked);
     EXPECT_THROW(app.addExampleProducts(), OpError);
   }
   EXPECT_TRUE(testing::readFileBytes(h.docPath("products.json")) == big);

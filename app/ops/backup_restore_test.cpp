@@ -82,7 +82,7 @@ void trade(AppState& app, Harness& h, uint64_t seed, const std::vector<LocalTime
   app.data().settings.language = "de";
   app.data().settings.setupDone = true;
   app.data().settings.defaultTaxRate = 7;
-  ASSERT_TRUE(app.saveSettingsChange().ok());
+  ASSERT_TRUE(app.saveSettingsChange(app.data().settings).ok());
   ASSERT_TRUE(app.addExampleProducts().ok());
   Customer customerRecord("Mrs Patel");
   ASSERT_TRUE(app.saveCustomer(customerRecord).ok());
@@ -265,7 +265,7 @@ TEST(BackupRestoreApp, TheLoadErrorBannerStaysWhileSavesResume) {
   EXPECT_EQ(app.loadError(), std::optional<std::string>(kLoadErrorText));
   EXPECT_TRUE(app.loaded());
   EXPECT_FALSE(app.savesBlocked());
-  EXPECT_TRUE(app.saveSettingsChange().ok());
+  EXPECT_TRUE(app.saveSettingsChange(app.data().settings).ok());
 }
 
 TEST(BackupRestoreApp, APartlyWrittenRestoreBlocksSaves) {
@@ -279,7 +279,7 @@ TEST(BackupRestoreApp, APartlyWrittenRestoreBlocksSaves) {
       R"({"format":"halvorn-varnel-backup","version":1,"docs":{"settings.json":{"storeName":"New"},"products.json":[]}})";
   EXPECT_THROW(app.restoreBackupAndReload(text), CommitIncomplete);
   EXPECT_TRUE(app.savesBlocked());
-  EXPECT_TRUE(app.saveSettingsChange().blocked);
+  EXPECT_TRUE(app.saveSettingsChange(app.data().settings).blocked);
   EXPECT_EQ(testing::readFileBytes(h.docPath("settings.json")), R"({"storeName":"New"})");
 
   fs::remove_all(h.docPath("products.json"));

@@ -132,7 +132,7 @@ struct ShopRun {
   void setUp() {
     app->data().settings.setupDone = true;
     app->data().settings.cashierName = "Ana";
-    app->saveSettingsChange();
+    app->saveSettingsChange(app->data().settings);
     Product tea("Tea", 250);
     tea.cost = 100;
     tea.stock = 10;
@@ -400,7 +400,7 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
     ShopRun other(std::make_shared<MemoryFileOps>());
     other.setUp();
     other.app->data().settings.storeName = "Restored shop";
-    other.app->saveSettingsChange();
+    other.app->saveSettingsChange(other.app->data().settings);
     backup = other.app->buildBackupForApp();
   }
   const std::string record = "/home/shop/varnel/intent.journal";
@@ -527,8 +527,9 @@ TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenFailsWholeOnDiskAndInMemory)
       {"a new supplier", false, nothing, [](ShopRun& run) { (void)run.app->saveSupplier(Supplier("Mill")); }},
       {"a settings change", false, nothing,
        [](ShopRun& run) {
-         run.app->data().settings.storeName = "Renamed";
-         (void)run.app->saveSettingsChange();
+         Settings renamed = run.app->data().settings;
+         renamed.storeName = "Renamed";
+         (void)run.app->saveSettingsChange(renamed);
        }},
       {"a language change", false, nothing, [](ShopRun& run) { (void)run.app->setLanguage("de"); }},
       {"a shift opened", false, nothing, [](ShopRun& run) { (void)run.app->openShiftAndSave(1000); }},

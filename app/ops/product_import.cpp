@@ -47,24 +47,44 @@ std::optional<bool> readActiveCell(std::string_view cell) {
   return std::nullopt;
 }
 
-bool allDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+// The code as a spreadsheet writes it back after reading it as a number: for a code of plain
+// decimal form (an optional sign, digits, an optional fraction; no exponent) the "+" and the
+// leading zeros go, so do trailing zeros of the fraction and a point left without one, and zero
+// loses its sign ("007" gives "7", "+1" gives "1", "1.50" gives "1.5", "-0" gives "0"). None for
+// a code of any other form, which a spreadsheet keeps as text.
+std::optional<std::string> spreadsheetNumberForm(std::string_view code) {
+  size_t i = 0;
+  const bool negative = !code.empty() && code.front() == '-';
+  if (!code.empty() && (code.front() == '+' || code.front() == '-')) ++i;
+  const size_t wholeStart = i;
+  while (i < code.size() && code[i] >= '0' && code[i] <= '9') ++i;
+  std::string_view whole = code.substr(wholeStart, i - wholeStart);
+  std::string_view fraction;
+  if (i < code.size() && code[i] == '.') {
+    const size_t fractionStart = ++i;
+    while (i < code.size() && code[i] >= '0' && code[i] <= '9') ++i;
+    fraction = code.substr(fractionStart, i - fractionStart);
+  }
+  if (i != code.size() || (whole.empty() && fraction.empty())) return std::nullopt;
+  whole.remove_prefix(std::min(whole.find_first_not_of('0'), whole.size()));
+  fraction.remove_suffix(fraction.size() - (fraction.find_last_not_of('0') + 1));
+  std::string out;
+  if (negative && !(whole.empty() && fraction.empty())) out.push_back('-');
+  out.append(whole.empty() ? std::string_view("0") : whole);
+  if (!fraction.empty()) {
+    out.push_back('.');
+    out.append(fraction);
+  }
+  return out;
 }
 
-// True when `incoming` is the stored code with some of its leading zeros dropped ("17" for
-// "0000000000017"), as a spreadsheet that read the code as a number writes it back. Only a code
-// of digits alone is a number to a spreadsheet.
-bool lostLeadingZeros(std::string_view incoming, std::string_view stored) {
-  if (!allDigits(incoming) || incoming.size() >= stored.size() || !stored.ends_with(incoming)) return false;
-  return stored.substr(0, stored.size() - incoming.size()).find_first_not_of('0') == std::string_view::npos;
-}
-
-// The code a spreadsheet writes for a code of digits: without its leading zeros, "0" for zeros
-// alone.
-std::string_view withoutLeadingZeros(std::string_view digits) {
-  const size_t first = digits.find_first_not_of('0');
-  return first == std::string_view::npos ? digits.substr(digits.size() - 1) : digits.substr(first);
+// True when `incoming` is the stored code as a spreadsheet that read it as a number wrote it back:
+// the same number, written shorter ("7" or "07" for "007", "1" for "+1", "17" for
+// "0000000000017"). A spreadsheet only ever drops characters, so a longer code is another code.
+bool spreadsheetRewrote(std::string_view incoming, std::string_view stored) {
+  if (incoming.size() >= stored.size()) return false;
+  const std::optional<std::string> form = spreadsheetNumberForm(incoming);
+  return form && form == spreadsheetNumberForm(stored);
 }
 
 // Trims the cell where it stands.
@@ -322,34 +342,33 @@ ImportColumns recogniseColumns(const ImportTable& table) {
 ImportMatchIndex::ImportMatchIndex(const RecordMap<Product>& products) : products_(products) {
   byBarcode_.reserve(products.size());
   byLowerSku_.reserve(products.size());
-  auto addZeroLed = [](ZeroLedPositions& index, const std::string& code, size_t at) {
-    if (code.size() >= 2 && code.front() == '0' && allDigits(code)) {
-      index[std::string(withoutLeadingZeros(code))].push_back(at);
-    }
+  auto addRewritable = [](RewritablePositions& index, const std::string& code, size_t at) {
+    std::optional<std::string> form = spreadsheetNumberForm(code);
+    if (form && *form != code) index[std::move(*form)].push_back(at);
   };
   for (size_t i = 0; i < products.size(); ++i) {
     const Product& p = *products.at(i);
     // emplace keeps the first position of a code that several products share.
     if (!p.barcode.empty()) byBarcode_.emplace(p.barcode, i);
     if (!p.sku.empty()) byLowerSku_.emplace(lowerText(p.sku), i);
-    addZeroLed(zeroLedBarcodes_, p.barcode, i);
-    addZeroLed(zeroLedSkus_, p.sku, i);
+    addRewritable(rewritableBarcodes_, p.barcode, i);
+    addRewritable(rewritableSkus_, p.sku, i);
   }
 }
 
-size_t ImportMatchIndex::findZeroLed(const ZeroLedPositions& index, std::string_view code,
-                                     std::string Product::*field) const {
-  if (!allDigits(code)) return kNoPosition;
-  auto it = index.find(withoutLeadingZeros(code));
-  if (it == index.end()) return kNoPosition;
+void ImportMatchIndex::findRewritten(const RewritablePositions& index, std::string_view code,
+                                     std::string Product::*field, std::vector<size_t>& found) const {
+  if (code.empty()) return;
+  const std::optional<std::string> form = spreadsheetNumberForm(code);
+  if (!form) return;
+  auto it = index.find(*form);
+  if (it == index.end()) return;
   for (size_t at : it->second) {
-    if (lostLeadingZeros(code, (*products_.at(at)).*field)) return at;
+    if (spreadsheetRewrote(code, (*products_.at(at)).*field)) found.push_back(at);
   }
-  return kNoPosition;
 }
 
-std::shared_ptr<Product> ImportMatchIndex::findImportMatch(std::string_view barcode,
-                                                           std::string_view sku) const {
+ImportMatch ImportMatchIndex::findImportMatch(std::string_view barcode, std::string_view sku) const {
   size_t best = kNoPosition;
   if (!barcode.empty()) {
     auto it = byBarcode_.find(barcode);
@@ -359,13 +378,25 @@ std::shared_ptr<Product> ImportMatchIndex::findImportMatch(std::string_view barc
     auto it = byLowerSku_.find(lowerText(sku));
     if (it != byLowerSku_.end()) best = std::min(best, it->second);
   }
-  // Only when neither code is stored as it stands: a code of digits that a spreadsheet wrote back
-  // without its leading zeros finds the product that holds it with them.
-  if (best == kNoPosition) {
-    best = std::min(findZeroLed(zeroLedBarcodes_, barcode, &Product::barcode),
-                    findZeroLed(zeroLedSkus_, sku, &Product::sku));
-  }
-  return best == kNoPosition ? nullptr : products_.at(best);
+  if (best != kNoPosition) return {products_.at(best), std::nullopt};
+
+  // Neither code is stored as it stands: a code that a spreadsheet wrote back as a number finds
+  // the product that holds it in full, but only when that product is the one it can be. Two
+  // stored codes that a spreadsheet writes alike ("007" and "0007" both become "7") leave no
+  // way to tell which one the row meant.
+  std::vector<size_t> byBarcode;
+  std::vector<size_t> bySku;
+  findRewritten(rewritableBarcodes_, barcode, &Product::barcode, byBarcode);
+  findRewritten(rewritableSkus_, sku, &Product::sku, bySku);
+  std::vector<size_t> all = byBarcode;
+  all.insert(all.end(), bySku.begin(), bySku.end());
+  std::sort(all.begin(), all.end());
+  all.erase(std::unique(all.begin(), all.end()), all.end());
+  if (all.empty()) return {};
+  if (all.size() == 1) return {products_.at(all.front()), std::nullopt};
+  // Name the code that fits several products; when each fits a different one, the SKU, which
+  // then points away from the product the barcode finds.
+  return {nullptr, byBarcode.size() > 1 ? ImportField::barcode : ImportField::sku};
 }
 
 // ---- Rows to products -----------------------------------------------------------------------
@@ -438,7 +469,17 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
     if (barcode.size() >= 2 && barcode.substr(barcode.size() - 2) == ".0") barcode.remove_suffix(2);
     const std::string_view sku = get(ImportField::sku);
 
-    std::shared_ptr<Product> match = index.findImportMatch(barcode, sku);
+    const ImportMatch found = index.findImportMatch(barcode, sku);
+    if (found.ambiguousBy) {
+      const size_t column = *columnOf[static_cast<size_t>(*found.ambiguousBy)];
+      result.problems.push_back({std::string(kImportAmbiguousCodeMessage),
+                                 {{"row", row.number},
+                                  {"name", name},
+                                  {"value", get(*found.ambiguousBy)},
+                                  {"column", table.header[column]}}});
+      continue;
+    }
+    const std::shared_ptr<Product>& match = found.product;
     Product product;
     if (match) {
       product = *match;
@@ -448,12 +489,10 @@ ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& 
     product.name = name;
     product.price = *price;
     if (cost) product.cost = *cost;
-    // A spreadsheet that read a code as a number dropped its leading zeros: the stored code is
-    // the same code and stays.
-    if (!barcode.empty() && !lostLeadingZeros(barcode, product.barcode)) {
-      product.barcode = barcode;
-    }
-    if (!sku.empty() && !lostLeadingZeros(sku, product.sku)) product.sku = sku;
+    // A spreadsheet that read a code as a number wrote it back in its own form ("7" for "007",
+    // "1" for "+1"): the stored code is the same code and stays, whichever code found the product.
+    if (!barcode.empty() && !spreadsheetRewrote(barcode, product.barcode)) product.barcode = barcode;
+    if (!sku.empty() && !spreadsheetRewrote(sku, product.sku)) product.sku = sku;
     const std::string_view category = get(ImportField::category);
     if (!category.empty()) product.category = category;
     const std::string_view unit = get(ImportField::unit);

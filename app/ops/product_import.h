@@ -174,6 +174,10 @@ inline constexpr std::string_view kImportNoValidPriceMessage =
 // skipped, so the product stays as it was (or is not added), rather than stored with a guess.
 inline constexpr std::string_view kImportUnreadableCellMessage =
     trKey("Row {row}: \"{name}\" was skipped: \"{value}\" under {column} cannot be read.");
+// A code that a spreadsheet wrote back as a number and that fits more than one stored product
+// ("7" for both "007" and "0007"): the row is skipped, as guessing would overwrite the wrong one.
+inline constexpr std::string_view kImportAmbiguousCodeMessage =
+    trKey("Row {row}: \"{name}\" was skipped: \"{value}\" under {column} matches more than one product.");
 
 // The file's bytes and name read into the import table: the workbook or text path chosen as
 // readImportFileRows does (empty file, 15 MB limit, old .xls format and every reader failure raise
@@ -207,6 +211,14 @@ std::string recognitionText(std::string_view headerCell);
 // column yet whose synonyms hold the column's recognition text. The leftmost column wins.
 ImportColumns recogniseColumns(const ImportTable& table);
 
+// What a row's codes find among the stored products.
+struct ImportMatch {
+  std::shared_ptr<Product> product;  // null: a new product, or no way to tell which (below)
+  // Set when the row's code fits more than one stored product once read as a spreadsheet reads
+  // a number: the code's field (barcode or SKU). The row then updates nothing.
+  std::optional<ImportField> ambiguousBy;
+};
+
 // Finds the stored product a row updates. Built once per import over the catalogue as it is; the
 // catalogue must not change while the index is in use.
 class ImportMatchIndex {
@@ -215,11 +227,11 @@ class ImportMatchIndex {
 
   // The first stored product, in stored order and hidden ones included, whose barcode equals
   // `barcode` exactly (when `barcode` is not empty) or whose SKU equals `sku` without regard to
-  // case (when `sku` is not empty). When none does, a code of digits alone finds the first
-  // product whose code of the same kind is that code with leading zeros before it ("7" finds
-  // "007"), as a spreadsheet that read the code as a number writes it back. Null when nothing
-  // matches.
-  std::shared_ptr<Product> findImportMatch(std::string_view barcode, std::string_view sku) const;
+  // case (when `sku` is not empty). When none does, a code that a spreadsheet wrote back as a
+  // number ("7" for "007", "1" for "+1") finds the product whose code of the same kind it came
+  // from, when exactly one product fits; when several do ("007" and "0007"), the match names the
+  // code that fits them and holds no product. Empty when nothing matches.
+  ImportMatch findImportMatch(std::string_view barcode, std::string_view sku) const;
 
  private:
   // Lets the indexes be searched with a string_view, so a lookup builds no key.
@@ -228,20 +240,20 @@ class ImportMatchIndex {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
   using Positions = std::unordered_map<std::string, size_t, TextHash, std::equal_to<>>;
-  using ZeroLedPositions = std::unordered_map<std::string, std::vector<size_t>, TextHash, std::equal_to<>>;
+  using RewritablePositions = std::unordered_map<std::string, std::vector<size_t>, TextHash, std::equal_to<>>;
 
-  // The first position, in `index`, of a product whose `field` is `code` with leading zeros
-  // before it; SIZE_MAX when there is none.
-  size_t findZeroLed(const ZeroLedPositions& index, std::string_view code,
-                     std::string Product::*field) const;
+  // Adds to `found` the positions, in `index`, of the products whose `field` a spreadsheet would
+  // write back as `code`.
+  void findRewritten(const RewritablePositions& index, std::string_view code, std::string Product::*field,
+                     std::vector<size_t>& found) const;
 
   const RecordMap<Product>& products_;
   Positions byBarcode_;   // first position of each barcode
   Positions byLowerSku_;  // first position of each lower-case SKU
-  // The positions, in stored order, of the codes of digits that start with a zero, under the code
-  // without its leading zeros.
-  ZeroLedPositions zeroLedBarcodes_;
-  ZeroLedPositions zeroLedSkus_;
+  // The positions, in stored order, of the codes that a spreadsheet reading them as numbers
+  // writes back otherwise ("007", "+1", "1.50"), under the form it writes ("7", "1", "1.5").
+  RewritablePositions rewritableBarcodes_;
+  RewritablePositions rewritableSkus_;
 };
 
 // The products a table makes against the stored products, in row order; changes nothing.
@@ -249,12 +261,13 @@ class ImportMatchIndex {
 // kImportNeedsColumnsMessage. A row without a name is skipped silently; a row whose price does not
 // read or is negative is skipped with the problem kImportNoValidPriceMessage; a row with a filled
 // cost, stock, tax, alert level or active cell that does not read is skipped with the problem
-// kImportUnreadableCellMessage. Numbers follow parseMoney's comma rule (a comma only as a
+// kImportUnreadableCellMessage; a row whose code fits several stored products only as a
+// spreadsheet's number is skipped with the problem kImportAmbiguousCodeMessage. Numbers follow parseMoney's comma rule (a comma only as a
 // thousands grouping mark, so "2,49" does not read); numbers that are not finite or out of range,
 // and tax rates of -100 or below, do not read. Every cell loses the apostrophe that our CSV
 // export puts before a text a spreadsheet would run as a formula. A matched product keeps its
-// stored barcode and SKU where the incoming code differs from it only by leading zeros (a
-// spreadsheet reads a code of digits as a number and drops them).
+// stored barcode and SKU where the incoming code is that code as a spreadsheet writes it back
+// after reading it as a number ("7" for "007", "1" for "+1").
 ImportResult rowsToProducts(const ImportTable& table, const RecordMap<Product>& products,
                             const Currency& currency);
 

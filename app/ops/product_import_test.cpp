@@ -511,10 +511,26 @@ TEST(RowsToProducts, MatchingByBarcodeOrSku) {
   };
   const ImportMatchIndex index(products);
   for (const Case& c : cases) {
-    std::shared_ptr<Product> got = index.findImportMatch(c.barcode, c.sku);
-    EXPECT_EQ(got ? got->id : std::string(), c.wantId) << c.barcode << "|" << c.sku;
+    const ImportMatch got = index.findImportMatch(c.barcode, c.sku);
+    EXPECT_FALSE(got.ambiguousBy);
+    EXPECT_EQ(got.product ? got.product->id : std::string(), c.wantId) << c.barcode << "|" << c.sku;
   }
   (void)twin;
+}
+
+// The first row of `r` updated the stored product `wantId`, or added a new one when it is empty,
+// and left it with these codes.
+void expectFirstRowMade(const ImportResult& r, const RecordMap<Product>& products, const std::string& wantId,
+                        const std::string& wantSku, const std::string& wantBarcode) {
+  if (wantId.empty()) {
+    EXPECT_EQ(r.updated, 0);
+    EXPECT_FALSE(products.contains(r.products[0].id));
+  } else {
+    EXPECT_EQ(r.updated, 1);
+    EXPECT_EQ(r.products[0].id, wantId);
+  }
+  EXPECT_EQ(r.products[0].sku, wantSku);
+  EXPECT_EQ(r.products[0].barcode, wantBarcode);
 }
 
 // A spreadsheet reads a code of digits alone as a number and writes it back without its leading
@@ -548,23 +564,88 @@ TEST(RowsToProducts, CodesThatLostTheirLeadingZeros) {
       {"", "0000000031", "", "", "0000000031"},  // more digits than stored: another code
       {"", "-24", "", "", "-24"},
       {"7", "0000000000024", beans.id, "7", "0000000000024"},  // a barcode on one, SKU on another
+      {"0007", "", "", "0007", ""},              // more digits than stored: another code
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sku + "|" + c.barcode);
     ImportResult r = rowsToProducts(
         tableOf({{"Name", "Price", "SKU", "Barcode"}, {"Row", "1", c.sku, c.barcode}}), products, kUsd);
     ASSERT_EQ(r.products.size(), 1u);
-    if (c.wantId.empty()) {
-      EXPECT_EQ(r.added, 1);
-      EXPECT_FALSE(products.contains(r.products[0].id));
-    } else {
-      EXPECT_EQ(r.updated, 1);
-      EXPECT_EQ(r.products[0].id, c.wantId);
-    }
-    EXPECT_EQ(r.products[0].sku, c.wantSku);
-    EXPECT_EQ(r.products[0].barcode, c.wantBarcode);
+    expectFirstRowMade(r, products, c.wantId, c.wantSku, c.wantBarcode);
   }
   (void)lettered;
+}
+
+// Codes a spreadsheet wrote back as numbers in its own form: "+1" as 1, "1.50" as 1.5. A product
+// is found that way only when it is the one product that fits; a code that fits two ("007" and
+// "0007" both become 7) is reported with its row and nothing changes. Whichever code finds the
+// product, a stored code that the spreadsheet rewrote stays as it was.
+TEST(RowsToProducts, CodesASpreadsheetRewroteAsNumbers) {
+  RecordMap<Product> products;
+  const Product agent = stored(products, "Agent", "007", "");
+  const Product agentToo = stored(products, "Agent too", "0007", "");
+  const Product plus = stored(products, "Plus", "+1", "4006381333931");
+  const Product onlyPlus = stored(products, "Only plus", "+2", "");
+  const Product fraction = stored(products, "Fraction", "1.50", "");
+  const Product zeroBarcode = stored(products, "Zero barcode", "Z1", "00042");
+  const Product zeroBarcodeToo = stored(products, "Zero barcode too", "Z2", "042");
+  const Product exactSeven = stored(products, "Exact", "", "7");
+  const Product padded = stored(products, "Padded", "P-9", "0009");
+  const Product paddedSku = stored(products, "Padded SKU", "009", "");
+  const std::string before = productsJson(products);
+
+  struct Case {
+    std::string sku, barcode;
+    std::string wantId;        // empty: a new product, or none when a problem is wanted
+    std::string wantSku, wantBarcode;
+    std::string problemColumn;  // the column a "matches more than one product" problem names
+  } cases[] = {
+      {"7", "", "", "", "", "SKU"},                             // "007" and "0007"
+      {"07", "", "", "", "", "SKU"},
+      {"007", "", agent.id, "007", "", ""},                     // the exact code decides
+      {"0007", "", agentToo.id, "0007", "", ""},
+      {"1", "4006381333931", plus.id, "+1", "4006381333931", ""},  // found by the barcode
+      {"2", "", onlyPlus.id, "+2", "", ""},                     // found by the SKU alone
+      {"1.5", "", fraction.id, "1.50", "", ""},
+      {"", "42", "", "", "", "Barcode"},                        // "00042" and "042"
+      {"Z2", "42", zeroBarcodeToo.id, "Z2", "042", ""},         // the exact SKU decides
+      {"", "7", exactSeven.id, "", "7", ""},                    // an exact barcode comes first
+      {"", "9", padded.id, "P-9", "0009", ""},
+      {"9", "", paddedSku.id, "009", "", ""},
+      {"9", "9", "", "", "", "SKU"},                            // each fits another product
+      {"009", "9", paddedSku.id, "009", "9", ""},               // an exact SKU comes first
+      {"3", "", "", "3", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sku + "|" + c.barcode);
+    ImportResult r = rowsToProducts(
+        tableOf({{"Name", "Price", "SKU", "Barcode"}, {"Row", "1", c.sku, c.barcode}, {"Next", "2", "", ""}}),
+        products, kUsd);
+    EXPECT_EQ(productsJson(products), before);
+    if (!c.problemColumn.empty()) {
+      // The row is left out; the next row is still taken.
+      ASSERT_EQ(r.products.size(), 1u);
+      EXPECT_EQ(r.products[0].name, "Next");
+      EXPECT_EQ(r.added, 1);
+      EXPECT_EQ(r.updated, 0);
+      ASSERT_EQ(r.problems.size(), 1u);
+      EXPECT_EQ(r.problems[0].message, kImportAmbiguousCodeMessage);
+      std::vector<std::pair<std::string, std::string>> values;
+      for (const Placeholder& v : r.problems[0].values) values.emplace_back(v.name, v.value);
+      const std::string value = c.problemColumn == "SKU" ? c.sku : c.barcode;
+      EXPECT_THAT(values, ElementsAre(std::pair<std::string, std::string>{"row", "2"},
+                                      std::pair<std::string, std::string>{"name", "Row"},
+                                      std::pair<std::string, std::string>{"value", value},
+                                      std::pair<std::string, std::string>{"column", c.problemColumn}));
+      EXPECT_EQ(Translator().translate(r.problems[0].message, r.problems[0].values),
+                "Row 2: \"Row\" was skipped: \"" + value + "\" under " + c.problemColumn +
+                    " matches more than one product.");
+      continue;
+    }
+    EXPECT_TRUE(r.problems.empty());
+    ASSERT_EQ(r.products.size(), 2u);
+    expectFirstRowMade(r, products, c.wantId, c.wantSku, c.wantBarcode);
+  }
 }
 
 TEST(RowsToProducts, DuplicatesWithinTheFile) {

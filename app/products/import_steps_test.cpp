@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/translation.h"
+#include "products/spreadsheet_test_util.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -124,9 +125,7 @@ TEST(ImportFile, ReadersMessagesAreKeptAsWritten) {
 // A workbook as a shop's spreadsheet program writes it: the fixture is converted to XLSX and back
 // by LibreOffice, and both files import the same rows.
 TEST(ImportFile, AWorkbookSavedByLibreOffice) {
-  if (std::system("command -v soffice >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "LibreOffice (soffice) is not installed: the workbook round trip is not checked";
-  }
+  VARNEL_NEEDS_SPREADSHEET_PROGRAM();
   TempDir dir;
   const std::string csv =
       "Product Name,Selling Price,Qty,EAN,Category\n"

@@ -91,14 +91,6 @@ class CompleterOnFocus : public QObject {
 
 }  // namespace
 
-void reportUnsaved(UiContext& context, QWidget* screen, const SaveOutcome& outcome) {
-  if (outcome.ok() || !screen) return;
-  const std::string text = outcome.blocked
-                               ? context.tr(kSavesBlockedText)
-                               : context.tr("Something went wrong: {e}", {{"e", *outcome.error}});
-  showMessage(screen, qs(text), true);
-}
-
 // ---- Product editor ---------------------------------------------------------------------------
 
 namespace {
@@ -280,7 +272,7 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
                 return;
               }
               sheet.close();
-              if (screenGuard) reportUnsaved(context, screenGuard, outcome);
+              reportUnsaved(context, screenGuard, outcome);
               if (done) done();
             },
             true);
@@ -319,7 +311,7 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
         return;
       }
       sheet.close();
-      if (screenGuard) reportUnsaved(context, screenGuard, *outcome);
+      reportUnsaved(context, screenGuard, *outcome);
       if (done) done();
     });
     actions.push_back(save);
@@ -394,7 +386,7 @@ void openStockCount(UiContext& context, QWidget* screen, std::shared_ptr<Product
       // The count is recorded: the sheet closes even when saving it failed, so it is never
       // counted twice, and the failure is shown.
       sheet.close();
-      if (screenGuard) reportUnsaved(context, screenGuard, outcome);
+      reportUnsaved(context, screenGuard, outcome);
       if (done) done();
     };
     QObject::connect(save, &QPushButton::clicked, save, submit);

@@ -32,7 +32,4 @@ void importProductsFromFile(UiContext& context, QWidget* screen, std::function<v
 // Offers "products.csv" in the save dialog and says "Products exported." once saved.
 void exportProductsCsv(UiContext& context, QWidget* screen);
 
-// After an action succeeded in memory: says so when its saving failed.
-void reportUnsaved(UiContext& context, QWidget* screen, const SaveOutcome& outcome);
-
 }  // namespace varnel

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "ops/product_import.h"
 #include "products/spreadsheet_test_util.h"
+#include "testsupport/needed_tool.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {
@@ -61,9 +63,7 @@ TEST(ProductsCsv, MoneyInTheStoreCurrency) {
 
 // A real CSV reader, not ours, must get every field back as written.
 TEST(ProductsCsv, PythonsCsvModuleReadsItBack) {
-  if (std::system("python3 -c 'import csv' >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "python3 is not installed";
-  }
+  VARNEL_NEED_TOOL(testing::programInstalled("python3"), "Python (python3)");
   RecordMap<Product> products;
   const std::vector<std::string> names = {"Tea, green", "Say \"cheese\"", "Line\nbreak",
                                           "\xD8\xB4\xD8\xA7\xD9\x8A \xF0\x9F\x8D\xB5", "+44 20",
@@ -130,7 +130,9 @@ class ProductsCsvReadBack : public ::testing::Test {
       p.sku = "N-5";
       p.barcode = "0042";
     });
-    // A code of digits alone is a number to a spreadsheet, which drops its leading zeros.
+    // A code of digits alone is a number to a spreadsheet, which drops its leading zeros: "007"
+    // and "0007" both come back as 7. Found by its barcode, "0007" is told apart; "007" has
+    // nothing else to go by.
     add("Agent tea", 700, [](Product& p) {
       p.sku = "007";
       p.stock = 3;
@@ -140,6 +142,22 @@ class ProductsCsvReadBack : public ::testing::Test {
       p.stock = 2;
     });
     add("Honey", 650, [](Product& p) { p.barcode = "4006381333931"; });
+    // Names that already start with an apostrophe, and codes with a sign, which a spreadsheet
+    // reads as numbers ("+1" becomes 1).
+    add("'=x", 110, [](Product& p) {
+      p.sku = "0007";
+      p.barcode = "5901234123457";
+    });
+    add("'+1", 120, [](Product& p) {
+      p.sku = "+1";
+      p.barcode = "4012345678901";  // found by its barcode
+    });
+    add("=SUM(A1)", 130, [](Product& p) { p.sku = "+2"; });  // found by its SKU alone
+    add("-Minus", 140, [](Product& p) { p.sku = "-M"; });
+    add("@home", 150, [](Product& p) {
+      p.sku = "HOME-1";
+      p.category = "'Quoted";
+    });
   }
 
   void add(const std::string& name, int64_t price, void (*fill)(Product&)) {
@@ -152,50 +170,117 @@ class ProductsCsvReadBack : public ::testing::Test {
     return rowsToProducts(parseImportFile(bytes, "products.csv"), products, kUsd);
   }
 
+  // The catalogue once the result is stored into a copy of it: it must be the one exported.
+  void expectTheSameCatalogue(const ImportResult& r) {
+    EXPECT_EQ(r.added, 0);
+    RecordMap<Product> after = products;
+    storeImportedProducts(after, r);
+    ASSERT_EQ(after.size(), products.size());
+    for (size_t i = 0; i < products.size(); ++i) {
+      SCOPED_TRACE(products.at(i)->name);
+      EXPECT_EQ(*after.at(i), *products.at(i));
+    }
+  }
+
   RecordMap<Product> products;
 };
 
 TEST_F(ProductsCsvReadBack, ExportThenImportGivesTheSameCatalogue) {
   const ImportResult r = readBack(buildProductsCsv(products, kUsd));
   EXPECT_TRUE(r.problems.empty());
-  EXPECT_EQ(r.added, 0);
   EXPECT_EQ(r.updated, static_cast<int64_t>(products.size()));
   ASSERT_EQ(r.products.size(), products.size());
   for (size_t i = 0; i < products.size(); ++i) EXPECT_EQ(r.products[i], *products.at(i)) << i;
+  expectTheSameCatalogue(r);
 }
 
-// Only the apostrophe the writer adds goes: one before a text that needs no guard is the text's.
-TEST_F(ProductsCsvReadBack, OnlyTheWritersGuardIsRemoved) {
-  const ImportResult r = readBack(
-      "Name,SKU,Price\n'-PROMO,N1,1\n'Quoted,N2,1\n'-5,N3,1\n''=x,N4,1\n\"'=1,2\",N5,1\n");
-  ASSERT_EQ(r.products.size(), 5u);
-  std::vector<std::string> names;
-  for (const Product& p : r.products) names.push_back(p.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"-PROMO", "'Quoted", "'-5", "''=x", "=1,2"}));
-}
-
-// A spreadsheet program opens the export and saves it again: numbers lose their leading zeros and
-// their trailing decimals, texts get quotes. Every product comes back matched and unchanged, its
-// codes included.
-TEST_F(ProductsCsvReadBack, ASpreadsheetRoundTripGivesTheSameCatalogue) {
-  if (!testing::spreadsheetProgramInstalled()) GTEST_SKIP() << "soffice is not installed";
-  const std::optional<std::string> through = testing::csvThroughSpreadsheet(buildProductsCsv(products, kUsd));
-  ASSERT_TRUE(through);
-  const std::string& saved = *through;
-  // The zeros really were dropped, from a barcode and from a SKU.
-  ASSERT_NE(saved.find(",17,"), std::string::npos) << saved;
-  ASSERT_NE(saved.find(",7,"), std::string::npos) << saved;
-
-  const ImportResult r = readBack(saved);
-  EXPECT_TRUE(r.problems.empty());
-  EXPECT_EQ(r.added, 0);
-  EXPECT_EQ(r.updated, static_cast<int64_t>(products.size()));
-  ASSERT_EQ(r.products.size(), products.size());
-  for (size_t i = 0; i < products.size(); ++i) {
-    SCOPED_TRACE(products.at(i)->name);
-    EXPECT_EQ(r.products[i], *products.at(i));
+// Every text comes back as written through the export and the import, whatever apostrophes and
+// formula signs it starts with.
+TEST(ProductsCsvTexts, EveryTextComesBackAsWritten) {
+  const std::string starts[] = {"", "'", "''"};
+  const std::string rests[] = {"=x", "+1", "+44 20", "-5", "-Minus", "@home", "\tTab", "Quoted", "'", "=1,2", ""};
+  RecordMap<Product> named;
+  for (const std::string& start : starts) {
+    for (const std::string& rest : rests) {
+      if ((start + rest).empty()) continue;
+      Product p(start + rest, 100);
+      p.category = rest + start;
+      named.put(p);
+    }
+  }
+  const ImportResult r = rowsToProducts(parseImportFile(buildProductsCsv(named, kUsd), "products.csv"),
+                                        RecordMap<Product>(), kUsd);
+  ASSERT_EQ(r.products.size(), named.size());
+  for (size_t i = 0; i < named.size(); ++i) {
+    EXPECT_EQ(r.products[i].name, named.at(i)->name);
+    EXPECT_EQ(r.products[i].category, named.at(i)->category);
   }
 }
+
+// Only the apostrophe the writer adds goes: one before a text that needs no guard is the text's,
+// and before a text that starts with apostrophes and a formula sign exactly one is the guard.
+TEST_F(ProductsCsvReadBack, OnlyTheWritersGuardIsRemoved) {
+  const ImportResult r = readBack(
+      "Name,SKU,Price\n'-PROMO,N1,1\n'Quoted,N2,1\n'-5,N3,1\n''=x,N4,1\n\"'=1,2\",N5,1\n'''+x,N6,1\n''Two,N7,1\n");
+  ASSERT_EQ(r.products.size(), 7u);
+  std::vector<std::string> names;
+  for (const Product& p : r.products) names.push_back(p.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"-PROMO", "'Quoted", "'-5", "'=x", "=1,2", "''+x", "''Two"}));
+}
+
+// A spreadsheet program opens the export and saves it again, as an owner with an English or a
+// German computer does, as CSV or as a workbook: numbers lose their leading zeros, their sign
+// and their trailing decimals, texts get quotes. Every product comes back unchanged, its codes
+// included; the one row whose code now fits two products ("007" and "0007" as 7) is reported and
+// changes nothing.
+struct SpreadsheetRoundTrip {
+  const char* locale;
+  testing::SavedAs savedAs;
+  const char* label;
+};
+
+void PrintTo(const SpreadsheetRoundTrip& trip, std::ostream* out) { *out << trip.label; }
+
+class ProductsSpreadsheetRoundTrip : public ProductsCsvReadBack,
+                                     public ::testing::WithParamInterface<SpreadsheetRoundTrip> {};
+
+TEST_P(ProductsSpreadsheetRoundTrip, GivesTheSameCatalogue) {
+  VARNEL_NEEDS_SPREADSHEET_PROGRAM();
+  const SpreadsheetRoundTrip& trip = GetParam();
+  if (std::string(trip.locale) == "de-DE") {
+    // A German spreadsheet reads "0.125" as 125 ("." groups thousands there): a quantity with
+    // three decimals does not survive it, whatever the import does.
+    Product promo = *products.at(1);
+    promo.stock = 0.5;
+    products.put(promo);
+  }
+  testing::SpreadsheetProgram program(trip.locale);
+  const std::optional<std::string> through = program.openAndSave(buildProductsCsv(products, kUsd), trip.savedAs);
+  ASSERT_TRUE(through);
+  const ImportTable table = parseImportFile(*through, testing::spreadsheetFileName(trip.savedAs));
+  // The program really did read the codes as numbers.
+  ASSERT_EQ(table.rows.size(), products.size());
+  EXPECT_EQ(table.cell(table.rows[0], "barcode"), "17");
+  EXPECT_EQ(table.cell(table.rows[5], "sku"), "7");
+  EXPECT_EQ(table.cell(table.rows[8], "sku"), "7");
+  EXPECT_EQ(table.cell(table.rows[9], "sku"), "1");
+  EXPECT_EQ(table.cell(table.rows[10], "sku"), "2");
+
+  const ImportResult r = rowsToProducts(table, products, kUsd);
+  ASSERT_EQ(r.problems.size(), 1u);
+  EXPECT_EQ(Translator().translate(r.problems[0].message, r.problems[0].values),
+            "Row 7: \"Agent tea\" was skipped: \"7\" under SKU matches more than one product.");
+  EXPECT_EQ(r.updated, static_cast<int64_t>(products.size()) - 1);
+  expectTheSameCatalogue(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LibreOffice, ProductsSpreadsheetRoundTrip,
+    ::testing::Values(SpreadsheetRoundTrip{"en-US", testing::SavedAs::commaCsv, "EnglishCsv"},
+                      SpreadsheetRoundTrip{"en-US", testing::SavedAs::xlsx, "EnglishWorkbook"},
+                      SpreadsheetRoundTrip{"de-DE", testing::SavedAs::semicolonCsv, "GermanCsv"},
+                      SpreadsheetRoundTrip{"de-DE", testing::SavedAs::xlsx, "GermanWorkbook"}),
+    [](const ::testing::TestParamInfo<SpreadsheetRoundTrip>& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace varnel

@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -309,8 +311,7 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
   QWidget* list = completer->popup();
   const QPoint onSave = list->mapFromGlobal(save->mapToGlobal(save->rect().center()));
   QTest::mouseClick(list, Qt::LeftButton, {}, onSave);
-  settle();
-  QTest::qWait(50);
+  settle();  // what the focus coming back set off, at the next turns of the event loop
   settle();
   ASSERT_TRUE(completer);
   EXPECT_FALSE(completer->popup()->isVisible()) << "the list opened again";
@@ -371,6 +372,30 @@ TEST_F(ProductsUnsavedTest, AFailedSaveClosesTheSheetAndShowsTheError) {
   EXPECT_EQ(product(id)->stock, 7);
   EXPECT_EQ(app.state->data().moves.size(), 1u);  // the count; the opening stock was 0
   EXPECT_EQ(message(), "Changes cannot be saved until a backup is restored.");
+}
+
+// A write that fails (products.json cannot be replaced) after the change was made in memory: the
+// sheet closes with it, and the failure is shown and logged.
+TEST_F(ProductsScreenTest, AWriteThatFailsClosesTheSheetAndIsShownAndLogged) {
+  show();
+  std::filesystem::create_directories(app.folder() + "/varnel/products.json.json.tmp");
+  click(screen->addButton());
+  typeInto(inSheet<LabeledField>("editorName")->edit(), "Tea");
+  typeInto(inSheet<MoneyField>("editorPrice")->lineEdit(), "1");
+  click(sheetButton("Save product"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_TRUE(message().startsWith("Something went wrong: ")) << message().toStdString();
+  EXPECT_TRUE(window->host()->messageIsError());
+  EXPECT_EQ(app.log.failures(), 1u);
+  ASSERT_EQ(app.state->data().products.size(), 1u);
+
+  screen->openCountFor(app.state->data().products.at(0)->id);
+  settle();
+  typeInto(inSheet<LabeledField>("countQuantity")->edit(), "7");
+  click(sheetButton("Save count"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_TRUE(message().startsWith("Something went wrong: ")) << message().toStdString();
+  EXPECT_EQ(app.log.failures(), 2u);
 }
 
 // ---- Stock count ------------------------------------------------------------------------------
@@ -496,7 +521,7 @@ class ProductsFilesTest : public ProductsScreenTest {
     app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{path, name, size});
     click(screen->importButton());
     // The file is read on a worker thread.
-    for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->importRunning(); }, 10000));
     settle();
   }
   testing::TempDir dir;
@@ -515,19 +540,28 @@ TEST_F(ProductsFilesTest, ImportShowsTheResult) {
   EXPECT_EQ(screen->model()->rowCount(), 2);
 }
 
-// The shop's own export, imported as it was saved and after a spreadsheet program saved it again
-// (a SKU and a barcode of digits then lose their leading zeros): the result sheet counts every
-// product as updated and names every column of the file, and the catalogue is as it was.
+// The shop's own export, imported as it was saved and after a spreadsheet program on an English
+// and on a German computer saved it again, as CSV and as a workbook (codes of digits then lose
+// their leading zeros and their sign): the result sheet counts every product it can tell apart as
+// updated, names the one row whose code now fits two products, and the catalogue is as it was.
 TEST_F(ProductsFilesTest, TheShopsOwnExportReadsBack) {
   Product agent("Agent tea", 700);
   agent.sku = "007";
+  Product agentToo("'=x", 710);  // "0007": found by its barcode
+  agentToo.sku = "0007";
+  agentToo.barcode = "5901234123457";
+  Product sum("=SUM(A1)", 720);
+  sum.sku = "+1";
   Product beans("Loose beans", 900);  // no SKU
   beans.barcode = "0000000000024";
-  Product soap("Old soap", 300);
-  soap.sku = "SOAP";
-  soap.active = false;
-  soap.lowStockAt = 2;
-  for (const Product& p : {agent, beans, soap}) ASSERT_TRUE(app.state->saveProduct(p).ok());
+  Product minus("-Minus", 300);
+  minus.sku = "SOAP";
+  minus.active = false;
+  minus.lowStockAt = 2;
+  Product home("@home", 150);
+  home.sku = "HOME";
+  home.category = "'+1";
+  for (const Product& p : {agent, agentToo, sum, beans, minus, home}) ASSERT_TRUE(app.state->saveProduct(p).ok());
   std::vector<Product> before;
   for (const auto& p : app.state->data().products) before.push_back(*p);
 
@@ -537,21 +571,42 @@ TEST_F(ProductsFilesTest, TheShopsOwnExportReadsBack) {
   ASSERT_EQ(app.files.saves.size(), 1u);
   const std::string exported = app.files.saves[0].bytes;
 
-  for (const bool spreadsheet : {false, true}) {
-    SCOPED_TRACE(spreadsheet ? "saved by a spreadsheet" : "as exported");
+  struct Trip {
+    const char* label;
+    const char* locale;  // null: the export as it was saved
+    testing::SavedAs savedAs;
+  } trips[] = {
+      {"as exported", nullptr, testing::SavedAs::commaCsv},
+      {"English CSV", "en-US", testing::SavedAs::commaCsv},
+      {"German CSV", "de-DE", testing::SavedAs::semicolonCsv},
+      {"German workbook", "de-DE", testing::SavedAs::xlsx},
+  };
+  std::map<std::string, std::unique_ptr<testing::SpreadsheetProgram>> programs;
+  for (const Trip& trip : trips) {
+    SCOPED_TRACE(trip.label);
     std::string bytes = exported;
-    if (spreadsheet) {
-      if (!testing::spreadsheetProgramInstalled()) GTEST_SKIP() << "soffice is not installed";
-      const std::optional<std::string> saved = testing::csvThroughSpreadsheet(exported);
+    std::string name = "back.csv";
+    if (trip.locale) {
+      VARNEL_NEEDS_SPREADSHEET_PROGRAM();
+      auto& program = programs[trip.locale];
+      if (!program) program = std::make_unique<testing::SpreadsheetProgram>(trip.locale);
+      const std::optional<std::string> saved = program->openAndSave(exported, trip.savedAs);
       ASSERT_TRUE(saved);
-      ASSERT_NE(saved->find(",7,"), std::string::npos) << *saved;
       bytes = *saved;
+      name = "back" + testing::spreadsheetFileName(trip.savedAs).substr(std::string("products").size());
     }
-    testing::writeFileBytes(dir.file("back.csv"), bytes);
-    pick(dir.file("back.csv"), "back.csv", bytes.size());
+    testing::writeFileBytes(dir.file(name), bytes);
+    pick(dir.file(name), name, bytes.size());
     ASSERT_NE(inSheet<QLabel>("importSummary"), nullptr);
-    EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 3 updated.");
-    EXPECT_EQ(inSheet<QLabel>("importProblem"), nullptr);
+    if (trip.locale) {
+      EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 5 updated.");
+      ASSERT_NE(inSheet<QLabel>("importProblem"), nullptr);
+      EXPECT_EQ(inSheet<QLabel>("importProblem")->text(),
+                "\u2022 Row 2: \"Agent tea\" was skipped: \"7\" under SKU matches more than one product.");
+    } else {
+      EXPECT_EQ(inSheet<QLabel>("importSummary")->text(), "0 added, 6 updated.");
+      EXPECT_EQ(inSheet<QLabel>("importProblem"), nullptr);
+    }
     EXPECT_EQ(inSheet<QLabel>("importColumns")->text(),
               "Columns recognised: name, price, cost, barcode, SKU, category, stock, tax, unit, low stock, active.");
     std::vector<Product> after;
@@ -602,7 +657,9 @@ TEST_F(ProductsFilesTest, HostileFilesThroughTheScreen) {
     pick(dir.file(c.name), c.name, c.bytes.size());
     const bool sheetShown = sheet() != nullptr;
     EXPECT_TRUE(sheetShown || !message().isEmpty()) << c.name;
-    if (!sheetShown) EXPECT_EQ(app.state->data().products.size(), before) << c.name;
+    if (!sheetShown) {
+      EXPECT_EQ(app.state->data().products.size(), before) << c.name;
+    }
     if (sheetShown) delete sheet();
     settle();
     EXPECT_TRUE(screen->importButton()->isEnabled()) << c.name;

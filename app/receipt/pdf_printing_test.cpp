@@ -13,6 +13,7 @@
 
 #include "receipt/receipt_pdf.h"
 #include "receipt/receipt_test_util.h"
+#include "testsupport/needed_tool.h"
 
 namespace varnel {
 namespace {
@@ -38,10 +39,9 @@ class PdfPrinting : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::loadAppFonts();
-    if (QPrinterInfo::printerInfo(QString::fromLatin1(kTestPrinter)).isNull()) {
-      GTEST_SKIP() << "No CUPS server with the printer " << kTestPrinter
-                   << " is reachable; scripts/test.sh starts one (scripts/cups-server.sh start).";
-    }
+    VARNEL_NEED_TOOL(!QPrinterInfo::printerInfo(QString::fromLatin1(kTestPrinter)).isNull(),
+                     "A CUPS server with the printer " << kTestPrinter
+                         << " (scripts/cups-server.sh start)");
     // No dialog in tests: the chooser picks the test printer, or cancels.
     printer.setPrinterChooser([this](QPrinter& p, std::function<void(bool)> chosen) {
       p.setPrinterName(QString::fromLatin1(kTestPrinter));
@@ -73,16 +73,29 @@ TEST_F(PdfPrinting, TheJobArrivesOnPaperAsWideAsTheReceipt) {
 
   const QDir folder(cupsPdfFolder());
   QString found;
-  for (int i = 0; i < 300 && found.isEmpty(); ++i) {
-    const QStringList files = folder.entryList({QString::fromStdString(receipt.sale.number) + "*.pdf"},
-                                               QDir::Files);
-    if (!files.isEmpty()) found = folder.filePath(files.front());
-    else QTest::qWait(100);
-  }
-  ASSERT_FALSE(found.isEmpty()) << "no job arrived in " << folder.path().toStdString();
-  QTest::qWait(300);  // let the PDF printer finish writing the file
-  const auto info = testing::pdfInfo(found.toStdString());
-  ASSERT_TRUE(info);
+  const bool arrived = QTest::qWaitFor(
+      [&] {
+        const QStringList files = folder.entryList(
+            {QString::fromStdString(receipt.sale.number) + "*.pdf"}, QDir::Files);
+        if (!files.isEmpty()) found = folder.filePath(files.front());
+        return !found.isEmpty();
+      },
+      30000);
+  ASSERT_TRUE(arrived) << "no job arrived in " << folder.path().toStdString();
+  // The printer writes the file in steps: it is whole once it ends with the PDF end marker and
+  // reads as a PDF.
+  std::optional<testing::PdfInfo> info;
+  const bool whole = QTest::qWaitFor(
+      [&] {
+        QFile file(found);
+        if (!file.open(QIODevice::ReadOnly) || file.size() < 16) return false;
+        file.seek(file.size() - 16);
+        if (!file.read(16).contains("%%EOF")) return false;
+        info = testing::pdfInfo(found.toStdString());
+        return info.has_value();
+      },
+      30000);
+  ASSERT_TRUE(whole) << found.toStdString() << " was never written whole";
   ASSERT_GE(info->pages.size(), 1u);
   // The print system sizes paper in whole points.
   EXPECT_NEAR(info->pages[0].first, receiptPageWidthPt(80), 1.0);

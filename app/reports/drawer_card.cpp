@@ -58,12 +58,6 @@ class IconTile : public QWidget {
   bool active_ = false;
 };
 
-// What a save that failed after the action succeeded looks like to the user.
-std::string saveErrorText(const UiContext& ctx, const SaveOutcome& outcome) {
-  if (outcome.blocked) return ctx.tr(kSavesBlockedText);
-  return ctx.tr("Something went wrong: {e}", {{"e", outcome.error.value_or("")}});
-}
-
 // One row of the close sheet: the label at the start, the amount at the end.
 QWidget* amountRow(const QString& label, const QString& value, int labelWeight, int valueWeight,
                    QWidget* parent) {
@@ -158,7 +152,7 @@ void DrawerCard::refresh() {
   open_ = shift != nullptr;
   static_cast<IconTile*>(tile_)->setActive(open_);
   if (shift) {
-    const ShiftSummary summary = state.operations().summarizeShift(*shift);
+    const ShiftSummary summary = state.summarizeShift(*shift);
     title_->setText(qs(drawerOpenSinceText(shift->openedAt, state.now(), state.translator())));
     subtitle_->setText(qs(ctx_.tr(
         "Expected in drawer: {n} · {salesCount} sales",
@@ -228,8 +222,8 @@ void DrawerCard::showDrawerSheet(SheetSpec spec, const QString& actionText,
     if (!self) return;
     if (closed) {
       closed(*self, result);
-    } else if (auto* saved = std::any_cast<SaveOutcome>(&result); saved && !saved->ok()) {
-      showMessage(self, qs(saveErrorText(self->ctx_, *saved)), true);
+    } else if (auto* saved = std::any_cast<SaveOutcome>(&result)) {
+      reportUnsaved(self->ctx_, self, *saved);
     }
   });
 }
@@ -341,7 +335,7 @@ void DrawerCard::showCloseShiftSheet() {
   if (!open) return;
   const Currency currency = ctx.state.data().settings.currency;
   // Worked out once, when the sheet opens.
-  const ShiftSummary summary = ctx.state.operations().summarizeShift(*open);
+  const ShiftSummary summary = ctx.state.summarizeShift(*open);
 
   auto field = std::make_shared<QPointer<MoneyField>>();
   auto submit = [&ctx, field, currency](const SheetContext& sheet) {
@@ -410,7 +404,7 @@ void DrawerCard::showCloseShiftSheet() {
     // The shift is closed either way; a save that failed is said in the same message, so the
     // count's result is not lost behind the error.
     if (!outcome->save.ok()) {
-      text += "\n" + saveErrorText(c, outcome->save);
+      text += "\n" + saveFailureText(c.state.translator(), c.log, outcome->save);
       error = true;
     }
     showMessage(&card, qs(text), error);

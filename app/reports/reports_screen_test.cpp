@@ -266,7 +266,6 @@ TEST(ReportsPage, AFailedOrCancelledSaveIsNotReportedAsExported) {
   f.window.settle();
   EXPECT_NE(f.host()->messageText(), "Exported.");
 
-  testing::waitPastDoubleClick();
   f.click(f.page->exportButton());
   f.click(f.sheet()->findChild<QPushButton*>(QStringLiteral("exportSummary")));
   SaveFileOutcome failed;
@@ -396,6 +395,29 @@ TEST(DrawerCard, AFailedSaveClosesTheSheetShowsTheErrorAndRecordsOnce) {
             "Shift closed. The drawer balances.\nChanges cannot be saved until a backup is restored.");
   EXPECT_TRUE(window.host()->messageIsError());
   delete page;
+}
+
+// A write that fails (shifts.json cannot be replaced) after the shift action was done: the sheet
+// closes, and the failure is shown and logged, within the close's own message too.
+TEST(DrawerCard, AWriteThatFailsIsShownAndLogged) {
+  ReportsFixture f;
+  std::filesystem::create_directories(f.app.folder() + "/varnel/shifts.json.json.tmp");
+  DrawerCard* card = f.page->drawerCard();
+  f.click(visibleButtonIn(card, "Open shift"));
+  f.submitSheet("floatField", "10", "Open shift");
+  EXPECT_EQ(f.host()->layerCount(), 0);
+  EXPECT_EQ(f.app.state->data().shifts.size(), 1u);
+  EXPECT_TRUE(f.host()->messageText().startsWith("Something went wrong: ")) << f.host()->messageText().toStdString();
+  EXPECT_TRUE(f.host()->messageIsError());
+  EXPECT_EQ(f.app.log.failures(), 1u);
+
+  f.click(visibleButtonIn(card, "Close shift"));
+  f.submitSheet("countedField", "10", "Close shift");
+  EXPECT_EQ(f.host()->layerCount(), 0);
+  EXPECT_FALSE(f.app.state->data().shifts[0].isOpen());
+  EXPECT_TRUE(f.host()->messageText().startsWith("Shift closed. The drawer balances.\nSomething went wrong: "))
+      << f.host()->messageText().toStdString();
+  EXPECT_EQ(f.app.log.failures(), 2u);
 }
 
 }  // namespace

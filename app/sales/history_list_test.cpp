@@ -152,7 +152,7 @@ class OlderDays : public ::testing::Test {
 
 TEST_F(OlderDays, LoadsOnlyTheDaysThatHoldAMatch) {
   ASSERT_FALSE(inMemory("S-000002"));
-  OlderSalesSearch search(app.state->store(), app.state->data(), " BASMATI ");
+  OlderSalesSearch search(*app.state, " BASMATI ");
   EXPECT_EQ(search.total(), 3u);
   EXPECT_EQ(search.days().front(), "2024-08-01");  // newest first
   while (!search.step(std::chrono::milliseconds(0))) {
@@ -165,10 +165,10 @@ TEST_F(OlderDays, LoadsOnlyTheDaysThatHoldAMatch) {
 }
 
 TEST_F(OlderDays, NothingToLookForOrNothingLeftOnDisk) {
-  OlderSalesSearch empty(app.state->store(), app.state->data(), "   ");
+  OlderSalesSearch empty(*app.state, "   ");
   EXPECT_TRUE(empty.finished());
   app.state->store().loadSalesInRange(app.state->data(), makeLocalTime(2024, 1, 1), app.now);
-  OlderSalesSearch none(app.state->store(), app.state->data(), "tea");
+  OlderSalesSearch none(*app.state, "tea");
   EXPECT_EQ(none.total(), 0u);
   EXPECT_TRUE(none.step(std::chrono::milliseconds(5)));
 }
@@ -176,7 +176,7 @@ TEST_F(OlderDays, NothingToLookForOrNothingLeftOnDisk) {
 TEST_F(OlderDays, ADamagedDayIsPassedOverAndKept) {
   const std::string damaged = app.folder() + "/sales-2024-07-01.json.json";
   testing::writeFileBytes(damaged, "[{\"number\":\"S-000002\",\"lines\":[");
-  OlderSalesSearch search(app.state->store(), app.state->data(), "s-00000");
+  OlderSalesSearch search(*app.state, "s-00000");
   while (!search.step(std::chrono::milliseconds(1))) {
   }
   EXPECT_EQ(search.found(), 2u);

@@ -459,7 +459,7 @@ void SalesHistoryScreen::rebuild() {
 }
 
 void SalesHistoryScreen::startOlderSearch(const std::string& query) {
-  older_ = std::make_unique<OlderSalesSearch>(context_.state.store(), context_.state.data(), query);
+  older_ = std::make_unique<OlderSalesSearch>(context_.state, query);
   olderQuery_ = query;
   olderLoadedSeen_ = 0;
   olderBar_->setRange(0, static_cast<int>(older_->total()));

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
-#include <QDir>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -15,8 +13,6 @@
 
 #include "frame/controls.h"
 #include "frame/overlay.h"
-#include "frame/qt_services.h"
-#include "frame/theme.h"
 #include "ops/operations.h"
 #include "receipt/receipt_view.h"
 #include "sales/refund_sheet.h"
@@ -403,37 +399,6 @@ TEST_F(RefundFlow, AFieldThatDoesNotReadSaysSoAndRefundWaitsUntilItReads) {
   ASSERT_EQ(refundsIn(app.readBack()).size(), 1u);
 }
 
-// Pictures of the refund sheet with a quantity above what is left, for looking at by hand:
-//   sales_tests --gtest_also_run_disabled_tests --gtest_filter='*RefundSheetShots*'
-// writes them under /tmp/shots/sales.
-TEST_F(RefundFlow, DISABLED_RefundSheetShots) {
-  app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
-  const struct {
-    const char* name;
-    const char* code;
-    bool dark;
-  } looks[] = {{"en_light", "en", false}, {"en_dark", "en", true}, {"de_light", "de", false},
-               {"ar_light", "ar", false}, {"ar_dark", "ar", true}};
-  QDir().mkpath(QStringLiteral("/tmp/shots/sales"));
-  for (const auto& look : looks) {
-    (void)app.state->setLanguage(look.code);
-    applyTheme(look.dark ? darkTheme() : lightTheme());
-    QGuiApplication::setLayoutDirection(std::string_view(look.code) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
-    for (auto [width, height] : {std::pair{1280, 720}, std::pair{400, 800}}) {
-      show(width, height);
-      showRefundDialog(*app.ctx, screen, sale);
-      TestWindow::settle();
-      typeQty(0, QStringLiteral("7"));
-      TestWindow::settle();
-      w->window()->grab().save(
-          QStringLiteral("/tmp/shots/sales/refund_%1_%2x%3.png").arg(QLatin1String(look.name)).arg(width).arg(height));
-      w.reset();
-    }
-  }
-  applyTheme(lightTheme());
-  QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-}
-
 TEST_F(RefundFlow, ALineTypedAsZeroIsLeftOutAndNothingChosenIsRefused) {
   openRefund("S-000001");
   typeQty(1, QStringLiteral("2"));  // too much: the estimate keeps the earlier quantity ...
@@ -467,6 +432,7 @@ TEST_F(RefundFlow, AFailedSaveClosesTheSheetShowsTheErrorAndRecordsOnce) {
   EXPECT_EQ(topTitle(), QStringLiteral("Refund complete"));
   EXPECT_EQ(w->host()->layerCount(), 1);
   EXPECT_EQ(refundsIn(app.state->data()).size(), 1u);
+  EXPECT_EQ(app.log.failures(), 1u);
 
   // Nothing is left to refund: the detail offers no second refund of the same goods.
   QTest::keyClick(top(), Qt::Key_Escape);

@@ -1,22 +1,24 @@
 #include "sales/older_sales_search.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ops/text_fold.h"
 
 namespace varnel {
 
-OlderSalesSearch::OlderSalesSearch(DataStore& store, ShopData& data, std::string_view query)
-    : store_(store), data_(data), query_(lowerQuery(query)) {
+OlderSalesSearch::OlderSalesSearch(AppState& state, std::string_view query)
+    : state_(state), query_(lowerQuery(query)) {
   if (query_.empty()) return;
-  const auto& loadedDays = store_.loadedDays();
-  for (auto it = store_.days().rbegin(); it != store_.days().rend(); ++it) {
+  const DataStore& store = std::as_const(state_).store();
+  const auto& loadedDays = store.loadedDays();
+  for (auto it = store.days().rbegin(); it != store.days().rend(); ++it) {
     if (!loadedDays.count(*it)) days_.push_back(*it);
   }
 }
 
 size_t OlderSalesSearch::matchesInDay(const std::string& dayKey) {
-  auto size = store_.folder().readDocumentInto(salesDocumentName(dayKey), buffer_);
+  auto size = state_.store().folder().readDocumentInto(salesDocumentName(dayKey), buffer_);
   if (!size || *size == 0) return 0;
   simdjson::dom::element root;
   if (parser_.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root) !=
@@ -63,11 +65,11 @@ bool OlderSalesSearch::step(std::chrono::steady_clock::duration budget) {
     if (finished()) return true;
     const std::string& day = days_[next_++];
     // A save may have brought the day into memory since the search started.
-    if (store_.loadedDays().count(day)) continue;
+    if (std::as_const(state_).store().loadedDays().count(day)) continue;
     const size_t hits = matchesInDay(day);
     if (hits == 0) continue;
     try {
-      store_.loadSalesDay(data_, day);
+      state_.loadSalesDay(day);
     } catch (const ReadError&) {
       // A day of the wrong shape is kept aside by the store and stays unlisted, as at start-up.
       continue;

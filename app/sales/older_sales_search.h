@@ -15,6 +15,7 @@
 
 #include "model/json_fast.h"
 #include "model/records.h"
+#include "ops/app_state.h"
 #include "sales/history_list.h"
 #include "storage/data_store.h"
 
@@ -23,7 +24,8 @@ namespace varnel {
 class OlderSalesSearch {
  public:
   // `query` as typed (trimmed and lower-cased here); an empty query finds nothing to look for.
-  OlderSalesSearch(DataStore& store, ShopData& data, std::string_view query);
+  // A day with a match is brought into memory by the app state (AppState::loadSalesDay).
+  OlderSalesSearch(AppState& state, std::string_view query);
 
   // The listed days not in memory when the search started, newest first.
   const std::vector<std::string>& days() const { return days_; }
@@ -44,8 +46,7 @@ class OlderSalesSearch {
   // nothing here (it stays on disk untouched, as the start-up load leaves it).
   size_t matchesInDay(const std::string& dayKey);
 
-  DataStore& store_;
-  ShopData& data_;
+  AppState& state_;
   std::string query_;
   std::vector<std::string> days_;
   size_t next_ = 0;

@@ -157,15 +157,6 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
   return body;
 }
 
-// The message of a save that did not reach the disk after the refund was recorded.
-void reportUnsaved(UiContext& ctx, QWidget* screen, const SaveOutcome& outcome) {
-  if (outcome.ok() || !screen) return;
-  const std::string text = outcome.blocked
-                               ? ctx.tr(kSavesBlockedText)
-                               : ctx.tr("Something went wrong: {e}", {{"e", *outcome.error}});
-  showMessage(screen, qs(text), true);
-}
-
 void submitRefund(UiContext& ctx, const std::shared_ptr<RefundSheetState>& state,
                   const SheetContext& sheet, QPointer<QWidget> screen) {
   // A second press while the first refund closes the sheet records nothing more.

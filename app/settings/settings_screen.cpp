@@ -38,13 +38,11 @@ constexpr int kChoiceSheetWidth = 400;
 // The sample amount of the currency row: $1,234.56 in US dollars.
 constexpr int64_t kSampleAmount = 123456;
 
-// A failed save of the settings, shown in the user's language.
-void reportUnsaved(QWidget* screen, const UiContext& ctx, const SaveOutcome& outcome) {
-  if (outcome.ok()) return;
-  const std::string text = outcome.blocked
-                               ? ctx.tr(kSavesBlockedText)
-                               : ctx.tr("Something went wrong: {e}", {{"e", *outcome.error}});
-  showMessage(screen, qs(text), true);
+// Stores the settings through their action, under the error display: the outcome of the saves, or
+// none when the change failed whole (shown over `screen`; memory is as it was).
+std::optional<SaveOutcome> storeSettings(QWidget* screen, UiContext& ctx, const Settings& settings) {
+  return runWithErrorDisplay(screen, ctx.state.translator(), ctx.log,
+                             [&] { return ctx.state.saveSettingsChange(settings); });
 }
 
 }  // namespace
@@ -495,11 +493,15 @@ void SettingsScreen::buildSettingsPage() {
 }
 
 bool SettingsScreen::updateSettings(const std::function<void(Settings&)>& change) {
-  change(ctx_.state.data().settings);
+  // The settings as they are now with this one change.
+  Settings next = ctx_.state.data().settings;
+  change(next);
   QPointer<SettingsScreen> self(this);
-  const SaveOutcome saved = ctx_.state.saveSettingsChange();
-  if (self) reportUnsaved(this, ctx_, saved);
-  return saved.ok();
+  UiContext& ctx = ctx_;
+  const std::optional<SaveOutcome> saved = storeSettings(this, ctx, next);
+  if (!saved) return false;
+  reportUnsaved(ctx, self, *saved);
+  return saved->ok();
 }
 
 void SettingsScreen::editSettingText(const QString& title, const QString& initial, TextRule apply,
@@ -564,14 +566,13 @@ void SettingsScreen::editSettingText(const QString& title, const QString& initia
         showMessage(sheet.widget(), qs(ctx_.tr(*refusal)), true);
         return;
       }
-      const SaveOutcome saved = [&] {
-        ctx_.state.data().settings = changed;
-        return ctx_.state.saveSettingsChange();
-      }();
-      if (!saved.ok()) {
+      // Failed whole: shown, and the sheet stays open with what was typed.
+      const std::optional<SaveOutcome> saved = storeSettings(sheet.widget(), ctx_, changed);
+      if (!saved) return;
+      if (!saved->ok()) {
         // The change stays in memory and is written with the next settings save that succeeds;
         // the sheet stays open so the user sees that this one did not reach the disk.
-        reportUnsaved(sheet.widget(), ctx_, saved);
+        reportUnsaved(ctx_, sheet.widget(), *saved);
         return;
       }
       sheet.close(true);
@@ -638,8 +639,11 @@ void SettingsScreen::chooseLanguage() {
                  // The whole window follows at once: the notification re-lays every screen in the
                  // new language and direction.
                  QPointer<OverlayHost> host = OverlayHost::of(this);
-                 const SaveOutcome saved = ctx_.state.setLanguage(*code);
-                 if (host) reportUnsaved(host, ctx_, saved);
+                 UiContext& ctx = ctx_;
+                 const std::optional<SaveOutcome> saved =
+                     runWithErrorDisplay(host.data(), ctx.state.translator(), ctx.log,
+                                         [&] { return ctx.state.setLanguage(*code); });
+                 if (saved) reportUnsaved(ctx, host.data(), *saved);
                });
 }
 
@@ -682,7 +686,7 @@ void SettingsScreen::addExampleProductsAction() {
       this, ctx_.state.translator(), ctx_.log, [this] { return ctx_.state.addExampleProducts(); });
   if (!done || !self) return;
   if (!done->ok()) {
-    reportUnsaved(this, ctx_, *done);
+    reportUnsaved(ctx_, this, *done);
     return;
   }
   showMessage(this, qs(ctx_.tr("Example products added.")));

@@ -111,17 +111,18 @@ class SettingsScreen : public QWidget {
   void buildSettingsPage();
 
   // A text sheet over a row: one field labelled with the title, prefilled and focused, and the
-  // action "Save", which gives `apply` the trimmed text. `apply` changes the settings and gives
-  // none, or refuses with the English text of a message, which is shown while the sheet stays
-  // open. The change is saved at once; a save that fails is shown and the sheet stays open.
+  // action "Save", which gives `apply` the trimmed text. `apply` changes the settings as they are
+  // now and gives none, or refuses with the English text of a message, which is shown while the
+  // sheet stays open. The change is saved at once through the settings action; a failure is
+  // shown and the sheet stays open.
   using TextRule = std::function<std::optional<std::string_view>(Settings&, const std::string&)>;
   void editSettingText(const QString& title, const QString& initial, TextRule apply,
                        int lines = 1, bool numeric = false);
   // A radio list of choices; `done` gets the chosen value, nothing when closed without one.
   void pickFromChoices(const QString& title, int current, std::vector<SettingsChoice> options,
                        std::function<void(int)> done);
-  // Applies the change to the settings in memory and saves them (which notifies); a failed save
-  // is shown. Gives whether the save succeeded.
+  // Stores the settings as they are now with the change, through the settings action under the
+  // error display (it notifies); a failure is shown. Gives whether the change was saved.
   bool updateSettings(const std::function<void(Settings&)>& change);
 
   void chooseLanguage();

@@ -194,12 +194,12 @@ TEST_F(SettingsTest, ASheetLeftAsItOpenedKeepsAChangeMadeMeanwhile) {
     SCOPED_TRACE(row);
     settings().address = "1 Main St";
     settings().lowStockDefault = 5;
-    ASSERT_TRUE(app.state.saveSettingsChange().ok());
+    ASSERT_TRUE(app.state.saveSettingsChange(app.state.data().settings).ok());
     tap(row);
     ASSERT_EQ(w.host()->layerCount(), 1);
     settings().address = "2 High St";
     settings().lowStockDefault = 8;
-    ASSERT_TRUE(app.state.saveSettingsChange().ok());
+    ASSERT_TRUE(app.state.saveSettingsChange(app.state.data().settings).ok());
     w.host()->topLayer()->findChild<QPushButton*>(QStringLiteral("settingsSave"))->click();
     TestWindow::settle();
     EXPECT_EQ(w.host()->layerCount(), 0);
@@ -231,6 +231,77 @@ TEST_F(SettingsTest, AFailedSaveIsShownAndKeepsTheSheetOpen) {
   EXPECT_EQ(window.host()->messageText(),
             QStringLiteral("Changes cannot be saved until a backup is restored."));
   EXPECT_EQ(testing::readFileBytes(broken.document("days.json")), R"({"a":1})");
+}
+
+// The disk stops taking writes. A change whose settings.json cannot be written stays in memory and
+// is owed to the disk; the next change cannot even write the record of what is owed and fails
+// whole. Every one of them is shown and logged, and the screen goes on: the text sheet stays open
+// with what was typed, and it saves once the disk takes writes again.
+TEST_F(SettingsTest, ChangesThatCannotBeWrittenAreShownAndLoggedAndTheScreenGoesOn) {
+  const Settings before = settings();
+  app.breakDataFolder();
+  auto failureShown = [&](size_t loggedBefore) {
+    EXPECT_TRUE(w.host()->messageText().startsWith(QStringLiteral("Something went wrong: ")))
+        << w.host()->messageText().toStdString();
+    EXPECT_TRUE(w.host()->messageIsError());
+    EXPECT_EQ(app.log.entries.size(), loggedBefore + 1);
+    EXPECT_TRUE(app.logged(""));
+  };
+
+  testing::press(tile("settingsPhone"));
+  auto* field = w.host()->topLayer()->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  field->selectAll();
+  QTest::keyClicks(field, QStringLiteral("555 0100"));
+  auto* save = inSheet<QPushButton>(w, QStringLiteral("settingsSave"));
+  ASSERT_NE(save, nullptr);
+  testing::press(save);
+  SCOPED_TRACE("the first save, whose document fails");
+  failureShown(0);
+  EXPECT_EQ(w.host()->layerCount(), 1);
+  EXPECT_EQ(settings().phone, "555 0100");
+
+  testing::press(save);
+  SCOPED_TRACE("the second save, which fails whole");
+  failureShown(1);
+  EXPECT_EQ(w.host()->layerCount(), 1);
+  EXPECT_EQ(field->text(), QStringLiteral("555 0100"));
+
+  QTest::keyClick(w.window()->windowHandle(), Qt::Key_Escape);
+  TestWindow::settle();
+  ASSERT_EQ(w.host()->layerCount(), 0);
+  // A row of a choice sheet, as a person picks it.
+  auto choose = [&](const char* row, const char* choice) {
+    testing::press(tile(row));
+    auto* option = inSheet<QAbstractButton>(w, QString::fromLatin1(choice));
+    ASSERT_NE(option, nullptr) << choice;
+    testing::press(option);
+  };
+  choose("settingsPaperWidth", "choice-58");
+  SCOPED_TRACE("a choice");
+  failureShown(2);
+  EXPECT_EQ(settings().receiptWidthMm, before.receiptWidthMm);
+  EXPECT_EQ(subtitle("settingsPaperWidth"), QStringLiteral("80 mm roll"));
+
+  choose("settingsLanguage", "language-de");
+  SCOPED_TRACE("a language");
+  failureShown(3);
+  EXPECT_EQ(settings().language, before.language);
+  EXPECT_EQ(app.state.translator().currentLanguageCode(), "en");
+  EXPECT_EQ(tile("settingsPhone")->title(), QStringLiteral("Phone"));
+
+  // The disk takes writes again: the same sheet saves what is typed, and what was owed with it.
+  app.mendDataFolder();
+  testing::press(tile("settingsTaxId"));
+  field = w.host()->topLayer()->findChild<QLineEdit*>();
+  ASSERT_NE(field, nullptr);
+  QTest::keyClicks(field, QStringLiteral("VAT 1"));
+  testing::press(inSheet<QPushButton>(w, QStringLiteral("settingsSave")));
+  EXPECT_EQ(w.host()->layerCount(), 0);
+  ASSERT_TRUE(storedSettings().has_value());
+  EXPECT_EQ(storedSettings()->taxId, "VAT 1");
+  EXPECT_EQ(storedSettings()->phone, "555 0100");
+  EXPECT_EQ(app.log.entries.size(), 4u);
 }
 
 TEST_F(SettingsTest, ChoiceSheetsStoreTheChosenValue) {
@@ -389,7 +460,7 @@ TEST_F(SettingsTest, RoundTripBackupThenEmptyFolderThenRestoreBringsEverythingBa
   ASSERT_TRUE(app.state.addExampleProducts().ok());
   settings().storeName = "Round Trip Shop";
   settings().setupDone = true;
-  ASSERT_TRUE(app.state.saveSettingsChange().ok());
+  ASSERT_TRUE(app.state.saveSettingsChange(app.state.data().settings).ok());
   const ShopData before = app.state.data();
 
   testing::TempDir out;

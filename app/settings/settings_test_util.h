@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 #include <filesystem>
 #include <fstream>
@@ -100,7 +102,39 @@ struct AppFixture {
     std::filesystem::create_directories(folder());
     writeFileBytes(document(name), text);
   }
+  // The data folder stops taking writes (a file stands where it was), and takes them again.
+  void breakDataFolder() {
+    std::filesystem::remove_all(folder());
+    writeFileBytes(folder(), "not a folder");
+  }
+  void mendDataFolder() {
+    std::filesystem::remove(folder());
+    std::filesystem::create_directories(folder());
+  }
+  // The debug log has an entry for an unexpected failure, starting with `text`.
+  bool logged(const std::string& text) const {
+    for (const std::string& entry : log.entries) {
+      if (entry.rfind("Varnel error: " + text, 0) == 0) return true;
+    }
+    return false;
+  }
 };
+
+// A press of the left button on the middle of `target`, through its window as a hand gives it,
+// after scrolling it into view as a person would.
+inline void press(QWidget* target) {
+  for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+      scroll->ensureWidgetVisible(target);
+      TestWindow::settle();
+      break;
+    }
+  }
+  QWidget* window = target->window();
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    target->mapTo(window, target->rect().center()));
+  TestWindow::settle();
+}
 
 // The visible push button of `root` with the text, or null.
 inline QPushButton* visibleButton(QWidget* root, const QString& text) {

@@ -37,15 +37,6 @@ constexpr int kLogoSize = 64;
 // The sample amount of the currency button: $1,234.50 in US dollars.
 constexpr int64_t kSampleAmount = 123450;
 
-// A save that did not reach the disk is said so; the change itself stays in memory for this run.
-void reportUnsaved(OverlayHost* host, const UiContext& ctx, const SaveOutcome& outcome) {
-  if (!host || outcome.ok()) return;
-  const std::string text = outcome.blocked
-                               ? ctx.tr(kSavesBlockedText)
-                               : ctx.tr("Something went wrong: {e}", {{"e", *outcome.error}});
-  host->showMessage(qs(text), true);
-}
-
 }  // namespace
 
 // ---- State ------------------------------------------------------------------------------------
@@ -242,10 +233,13 @@ void SetupScreen::setupPickLanguage() {
                  // Stored at once, even if "Start selling" is never pressed; the app state
                  // notifies, and the page follows in the new language.
                  QPointer<OverlayHost> host = OverlayHost::of(this);
-                 const SaveOutcome saved = ctx_.state.setLanguage(*code);
+                 UiContext& ctx = ctx_;
+                 const std::optional<SaveOutcome> saved =
+                     runWithErrorDisplay(host.data(), ctx.state.translator(), ctx.log,
+                                         [&] { return ctx.state.setLanguage(*code); });
                  // A refusal after a failed start-up load is what the page's banner already
                  // explains: the language applies for this run without a second message.
-                 if (!saved.blocked) reportUnsaved(host, ctx_, saved);
+                 if (saved && !saved->blocked) reportUnsaved(ctx, host.data(), *saved);
                });
 }
 
@@ -267,33 +261,44 @@ void SetupScreen::finishSetup() {
   state_.busy = true;
   buildSetupPage();
 
-  // Saving notifies, and the home shell then replaces this page: from here on only what is
-  // copied out below is used.
+  // Once set up, the home shell replaces this page: from here on only what is copied out below
+  // is used, and messages go to the window, whichever page stands there now.
   UiContext& ctx = ctx_;
   const SetupScreenState answers = state_;
   QPointer<OverlayHost> host = OverlayHost::of(this);
+  QPointer<SetupScreen> self(this);
 
-  Settings& settings = ctx.state.data().settings;
+  // The settings as they are now (a language chosen here is among them) with the answers.
+  Settings settings = ctx.state.data().settings;
   const std::string name(trimText(answers.storeName.toStdString()));
   settings.storeName = name.empty() ? ctx.tr("My Store") : name;
   settings.currency = answers.currency;
   settings.taxMode = answers.taxMode;
   settings.defaultTaxRate = *rate;
   settings.setupDone = true;
-  const SaveOutcome saved = ctx.state.saveSettingsChange();
-  reportUnsaved(host, ctx, saved);
+  const std::optional<SaveOutcome> saved =
+      runWithErrorDisplay(host.data(), ctx.state.translator(), ctx.log,
+                          [&] { return ctx.state.saveSettingsChange(settings); });
+  if (!saved) {
+    // Failed whole (shown): the store is not set up, and the page stays with its answers for
+    // another try.
+    if (self) {
+      state_.busy = false;
+      buildSetupPage();
+    }
+    return;
+  }
+  reportUnsaved(ctx, host.data(), *saved);
   // After a failed start-up load nothing may be written: the store counts as set up for this run
   // only, and example products are not added over a catalogue that could not be read.
-  if (saved.blocked) return;
+  if (saved->blocked) return;
 
   if (answers.addExampleProducts && ctx.state.data().products.empty()) {
-    try {
-      reportUnsaved(host, ctx, ctx.state.addExampleProducts());
-    } catch (...) {
-      // Shown on the window, whichever page stands there now; the products added before the
-      // failure stay.
-      displayFailure(host.data(), ctx.state.translator(), ctx.log, std::current_exception());
-    }
+    // The products added before a failure stay.
+    const std::optional<SaveOutcome> added =
+        runWithErrorDisplay(host.data(), ctx.state.translator(), ctx.log,
+                            [&] { return ctx.state.addExampleProducts(); });
+    if (added) reportUnsaved(ctx, host.data(), *added);
   }
 }
 

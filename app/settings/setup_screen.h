@@ -36,7 +36,7 @@ struct SetupScreenState {
   Currency currency;  // the chosen currency
   TaxMode taxMode = TaxMode::exclusive;
   bool addExampleProducts = true;
-  bool busy = false;  // set once "Start selling" is accepted, never cleared
+  bool busy = false;  // set once "Start selling" is accepted; cleared only when it failed whole
 
   // The state a fresh page starts from: the stored store name (an empty field for the default
   // "My Store"), a tax rate of "0" and prices without tax whatever is stored, the stored currency,

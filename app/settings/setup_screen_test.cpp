@@ -17,6 +17,7 @@
 #include "settings/settings_test_util.h"
 #include "frame/form_controls.h"
 #include "settings/pickers.h"
+#include "frame/home_shell.h"
 #include "frame/load_error_banner.h"
 #include "model/json.h"
 
@@ -378,6 +379,63 @@ TEST(SetupSaveFailure, AFailedWriteIsShownAndTheStoreCountsAsSetUpForThisRun) {
   EXPECT_TRUE(app.state.data().settings.setupDone);
   EXPECT_TRUE(w.host()->messageIsError());
   EXPECT_TRUE(w.host()->messageText().startsWith(QStringLiteral("Something went wrong: ")));
+  EXPECT_EQ(app.log.entries.size(), 1u);
+  EXPECT_TRUE(app.logged(""));
+}
+
+// The disk stops taking writes while the page is open. The language chosen on the page applies for
+// this run and is owed to the disk; "Start selling" then cannot even write the record of what is
+// owed: it fails whole. Both are shown and logged, the store is not set up, and the page stays with
+// its answers and "Start selling" usable, which sets the store up once the disk takes writes again.
+TEST(SetupSaveFailure, StartSellingThatCannotBeWrittenLeavesThePageUsable) {
+  AppFixture app;
+  app.state.startLoad();
+  TestWindow w(1280, 720);
+  ScreenFactories screens;
+  screens.setup = createSetupScreen;
+  auto* shell = new HomeShell(app.ctx, screens, w.window());
+  w.window()->layout()->addWidget(shell);
+  TestWindow::settle();
+  QPointer<SetupScreen> page = qobject_cast<SetupScreen*>(shell->setupScreen());
+  ASSERT_NE(page, nullptr);
+  app.breakDataFolder();
+
+  testing::press(page->languageButton());
+  auto* english = inSheet<QAbstractButton>(w, QStringLiteral("language-en"));
+  ASSERT_NE(english, nullptr);
+  testing::press(english);
+  EXPECT_TRUE(w.host()->messageText().startsWith(QStringLiteral("Something went wrong: ")))
+      << w.host()->messageText().toStdString();
+  EXPECT_EQ(app.log.entries.size(), 1u);
+  EXPECT_EQ(app.state.data().settings.language, "en");
+
+  page->storeNameField()->setFocus();
+  QTest::keyClicks(page->storeNameField(), QStringLiteral("Corner Shop"));
+  testing::press(page->startButton());
+  EXPECT_TRUE(w.host()->messageText().startsWith(QStringLiteral("Something went wrong: ")))
+      << w.host()->messageText().toStdString();
+  EXPECT_TRUE(w.host()->messageIsError());
+  EXPECT_EQ(app.log.entries.size(), 2u);
+  EXPECT_TRUE(app.logged(""));
+  EXPECT_FALSE(app.state.data().settings.setupDone);
+  EXPECT_TRUE(app.state.data().products.empty());
+  ASSERT_EQ(shell->setupScreen(), page.data()) << "the page was made afresh and lost its answers";
+  EXPECT_TRUE(shell->showingSetup());
+  EXPECT_EQ(page->storeNameField()->text(), QStringLiteral("Corner Shop"));
+  EXPECT_TRUE(page->startButton()->isEnabled());
+
+  app.mendDataFolder();
+  testing::press(page->startButton());
+  EXPECT_FALSE(shell->showingSetup());
+  EXPECT_TRUE(page.isNull());
+  EXPECT_EQ(app.state.data().products.size(), 12u);
+  std::optional<Json> stored = parseJson(testing::readFileBytes(app.document("settings.json")));
+  ASSERT_TRUE(stored.has_value());
+  const Settings settings = Settings::fromJson(*stored);
+  EXPECT_TRUE(settings.setupDone);
+  EXPECT_EQ(settings.storeName, "Corner Shop");
+  EXPECT_EQ(settings.language, "en");
+  EXPECT_EQ(app.log.entries.size(), 2u);
 }
 
 TEST(SetupPage, IsAtMost480WideAndCentred) {

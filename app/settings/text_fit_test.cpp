@@ -4,7 +4,6 @@
 
 #include <QLayout>
 #include <QTest>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -114,59 +113,6 @@ TEST(TextFit, SettingsSheetsShowEveryFixedTextWhole) {
       screen->tile(QStringLiteral("settingsBackup"))->click();
       ASSERT_TRUE(QTest::qWaitFor([&] { return !w.overlay()->messageText().isEmpty(); }));
       w.check("backup saved");
-    }
-  }
-}
-
-// Pictures of every screen for a person to look at (not run by default):
-//   settings_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
-TEST(TextFit, DISABLED_Screenshots) {
-  const std::string out = "/tmp/shots/settings";
-  std::filesystem::create_directories(out);
-  for (const char* code : {"en", "de", "es", "ru", "ar", "bn", "ja"}) {
-    for (auto [width, height] : {std::pair{1280, 720}, std::pair{360, 740}}) {
-      for (bool dark : {false, true}) {
-        AppFixture app;
-        app.writeDocument("settings.json",
-                          R"({"storeName":"Corner Shop","address":"1 Main St\nSpringfield"})");
-        Window w(app, code, width, height);
-        applyTheme(dark ? darkTheme() : lightTheme());
-        TestWindow::settle();
-        const std::string base = out + "/" + code + "-" + std::to_string(width) +
-                                 (dark ? "-dark" : "-light");
-        auto shot = [&](const std::string& name) {
-          TestWindow::settle();
-          w.root->grab().save(QString::fromStdString(base + "-" + name + ".png"));
-        };
-        shot("setup");
-        app.state.data().settings.setupDone = true;
-        app.state.notify();
-        TestWindow::settle();
-        shot("shell");
-        w.root->shell()->selectTab(5);
-        shot("settings");
-        auto* screen = w.root->findChild<SettingsScreen*>();
-        screen->chooseLanguage();
-        shot("language-sheet");
-        while (w.root->overlay()->topLayer()) {
-          QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
-          TestWindow::settle();
-        }
-        screen->tile(QStringLiteral("settingsTaxRate"))->click();
-        shot("tax-sheet");
-        QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
-        screen->changeCurrency();
-        shot("currency-sheet");
-        QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
-        app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{"/x/b.json", "b.json", 10});
-        screen->tile(QStringLiteral("settingsRestore"))->click();
-        shot("restore-confirm");
-        QTest::keyClick(w.root->overlay()->topLayer(), Qt::Key_Escape);
-        TestWindow::settle();
-        std::function<void()> end = showBusy(screen, QString::fromStdString(app.state.translate("Saving the backup…")));
-        shot("backup-busy");
-        end();
-      }
     }
   }
 }

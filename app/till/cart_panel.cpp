@@ -330,10 +330,7 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   });
   connect(hold_, &QAction::triggered, this, [this] {
     // The held sale is in memory only when its save failed: say so, or it is gone after a restart.
-    const SaveOutcome saved = context_.state.holdCart();
-    if (!saved.ok()) {
-      displaySaveFailure(this, context_.state.translator(), context_.log, *saved.error, saved.blocked);
-    }
+    reportUnsaved(context_, this, context_.state.holdCart());
   });
   connect(clear_, &QAction::triggered, this, [self] {
     QTimer::singleShot(0, self, [self] {

@@ -207,7 +207,9 @@ TEST(PaymentSession, CashThatWouldGiveABanknoteOrMoreInChangeIsRefused) {
     s.setAmountText(c.typed);
     EXPECT_EQ(refusal(s), c.accepted ? "(accepted)" : far);
     // An amount that would be refused shows no change to hand back.
-    if (!c.accepted) EXPECT_EQ(s.changeToGive(), std::nullopt);
+    if (!c.accepted) {
+      EXPECT_EQ(s.changeToGive(), std::nullopt);
+    }
     PaymentSession adding(c.due, c.currency);
     adding.setMethod(c.method);
     adding.setAmountText(c.typed);

@@ -390,15 +390,11 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
   stack_->addWidget(notice_);
   connect(examples_, &QPushButton::clicked, this, [this] {
     QPointer<ProductPanel> self(this);
-    auto outcome = runWithErrorDisplay(this, context_.state.translator(), context_.log,
-                                       [this] { return context_.state.addExampleProducts(); });
-    if (self && outcome && !outcome->ok()) {
-      // The products are in memory; what did not reach the disk is said as on the other tabs.
-      const std::string text = outcome->blocked
-                                   ? context_.tr(kSavesBlockedText)
-                                   : context_.tr("Something went wrong: {e}", {{"e", *outcome->error}});
-      showMessage(this, qs(text), true);
-    }
+    UiContext& ctx = context_;
+    auto outcome = runWithErrorDisplay(this, ctx.state.translator(), ctx.log,
+                                       [&ctx] { return ctx.state.addExampleProducts(); });
+    // The products are in memory; what did not reach the disk is said as on the other tabs.
+    if (outcome) reportUnsaved(ctx, self, *outcome);
   });
 
   column_->addWidget(stack_, 1);

@@ -212,6 +212,23 @@ TEST(SellScreenProducts, ExamplesThatCannotBeSavedSaySomethingWentWrong) {
       << till.host->messageText().toStdString();
 }
 
+// An example is added but the catalogue cannot be written: it stays in memory, no more are tried,
+// and the failure is shown and logged.
+TEST(SellScreenProducts, ExamplesWhoseCatalogueCannotBeWrittenAreShownAndLogged) {
+  TillFixture till;
+  std::filesystem::create_directories(till.app.folder() + "/varnel/products.json.json.tmp");
+  auto* examples =
+      till.screen->productPanel()->emptyNotice()->findChild<QPushButton*>(QStringLiteral("addExamples"));
+  ASSERT_NE(examples, nullptr);
+  QTest::mouseClick(examples, Qt::LeftButton);
+  till.settle();
+  EXPECT_EQ(till.app.state->data().products.size(), 1u);
+  EXPECT_TRUE(till.host->messageIsError());
+  EXPECT_TRUE(till.host->messageText().startsWith("Something went wrong: "))
+      << till.host->messageText().toStdString();
+  EXPECT_EQ(till.app.log.failures(), 1u);
+}
+
 TEST(SellScreenProducts, ClearEmptiesTheFieldWithoutMovingTheFocus) {
   TillFixture till;
   till.product({.name = "Bread"});

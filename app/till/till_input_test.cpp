@@ -4,7 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMenu>
-#include <QStyleHints>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -47,13 +47,11 @@ class Cashier {
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at(widget));
     till.settle();
   }
-  // Two presses at the same place with the event loop between: a double-click.
+  // Two presses at the same place, a tenth of a second apart by their time stamps, with the event
+  // loop between: a double-click.
   void doubleClick(QWidget* widget) {
     ASSERT_TRUE(widget);
-    const QPoint p = at(widget);
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, p);
-    till.settle();
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, p);
+    testing::doubleClickAt(window(), at(widget));
     till.settle();
   }
   void key(Qt::Key k) {
@@ -73,20 +71,21 @@ class Cashier {
     till.settle();
   }
   void scan(const char* code) { type(QString::fromLatin1(code), 1, true); }
-  static void pastDoubleClick() {
-    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
-  }
-
   // Picks a sale-menu item: the menu opens on the press and runs its own loop until an item is
-  // clicked.
+  // clicked, from inside that loop once the menu shows and what showing it set off has run.
   void menuItem(QAction* action) {
     QToolButton* button = till.cartPanel()->menuButton();
-    QTimer::singleShot(100, [button, action] {
+    QPointer<QTimer> poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, action] {
       QMenu* menu = button->menu();
       if (!menu || !menu->isVisible()) return;
+      poll->stop();
+      QCoreApplication::processEvents();
       QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
     });
+    poll->start(0);
     click(button);
+    delete poll;
   }
 
   double qtyOf(const std::shared_ptr<Product>& product) {
@@ -188,7 +187,6 @@ TEST(TillInput, AfterEveryTillControlTheNextScanLandsInTheSearchField) {
     c.scan(kBreadCode);
     ASSERT_DOUBLE_EQ(c.qtyOf(c.bread), 2);
     control.act(c);
-    Cashier::pastDoubleClick();
     EXPECT_EQ(c.till.host->layerCount(), 0);
     const double milkBefore = c.qtyOf(c.milk);
     c.scan(kMilkCode);
@@ -218,7 +216,6 @@ TEST(TillInput, ADoubleClickOnASheetsMainButtonNeverFallsThroughToTheTill) {
        [](Cashier& c) {
          c.click(c.till.cartPanel()->payButton());
          c.click(c.inSheet("completeSale"));
-         Cashier::pastDoubleClick();
        },
        "closeSaleComplete",
        [](Cashier& c) {
@@ -292,7 +289,6 @@ TEST(TillInput, ScriptedCashierRun) {
   EXPECT_TRUE(c.till.search()->text().isEmpty());
 
   // Pay: a scan into the amount is refused, a hand-typed 20 completes.
-  Cashier::pastDoubleClick();
   c.click(c.till.cartPanel()->payButton());
   const int64_t due = 3 * 250 + 4 * 129;
   c.scan(kBreadCode);
@@ -302,11 +298,9 @@ TEST(TillInput, ScriptedCashierRun) {
   ASSERT_EQ(c.till.state().data().sales.size(), 1u);
   EXPECT_EQ(c.till.state().data().sales.back().change, 2000 - due);
   // "New sale" double-clicked: the next cart starts empty and the scanner is ready.
-  Cashier::pastDoubleClick();
   c.doubleClick(c.inSheet("closeSaleComplete"));
   EXPECT_TRUE(c.till.cart().isCartEmpty());
   EXPECT_TRUE(c.till.search()->hasFocus());
-  Cashier::pastDoubleClick();
   c.scan(kMilkCode);
   EXPECT_DOUBLE_EQ(c.qtyOf(c.milk), 1);
   EXPECT_EQ(c.till.cart().lines.size(), 1u);
@@ -384,6 +378,70 @@ TEST(TillInput, TabReachesOnlyControlsThatShowTheFocus) {
     EXPECT_EQ(qobject_cast<QAbstractScrollArea*>(focus), nullptr);
   }
   EXPECT_TRUE(reachedGrid);
+}
+
+// ---- A double-click where the first press changes what lies under the pointer -----------------
+
+// The second press of a double-click reaches only what the first one acted on: never the sheet
+// that the first press opened, nor the held sale or cart line that moved into the place of the one
+// it removed. Where the first press changes nothing under the pointer, both presses count.
+TEST(TillDoubleClick, TheSecondPressNeverReachesWhatTheFirstBroughtUnderThePointer) {
+  const struct {
+    const char* name;
+    std::function<void(Cashier&)> prepare;
+    std::function<QWidget*(Cashier&)> target;
+    std::function<void(Cashier&)> check;
+  } cases[] = {
+      {"Pay: the payment sheet it opened stays open",
+       [](Cashier& c) { c.scan(kBreadCode); },
+       [](Cashier& c) -> QWidget* { return c.till.cartPanel()->payButton(); },
+       [](Cashier& c) {
+         EXPECT_EQ(c.till.host->layerCount(), 1);
+         EXPECT_NE(c.inSheet("completeSale"), nullptr);
+         EXPECT_TRUE(c.till.state().data().sales.empty());
+       }},
+      {"Delete on a held sale: the sale that moved up stays held",
+       [](Cashier& c) {
+         c.scan(kBreadCode);
+         (void)c.till.state().holdCart();
+         c.scan(kMilkCode);
+         (void)c.till.state().holdCart();
+         c.till.settle();
+         c.click(c.till.cartPanel()->heldButton());
+       },
+       [](Cashier& c) { return c.inSheet("deleteHeld"); },
+       [](Cashier& c) {
+         const auto& held = c.till.state().data().held;
+         ASSERT_EQ(held.size(), 1u);
+         ASSERT_EQ(held[0].lines.size(), 1u);
+         EXPECT_EQ(held[0].lines[0].product, c.milk);
+         EXPECT_EQ(c.till.host->layerCount(), 1) << "the sheet stays for the next one";
+       }},
+      {"Less on a line of one: the line that moved up keeps its quantity",
+       [](Cashier& c) {
+         c.scan(kBreadCode);
+         c.scan(kMilkCode);
+         c.scan(kMilkCode);
+       },
+       [](Cashier& c) -> QWidget* { return c.line(0)->stepper()->lessButton(); },
+       [](Cashier& c) {
+         EXPECT_DOUBLE_EQ(c.qtyOf(c.bread), 0);
+         EXPECT_DOUBLE_EQ(c.qtyOf(c.milk), 2);
+       }},
+      {"More: both presses count",
+       [](Cashier& c) { c.scan(kBreadCode); },
+       [](Cashier& c) -> QWidget* { return c.line(0)->stepper()->moreButton(); },
+       [](Cashier& c) { EXPECT_DOUBLE_EQ(c.qtyOf(c.bread), 3); }},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Cashier c;
+    test.prepare(c);
+    QWidget* target = test.target(c);
+    ASSERT_NE(target, nullptr);
+    c.doubleClick(target);
+    test.check(c);
+  }
 }
 
 }  // namespace

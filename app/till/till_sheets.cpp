@@ -295,10 +295,7 @@ class HeldSalesBody : public QWidget {
 
   // A held list that could not be written is right in memory only: without a word, a sale deleted
   // here comes back, or a resumed one stays held as well, after a restart.
-  void reportFailedSave(const SaveOutcome& saved) {
-    if (saved.ok()) return;
-    displaySaveFailure(this, context_.state.translator(), context_.log, *saved.error, saved.blocked);
-  }
+  void reportFailedSave(const SaveOutcome& saved) { reportUnsaved(context_, this, saved); }
 
   UiContext& context_;
   SheetContext sheet_;

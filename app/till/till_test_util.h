@@ -82,7 +82,7 @@ class TillFixture {
   }
 
   AppState& state() { return *app.state; }
-  Cart& cart() { return app.state->cart(); }
+  const Cart& cart() { return app.state->cart(); }
   QLineEdit* search() { return screen->productPanel()->searchField(); }
   CartPanel* cartPanel() { return screen->cartPanel(); }
 

@@ -2,7 +2,8 @@
 //   file_holder hold <path> <all|none> <milliseconds>
 //       opens the file (made when missing) sharing reading, writing and deleting with others
 //       ("all") or nothing ("none", where the system has share modes), answers "held" or
-//       "failed", and closes it after the milliseconds (-1: when its input ends);
+//       "failed", and closes it when its input ends or after the milliseconds, whichever comes
+//       first (-1: when its input ends);
 //   file_holder lock <path>
 //       takes the data folder's one-copy lock and answers "acquired", "heldElsewhere" or "failed".
 // It ends when its input ends.
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "storage/folder_lock.h"
@@ -22,7 +22,10 @@
 #include "storage/native_path.h"
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace {
@@ -38,6 +41,62 @@ void waitForInputToEnd() {
   while (std::getline(std::cin, ignored)) {
   }
 }
+
+// Waits until the input ends or the milliseconds have passed; true when the input ended. Another
+// program holds a file "for a moment": a test that is done with it sooner need not wait that out.
+// After a time-out, `waitForTheRestOfTheInput` waits for the end.
+#ifdef _WIN32
+HANDLE inputEnded = nullptr;  // set by the reader thread once the input has ended
+
+DWORD WINAPI readInputToEnd(void*) {
+  char buffer[256];
+  DWORD read = 0;
+  while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+  }
+  SetEvent(inputEnded);
+  return 0;
+}
+
+bool waitForInputToEndOr(int milliseconds) {
+  inputEnded = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE reader = inputEnded ? CreateThread(nullptr, 0, readInputToEnd, nullptr, 0, nullptr) : nullptr;
+  if (!reader) {
+    if (inputEnded) CloseHandle(inputEnded);
+    inputEnded = nullptr;
+    Sleep(static_cast<DWORD>(milliseconds));
+    return false;
+  }
+  CloseHandle(reader);
+  return WaitForSingleObject(inputEnded, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
+}
+
+void waitForTheRestOfTheInput() {
+  if (inputEnded) {
+    WaitForSingleObject(inputEnded, INFINITE);
+  } else {
+    waitForInputToEnd();
+  }
+}
+#else
+bool waitForInputToEndOr(int milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  char buffer[256];
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) return false;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return true;
+  }
+}
+
+void waitForTheRestOfTheInput() { waitForInputToEnd(); }
+#endif
 
 int hold(const std::string& path, bool shared, int milliseconds) {
 #ifdef _WIN32
@@ -60,9 +119,9 @@ int hold(const std::string& path, bool shared, int milliseconds) {
 #endif
   answer("held");
   if (milliseconds >= 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    const bool ended = waitForInputToEndOr(milliseconds);
     close();
-    waitForInputToEnd();
+    if (!ended) waitForTheRestOfTheInput();
   } else {
     waitForInputToEnd();
     close();

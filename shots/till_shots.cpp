@@ -1,23 +1,18 @@
-// Pictures of the Sell tab and its sheets for looking at by hand, in light, dark and Arabic, wide
-// and narrow. Not part of the ordinary run:
-//   build/release/app/till/till_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
-// writes them under /tmp/shots/till.
-#include <gtest/gtest.h>
-
-#include <QDir>
+// The Sell tab and its sheets.
+#include <QAbstractButton>
 #include <QFile>
 #include <QGuiApplication>
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QTest>
 
-#include "frame/qt_services.h"
-#include "frame/theme.h"
 #include "frame/controls.h"
+#include "frame/form_controls.h"
+#include "frame/theme.h"
+#include "shots.h"
 #include "till/till_sheets.h"
 #include "till/till_test_util.h"
 
-namespace varnel {
+namespace varnel::shots {
 namespace {
 
 using testing::TillFixture;
@@ -37,7 +32,8 @@ struct Look {
 
 class TillShots {
  public:
-  TillShots(const Look& look, int width, int height) : look_(look), width_(width), height_(height) {
+  TillShots(const QString& folder, const Look& look, int width, int height)
+      : folder_(folder), look_(look), width_(width), height_(height) {
     applyTheme(look.dark ? darkTheme() : lightTheme());
     QGuiApplication::setLayoutDirection(look.arabic ? Qt::RightToLeft : Qt::LeftToRight);
   }
@@ -62,16 +58,15 @@ class TillShots {
 
   void shoot(TillFixture& till, const std::string& what) {
     till.settle();
-    QTest::qWait(50);
-    QDir().mkpath(QStringLiteral("/tmp/shots/till"));
-    const QString file = QStringLiteral("/tmp/shots/till/%1_%2_%3x%4.png")
-                             .arg(QString::fromStdString(what), QLatin1String(look_.name))
+    const QString file = QStringLiteral("%1/%2_%3_%4x%5.png")
+                             .arg(folder_, QString::fromStdString(what), QLatin1String(look_.name))
                              .arg(width_)
                              .arg(height_);
     till.window->grab().save(file);
   }
 
  private:
+  QString folder_;
   Look look_;
   int width_, height_;
 };
@@ -91,12 +86,16 @@ void fillLongCart(TillFixture& till) {
   till.settle();
 }
 
-TEST(TillScreenshots, DISABLED_Screenshots) {
-  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
-  const Look looks[] = {{"light", false, false}, {"dark", true, false}, {"arabic", false, true}};
+// The Sell tab with an empty and a long cart, a search without a match, the cart page, and every
+// sheet of the cart panel, with the keyboard focus on a sheet's button and on the grid.
+void cartAndSheets(const QString& folder) {
+  const Look looks[] = {{"light", false, false},
+                       {"dark", true, false},
+                       {"german", false, false, "de"},
+                       {"arabic", false, true}};
   for (const Look& look : looks) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{600, 800}, std::pair{360, 740}}) {
-      TillShots shots(look, w, h);
+      TillShots shots(folder, look, w, h);
       auto till = shots.make();
       shots.shoot(*till, "01_empty_cart");
       fillLongCart(*till);
@@ -153,14 +152,13 @@ TEST(TillScreenshots, DISABLED_Screenshots) {
 
 // The payment sheet with change to give, and the completion sheet with its receipt, for the
 // words of money ("Change") and the order of amounts and Latin names right to left.
-TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
-  loadBundledFonts(QStringLiteral(VARNEL_SOURCE_DIR));
+void paymentAndCompletion(const QString& folder) {
   const Look looks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
                         {"de_light", false, false, "de"}, {"ar_light", false, true},
                         {"ar_dark", true, true}};
   for (const Look& look : looks) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
-      TillShots shots(look, w, h);
+      TillShots shots(folder, look, w, h);
       auto till = shots.make();
       Product oil("Olive oil, extra virgin", 1299);
       oil.stock = 10;
@@ -201,4 +199,11 @@ TEST(TillScreenshots, DISABLED_PaymentAndCompletion) {
 }
 
 }  // namespace
-}  // namespace varnel
+
+void tillShots(const QString& output) {
+  const QString folder = areaFolder(output, "till");
+  cartAndSheets(folder);
+  paymentAndCompletion(folder);
+}
+
+}  // namespace varnel::shots

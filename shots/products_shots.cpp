@@ -1,16 +1,12 @@
-// Pictures of the Products tab for a person to look at: the list wide and narrow, the editor, the
-// stock count, the delivery sheet and the import results (of a list with problems and of the shop's
-// own export), in English, German and Arabic (right to left), light and dark. Not run by default:
-//   products_tests --gtest_also_run_disabled_tests --gtest_filter='*Shots*'
-// writes PNG files to /tmp/shots/products/.
-#include <gtest/gtest.h>
-
+// The Products tab: the list wide and narrow, the editor, the stock count, the delivery sheet and
+// the import results (of a list with problems and of the shop's own export).
 #include <QApplication>
 #include <QDir>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,9 +18,10 @@
 #include "products/products_csv.h"
 #include "products/products_screen.h"
 #include "products/products_widgets.h"
+#include "shots.h"
 #include "testsupport/temp_dir.h"
 
-namespace varnel {
+namespace varnel::shots {
 namespace {
 
 std::string readSource(const std::string& path) {
@@ -53,13 +50,20 @@ struct Scene {
   bool dark;
 };
 
-void save(QWidget* window, const std::string& file) {
-  QDir().mkpath(QStringLiteral("/tmp/shots/products"));
+void save(const QString& folder, QWidget* window, const std::string& file) {
   testing::TestWindow::settle();
-  window->grab().save(QString::fromStdString("/tmp/shots/products/" + file + ".png"));
+  window->grab().save(folder + QStringLiteral("/") + QString::fromStdString(file) + QStringLiteral(".png"));
 }
 
-TEST(ProductsShots, DISABLED_Screens) {
+// Waits for the import's worker to finish reading the file.
+void waitForImport(ProductsScreen* screen) {
+  (void)QTest::qWaitFor([screen] { return !screen->importRunning(); }, 30000);
+}
+
+}  // namespace
+
+void productsShots(const QString& output) {
+  const QString folder = areaFolder(output, "products");
   for (const Scene& scene : {Scene{"light", "en", false}, Scene{"dark", "en", true}, Scene{"de", "de", false},
                             Scene{"de-dark", "de", true}, Scene{"ar", "ar", false},
                             Scene{"ar-dark", "ar", true}}) {
@@ -68,7 +72,7 @@ TEST(ProductsShots, DISABLED_Screens) {
     QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     testing::TestApp app(languageSetup(scene.language));
     app.state->startLoad();
-    ASSERT_TRUE(app.state->addExampleProducts().ok());
+    (void)app.state->addExampleProducts();
     Supplier s(rtl ? "\xD9\x85\xD8\xB2\xD8\xB1\xD8\xB9\xD8\xA9 \xD8\xA7\xD9\x84\xD9\x86\xD9\x88\xD8\xB1" : "Acme Wholesale");
     app.state->saveSupplier(s);
     app.context->sheets.newSupplier = [](UiContext&, QWidget*, std::function<void(const std::string&)>) {};
@@ -84,23 +88,23 @@ TEST(ProductsShots, DISABLED_Screens) {
       auto* screen = new ProductsScreen(*app.context, window.window());
       window.window()->layout()->addWidget(screen);
       screen->show();
-      save(window.window(), scene.name + "-list-" + tag);
+      save(folder, window.window(), scene.name + "-list-" + tag);
 
       screen->lowStockChip()->click();
       QTest::keyClicks(screen->searchField(), "s");
-      save(window.window(), scene.name + "-list-filtered-" + tag);
+      save(folder, window.window(), scene.name + "-list-filtered-" + tag);
       screen->lowStockChip()->click();
       screen->searchField()->clear();
 
       screen->openEditorFor(app.state->data().products.at(2)->id);
-      save(window.window(), scene.name + "-editor-" + tag);
+      save(folder, window.window(), scene.name + "-editor-" + tag);
       delete window.host()->topLayer();
       screen->openEditorFor({});
-      save(window.window(), scene.name + "-editor-new-" + tag);
+      save(folder, window.window(), scene.name + "-editor-new-" + tag);
       delete window.host()->topLayer();
 
       screen->openCountFor(app.state->data().products.at(0)->id);
-      save(window.window(), scene.name + "-count-" + tag);
+      save(folder, window.window(), scene.name + "-count-" + tag);
       delete window.host()->topLayer();
 
       screen->openReceive();
@@ -112,29 +116,40 @@ TEST(ProductsShots, DISABLED_Screens) {
       QTest::keyClicks(search, "CHIPS");
       QTest::keyClick(search, Qt::Key_Return);
       QTest::keyClicks(search, "milk");
-      save(window.window(), scene.name + "-receive-" + tag);
+      save(folder, window.window(), scene.name + "-receive-" + tag);
       delete window.host()->topLayer();
 
       testing::TempDir dir;
+      // The file picked and imported, and a picture of the result sheet.
+      auto importShot = [&](const std::string& name, const std::string& bytes, const std::string& shot) {
+        testing::writeFileBytes(dir.file(name), bytes);
+        app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{dir.file(name), name, bytes.size()});
+        screen->startImport();
+        waitForImport(screen);
+        save(folder, window.window(), scene.name + "-" + shot + "-" + tag);
+        delete window.host()->topLayer();
+      };
       std::string csv = "Name,Price,Qty\nMilk,1.20,\"8,5\"\nBread,2.00,abc\n";
       for (int i = 0; i < 24; ++i) csv += "Item " + std::to_string(i) + ",x,1\n";
       csv += "Tea,2.50,4\n";
-      testing::writeFileBytes(dir.file("list.csv"), csv);
-      app.files.pickAnswer = std::optional<ChosenFile>(ChosenFile{dir.file("list.csv"), "list.csv", csv.size()});
-      screen->startImport();
-      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
-      save(window.window(), scene.name + "-import-" + tag);
-      delete window.host()->topLayer();
+      importShot("list.csv", csv, "import");
+
+      // Codes a spreadsheet wrote back as numbers: "7" fits both "007" and "0007".
+      const auto& stored = app.state->data().products;
+      if (std::none_of(stored.begin(), stored.end(), [](const auto& p) { return p->sku == "0007"; })) {
+        for (const char* sku : {"007", "0007"}) {
+          Product agent(rtl ? "\xD8\xB4\xD8\xA7\xD9\x8A " + std::string(sku) : "Agent tea " + std::string(sku), 700);
+          agent.sku = sku;
+          ASSERT_TRUE(app.state->saveProduct(agent).ok());
+        }
+      }
+      importShot("codes.csv",
+                 std::string("Name,SKU,Price\n") + (rtl ? "\xD8\xB4\xD8\xA7\xD9\x8A" : "Agent tea") +
+                     ",7,7.50\nHoney,,abc\n",
+                 "import-codes");
 
       // The shop's own export read back: every product updated, every column named.
-      const std::string exported = buildProductsCsv(app.state->data().products, app.state->data().settings.currency);
-      testing::writeFileBytes(dir.file("products.csv"), exported);
-      app.files.pickAnswer =
-          std::optional<ChosenFile>(ChosenFile{dir.file("products.csv"), "products.csv", exported.size()});
-      screen->startImport();
-      for (int i = 0; i < 200 && screen->importRunning(); ++i) QTest::qWait(10);
-      save(window.window(), scene.name + "-import-export-" + tag);
-      delete window.host()->topLayer();
+      importShot("products.csv", buildProductsCsv(stored, app.state->data().settings.currency), "import-export");
       delete screen;
     }
   }
@@ -142,5 +157,5 @@ TEST(ProductsShots, DISABLED_Screens) {
   QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
-}  // namespace
-}  // namespace varnel
+
+}  // namespace varnel::shots
