@@ -23,7 +23,6 @@
 #include "products/product_list.h"
 #include "products/product_rules.h"
 #include "products/product_sheets.h"
-#include "products/products_widgets.h"
 
 namespace varnel {
 
@@ -43,13 +42,19 @@ ProductsScreen::ProductsScreen(UiContext& context, QWidget* parent)
   column->setSpacing(8);
 
   toolbar_ = new QWidget(this);
-  auto* flow = new ToolbarFlow(toolbar_, 8, 4);
+  // Each control centred in its line; the search field is never squeezed below 160 pixels, and
+  // takes a line of its own when the window is narrow ("fullLine").
+  auto* flow = new FlowLayout(toolbar_, 8, 4, Qt::AlignLeading | Qt::AlignVCenter);
+  flow->setItemMinimumWidth(160);
   search_ = new QLineEdit(toolbar_);
   search_->setObjectName(QStringLiteral("productsSearch"));
   search_->setClearButtonEnabled(true);
   search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   flow->addWidget(search_);
-  lowChip_ = new FilterChip(QString(), toolbar_);
+  lowChip_ = new ChoiceChip(QString(), false, toolbar_);
+  lowChip_->setCheckable(true);
+  // The 32 high pill sits in a 48 high touch area.
+  lowChip_->setTouchHeight(48);
   lowChip_->setObjectName(QStringLiteral("productsLowStock"));
   flow->addWidget(lowChip_);
   addButton_ = makeButton(QString(), ButtonStyle::filled, toolbar_);

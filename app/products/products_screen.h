@@ -21,7 +21,7 @@ class QStackedWidget;
 namespace varnel {
 
 struct UiContext;
-class FilterChip;
+class ChoiceChip;
 class ProductListModel;
 class ProductListView;
 class StateListener;
@@ -34,7 +34,7 @@ class ProductsScreen : public QWidget {
 
   // What is shown, for tests and screenshots.
   QLineEdit* searchField() const { return search_; }
-  FilterChip* lowStockChip() const { return lowChip_; }
+  ChoiceChip* lowStockChip() const { return lowChip_; }
   ProductListView* list() const { return list_; }
   ProductListModel* model() const { return model_; }
   QLabel* totalsLabel() const { return totals_; }
@@ -79,7 +79,7 @@ class ProductsScreen : public QWidget {
 
   QWidget* toolbar_ = nullptr;
   QLineEdit* search_ = nullptr;
-  FilterChip* lowChip_ = nullptr;
+  ChoiceChip* lowChip_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QPushButton* receiveButton_ = nullptr;
   QPushButton* importButton_ = nullptr;

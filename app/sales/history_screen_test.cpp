@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "frame/controls.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "ops/operations.h"
 #include "receipt/receipt_view.h"
@@ -287,7 +288,7 @@ TEST_F(RefundFlow, OpensWithEveryLineTheFirstPaymentsMethodAndRestockOn) {
   EXPECT_EQ(qtyField(0)->text(), QStringLiteral("2"));
   EXPECT_TRUE(chip(PayMethod::card)->isChecked());
   EXPECT_TRUE(chip(PayMethod::credit));
-  EXPECT_TRUE(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock"))->isChecked());
+  EXPECT_TRUE(top()->findChild<SwitchRow*>(QStringLiteral("restock"))->toggle()->isChecked());
   EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("refundEstimate"))->text(),
             QStringLiteral("Refund about $6.80"));
 
@@ -347,7 +348,7 @@ TEST_F(RefundFlow, ACashRefundWithRestockIsStoredAndAddsUpOnDisk) {
 TEST_F(RefundFlow, StoreCreditWithoutRestockCreditsTheAccountAndLeavesStock) {
   openRefund("S-000001");
   click(chip(PayMethod::credit));
-  click(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock")));
+  click(top()->findChild<SwitchRow*>(QStringLiteral("restock")));
   pressRefund();
 
   ShopData stored = app.readBack();

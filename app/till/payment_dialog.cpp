@@ -19,6 +19,7 @@
 
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
@@ -31,60 +32,6 @@
 namespace varnel {
 
 namespace {
-
-// Chips in rows that wrap at the available width, mirrored in right-to-left layouts.
-class ChipFlow : public QLayout {
- public:
-  ChipFlow(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-  }
-  ~ChipFlow() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-  void addItem(QLayoutItem* item) override { items_.append(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-  QSize sizeHint() const override {
-    const QSize m = minimumSize();
-    return {m.width(), heightForWidth(m.width())};
-  }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    return size;
-  }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-  }
-
- private:
-  int arrange(const QRect& rect, bool apply) const {
-    const Qt::LayoutDirection direction =
-        parentWidget() ? parentWidget()->layoutDirection() : QApplication::layoutDirection();
-    int x = rect.x(), y = rect.y(), rowHeight = 0;
-    for (QLayoutItem* item : items_) {
-      const QSize s = item->sizeHint();
-      if (x > rect.x() && x + s.width() > rect.right() + 1) {
-        x = rect.x();
-        y += rowHeight + spacing_;
-        rowHeight = 0;
-      }
-      if (apply) {
-        item->setGeometry(QStyle::visualRect(direction, rect,
-                                             QRect(x, y, std::min(s.width(), rect.width()), s.height())));
-      }
-      x += s.width() + spacing_;
-      rowHeight = std::max(rowHeight, s.height());
-    }
-    return y + rowHeight - rect.y();
-  }
-  QList<QLayoutItem*> items_;
-  int spacing_;
-};
 
 // The money field's label follows the selected method; the field itself stays (and keeps the
 // focus and what was typed).
@@ -186,7 +133,7 @@ class PaymentBody : public QWidget {
 
     // Method chips.
     auto* chips = new QWidget(this);
-    auto* flowLayout = new ChipFlow(chips, 8);
+    auto* flowLayout = new FlowLayout(chips, 8, 8);
     for (PayMethod method : kAllPayMethods) {
       auto* chip = makeButton(qs(payMethodLabel(method, ctx.state.translator())), ButtonStyle::outlined, chips);
       chip->setObjectName(QStringLiteral("method_") + QString::fromLatin1(enumName(method).data()));
@@ -231,7 +178,7 @@ class PaymentBody : public QWidget {
     entryColumn->addLayout(amountRow);
     quick_ = new QWidget(entry_);
     quick_->setObjectName(QStringLiteral("quickAmounts"));
-    quickLayout_ = new ChipFlow(quick_, 8);
+    quickLayout_ = new FlowLayout(quick_, 8, 8);
     entryColumn->addSpacing(8);
     entryColumn->addWidget(quick_);
     change_ = new QLabel(entry_);
@@ -439,7 +386,7 @@ class PaymentBody : public QWidget {
   QWidget* entry_ = nullptr;
   MoneyField* field_ = nullptr;
   QWidget* quick_ = nullptr;
-  ChipFlow* quickLayout_ = nullptr;
+  FlowLayout* quickLayout_ = nullptr;
   std::vector<int64_t> shownQuick_{-1};
   QLabel* change_ = nullptr;
   QWidget* paymentsBox_ = nullptr;
