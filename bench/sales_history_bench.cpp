@@ -3,9 +3,11 @@
 //     painted;
 //   - the sale detail sheet of a recent sale, from the tap to the sheet painted;
 //   - the sale detail sheet of a refunded sale 1,000 days old (its day brought into memory as the
-//     older-days search brings it), from the tap to the sheet painted: the refunds of the sale are
-//     looked for in every later day not in memory; beside the time, the resident memory the
-//     openings added and the days held in memory afterwards (both must stay where they were);
+//     older-days search brings it), from the tap to the sheet painted (goal: under 100 ms; the
+//     window's thread is busy that long): the refunds of the sale are looked for in every later day
+//     not in memory, on a worker while the sheet shows a busy bar; beside the time, how long until
+//     the refund state shows ("refunds_shown_ms"), the resident memory the openings added and the
+//     days held in memory afterwards (both must stay where they were);
 //   - a search that finds nothing in memory and looks through every older day on disk (the worst
 //     case: no day matches, so all three years are read), from the keystroke to the search
 //     finished, with its progress shown and the event loop running between its steps.
@@ -178,7 +180,10 @@ void BM_OldSaleDetailOpen(benchmark::State& state) {
   malloc_trim(0);
   const double before = residentMiB();
   bool badge = false;
+  double shownMs = 0;
+  int runs = 0;
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     s.screen->openSale(id);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
@@ -188,6 +193,13 @@ void BM_OldSaleDetailOpen(benchmark::State& state) {
       state.SkipWithError("the detail sheet did not open");
       return;
     }
+    // The later days are read on a worker while the sheet shows its busy bar; the window's
+    // thread is free meanwhile. Then the refund state shows.
+    while (sheet->findChild<QWidget*>(QStringLiteral("refundsReading"))) {
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    shownMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ++runs;
     badge = sheet->findChild<QWidget*>(QStringLiteral("partlyRefunded")) != nullptr;
     keyClick(sheet, Qt::Key_Escape);
     s.settle();
@@ -199,6 +211,7 @@ void BM_OldSaleDetailOpen(benchmark::State& state) {
   state.counters["resident_added_MiB"] = residentMiB() - before;
   state.counters["days_loaded_added"] = static_cast<double>(store.loadedDays().size() - daysBefore);
   state.counters["refund_found"] = badge ? 1 : 0;
+  state.counters["refunds_shown_ms"] = runs > 0 ? shownMs / runs : 0;
 }
 BENCHMARK(BM_OldSaleDetailOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -1,10 +1,12 @@
-// The Sales tab's refund sheet, with a quantity above what is left to refund.
+// The Sales tab's refund sheet, with a quantity above what is left to refund, and the detail of a
+// sale long ago while its later days are read and once its refund shows.
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string_view>
@@ -19,8 +21,64 @@
 
 namespace varnel::shots {
 
+namespace {
+
+struct SalesLook {
+  const char* name;
+  const char* code;
+  bool dark;
+};
+constexpr SalesLook kLooks[] = {{"en_light", "en", false}, {"en_dark", "en", true}, {"de_light", "de", false},
+                                {"ar_light", "ar", false}, {"ar_dark", "ar", true}};
+
+void applyLook(testing::SalesApp& app, const SalesLook& look) {
+  (void)app.state->setLanguage(look.code);
+  applyTheme(look.dark ? darkTheme() : lightTheme());
+  QGuiApplication::setLayoutDirection(std::string_view(look.code) == "ar" ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+void oldSaleShots(const QString& folder) {
+  testing::SalesApp app;
+  app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
+  testing::sellARefundedSaleLongAgo(app);
+  for (const SalesLook& look : kLooks) {
+    applyLook(app, look);
+    for (auto [width, height] : {std::pair{1280, 720}, std::pair{400, 800}}) {
+      // A gate on the refund's day holds the detail in its busy state until it is shot.
+      auto gate = std::make_shared<testing::DayReadGate>("sales-2024-06-02");
+      app.fileOps = gate;
+      app.restart();
+      auto window = std::make_unique<testing::TestWindow>(width, height, &app.state->translator());
+      auto* screen = new SalesHistoryScreen(*app.ctx, window->window());
+      window->window()->layout()->addWidget(screen);
+      screen->searchField()->setText(QStringLiteral("S-000001"));
+      testing::TestWindow::settle();
+      (void)QTest::qWaitFor([&] { return !screen->olderSearchRunning(); });
+      const auto& sales = app.state->data().sales;
+      const auto sale = std::find_if(sales.begin(), sales.end(), [](const Sale& s) { return s.number == "S-000001"; });
+      if (sale == sales.end()) continue;
+      screen->openSale(sale->id);
+      testing::TestWindow::settle();
+      const QString name = QStringLiteral("%1/old_sale_%2_%3_%4x%5.png");
+      window->window()->grab().save(
+          name.arg(folder, QStringLiteral("reading"), QLatin1String(look.name)).arg(width).arg(height));
+      gate->open();
+      (void)QTest::qWaitFor([&] {
+        QWidget* layer = window->host()->topLayer();
+        return layer && !layer->findChild<QWidget*>(QStringLiteral("refundsReading"));
+      });
+      testing::TestWindow::settle();
+      window->window()->grab().save(
+          name.arg(folder, QStringLiteral("read"), QLatin1String(look.name)).arg(width).arg(height));
+    }
+  }
+}
+
+}  // namespace
+
 void salesShots(const QString& output) {
   const QString folder = areaFolder(output, "sales");
+  oldSaleShots(folder);
   testing::SalesApp app;
   app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
   auto tea = app.product("Green tea", 250, 10);
@@ -30,17 +88,8 @@ void salesShots(const QString& output) {
   const Sale sale = app.sell({{tea, 2}, {milk, 1}}, PayMethod::card, ana);
   app.now += std::chrono::minutes(10);
 
-  const struct {
-    const char* name;
-    const char* code;
-    bool dark;
-  } looks[] = {{"en_light", "en", false}, {"en_dark", "en", true}, {"de_light", "de", false},
-               {"ar_light", "ar", false}, {"ar_dark", "ar", true}};
-  for (const auto& look : looks) {
-    (void)app.state->setLanguage(look.code);
-    applyTheme(look.dark ? darkTheme() : lightTheme());
-    QGuiApplication::setLayoutDirection(std::string_view(look.code) == "ar" ? Qt::RightToLeft
-                                                                           : Qt::LeftToRight);
+  for (const SalesLook& look : kLooks) {
+    applyLook(app, look);
     for (auto [width, height] : {std::pair{1280, 720}, std::pair{400, 800}}) {
       auto window = std::make_unique<testing::TestWindow>(width, height, &app.state->translator());
       auto* screen = new SalesHistoryScreen(*app.ctx, window->window());

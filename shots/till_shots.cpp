@@ -30,6 +30,11 @@ struct Look {
   const char* language = "ar";  // the language of a look that is not English
 };
 
+// English light and dark, German, and Arabic light and dark: the looks of the sheets about money.
+constexpr Look kMoneyLooks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
+                                {"de_light", false, false, "de"}, {"ar_light", false, true},
+                                {"ar_dark", true, true}};
+
 class TillShots {
  public:
   TillShots(const QString& folder, const Look& look, int width, int height)
@@ -153,10 +158,7 @@ void cartAndSheets(const QString& folder) {
 // The payment sheet with change to give, and the completion sheet with its receipt, for the
 // words of money ("Change") and the order of amounts and Latin names right to left.
 void paymentAndCompletion(const QString& folder) {
-  const Look looks[] = {{"en_light", false, false, "en"}, {"en_dark", true, false, "en"},
-                        {"de_light", false, false, "de"}, {"ar_light", false, true},
-                        {"ar_dark", true, true}};
-  for (const Look& look : looks) {
+  for (const Look& look : kMoneyLooks) {
     for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
       TillShots shots(folder, look, w, h);
       auto till = shots.make();
@@ -198,12 +200,37 @@ void paymentAndCompletion(const QString& folder) {
   }
 }
 
+// About the largest line and sale the till takes, and "More" refused on it: every digit of the
+// cart's figures, the narrow bar's total and the payment sheet's.
+void largestLine(const QString& folder) {
+  for (const Look& look : kMoneyLooks) {
+    for (auto [w, h] : {std::pair{1280, 720}, std::pair{400, 800}}) {
+      TillShots shots(folder, look, w, h);
+      auto till = shots.make();
+      auto products = till->state().data().products.begin();
+      till->state().addToCart(*products);
+      till->state().addToCart(*++products);
+      till->state().setLine(till->cart().lines[0].key, 1'000'000, 99'999'999, Discount::none());
+      till->state().setLine(till->cart().lines[1].key, 2.5, 399, Discount::ofPercent(10));
+      till->settle();
+      shots.shoot(*till, "30_largest_line");
+      if (!till->screen->wide()) till->screen->openCartPage();
+      till->settle();
+      till->pressOn(till->cartPanel()->lineTiles().at(0)->stepper()->moreButton());
+      shots.shoot(*till, "31_more_refused");
+      till->cartPanel()->payButton()->click();
+      shots.shoot(*till, "32_payment_largest");
+    }
+  }
+}
+
 }  // namespace
 
 void tillShots(const QString& output) {
   const QString folder = areaFolder(output, "till");
   cartAndSheets(folder);
   paymentAndCompletion(folder);
+  largestLine(folder);
 }
 
 }  // namespace varnel::shots

@@ -22,6 +22,7 @@
 #include <cmath>
 
 #include "frame/form_controls.h"
+#include "frame/input_hold.h"
 #include "frame/theme.h"
 #include "io/translation.h"
 
@@ -416,23 +417,13 @@ class BusyLayer : public OverlayLayer {
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (done_) return OverlayLayer::eventFilter(watched, event);
-    switch (event->type()) {
-      case QEvent::Shortcut:
-      case QEvent::ShortcutOverride:
-        event->accept();
-        return true;
-      case QEvent::KeyPress:
-      case QEvent::KeyRelease:
-      case QEvent::MouseButtonPress:
-      case QEvent::MouseButtonRelease:
-      case QEvent::MouseButtonDblClick:
-      case QEvent::Wheel: {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget != this && !isAncestorOf(widget)) return true;
-        break;
-      }
-      default:
-        break;
+    if (event->type() == QEvent::Shortcut || event->type() == QEvent::ShortcutOverride) {
+      event->accept();
+      return true;
+    }
+    if (isUserInput(event)) {
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (widget && widget != this && !isAncestorOf(widget)) return true;
     }
     return OverlayLayer::eventFilter(watched, event);
   }

@@ -16,7 +16,7 @@ namespace {
 // The largest size `parseMoney` accepts, in whole currency units.
 constexpr double kMaxMoneyUnits = 1e12;
 // The largest quantity a user may type.
-constexpr double kMaxQty = 1'000'000.0;
+constexpr double kMaxQty = kLargestQuantity;
 
 constexpr std::array<std::string_view, 12> kMonthAbbreviations{
     trKey("Jan"), trKey("Feb"), trKey("Mar"), trKey("Apr"), trKey("May"), trKey("Jun"),
@@ -74,6 +74,10 @@ int64_t currencyFactor(const Currency& currency) {
   int64_t factor = 1;
   for (int i = 0; i < clampedDecimals(currency); ++i) factor *= 10;
   return factor;
+}
+
+int64_t largestMoneyAmount(const Currency& currency) {
+  return static_cast<int64_t>(kMaxMoneyUnits) * currencyFactor(currency);
 }
 
 std::string formatMoney(int64_t amount, const Currency& currency, bool grouping, bool symbol) {

@@ -23,6 +23,13 @@ namespace varnel {
 // the nearest end).
 int64_t currencyFactor(const Currency& currency);
 
+// The largest amount `parseMoney` reads, in minor units of the currency: 1e12 whole units. A cart
+// line or sale above it could be shown but never typed back as a payment.
+int64_t largestMoneyAmount(const Currency& currency);
+
+// The largest quantity `parseQty` reads.
+inline constexpr double kLargestQuantity = 1'000'000.0;
+
 // An amount for display: "$1,234.50", "-$0.05", "12.50 kr", "CHF 12.50". `grouping` puts a comma
 // between groups of three whole digits; `symbol` adds the currency symbol (in front without a
 // blank when the symbol is one character or contains "$", with a blank otherwise; after the

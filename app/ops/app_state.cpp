@@ -299,14 +299,14 @@ SaveOutcome AppState::applySettings(const Settings& settings, bool loadLanguage)
 // ---- Cart -----------------------------------------------------------------------------------
 
 void AppState::addToCart(const std::shared_ptr<Product>& product) {
-  addProduct(cart_, product);
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { addProduct(cart, product); });
   notify();
 }
 
 bool AppState::addByCode(std::string_view code) {
   auto product = findProductByCode(data_, code);
   if (!product) return false;
-  addProduct(cart_, product);
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { addProduct(cart, product); });
   notify();
   return true;
 }
@@ -317,7 +317,7 @@ void AppState::clearCart() {
 }
 
 void AppState::setCartDiscount(const Discount& discount) {
-  cart_.discount = discount;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.discount = discount; });
   notify();
 }
 
@@ -331,7 +331,7 @@ bool AppState::setLineQty(CartKey line, double qty) {
   CartLine* found = cart_.findLine(line);
   if (!found) return false;
   if (qty > 0) {
-    found->qty = qty;
+    changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.findLine(line)->qty = qty; });
   } else {
     cart_.lines.erase(cart_.lines.begin() + (found - cart_.lines.data()));
   }
@@ -340,17 +340,28 @@ bool AppState::setLineQty(CartKey line, double qty) {
 }
 
 bool AppState::setLinePrice(CartKey line, int64_t unitPrice) {
-  CartLine* found = cart_.findLine(line);
-  if (!found) return false;
-  found->unitPrice = unitPrice;
+  if (!cart_.findLine(line)) return false;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.findLine(line)->unitPrice = unitPrice; });
   notify();
   return true;
 }
 
 bool AppState::setLineDiscount(CartKey line, const Discount& discount) {
-  CartLine* found = cart_.findLine(line);
-  if (!found) return false;
-  found->discount = discount;
+  if (!cart_.findLine(line)) return false;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) { cart.findLine(line)->discount = discount; });
+  notify();
+  return true;
+}
+
+bool AppState::setLine(CartKey line, double qty, int64_t unitPrice, const Discount& discount) {
+  if (!(qty > 0)) return setLineQty(line, qty);  // removes the line, as a quantity of 0 does
+  if (!std::isfinite(qty) || !cart_.findLine(line)) return false;
+  changeCartWithinLimits(cart_, data_.settings, [&](Cart& cart) {
+    CartLine* changed = cart.findLine(line);
+    changed->qty = qty;
+    changed->unitPrice = unitPrice;
+    changed->discount = discount;
+  });
   notify();
   return true;
 }

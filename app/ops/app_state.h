@@ -133,6 +133,8 @@ class AppState {
   std::string deviceLanguage() const;
 
   // ---- Cart ---------------------------------------------------------------------------------
+  // Every change that adds to a line or the sale keeps them within the limits of cart_edit.h: one
+  // that would take them past throws OpError(kCartLimitText) and changes and notifies nothing.
   void addToCart(const std::shared_ptr<Product>& product);
   bool addByCode(std::string_view code);
   void clearCart();
@@ -145,6 +147,10 @@ class AppState {
   bool setLineQty(CartKey line, double qty);
   bool setLinePrice(CartKey line, int64_t unitPrice);
   bool setLineDiscount(CartKey line, const Discount& discount);
+  // The line editor's "Save": quantity, price and discount at once, so that the limits judge the
+  // line as it is saved, never a mix of its old and new figures. A quantity of 0 or below removes
+  // the line, as with setLineQty.
+  bool setLine(CartKey line, double qty, int64_t unitPrice, const Discount& discount);
   bool removeLine(CartKey line);
   SaveOutcome holdCart();
   ActionResult<bool> resumeHeld(CartKey held);

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "ops/cart_totals.h"
@@ -480,6 +481,55 @@ TEST(AppStateCart, StaleKeysAreRefusedAndNeverReachAnotherLine) {
   ASSERT_TRUE(app.resumeHeld(second).value);
   EXPECT_EQ(app.cart().id, secondId);
   EXPECT_EQ(app.cart().key, second);
+}
+
+// Every cart action that adds to a line or the sale keeps them within what the till can read back
+// as a payment: past that it throws the line editor's message, and the cart and the listeners see
+// nothing of it.
+TEST(AppStateCart, EveryRoadThatAddsKeepsTheLimits) {
+  Harness h;
+  AppState app(h.services());
+  app.startLoad();
+  Product gold("Gold", 9'999'999'999);  // 99,999,999.99
+  gold.barcode = "4006381333931";
+  ASSERT_TRUE(app.saveProduct(gold).ok());
+  auto stored = app.data().products.find(gold.id);
+  app.addToCart(stored);
+  const CartKey line = app.cart().lines[0].key;
+  ASSERT_TRUE(app.setLineQty(line, 10'000));
+  int notified = 0;
+  app.addListener([&] { ++notified; });
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } roads[] = {
+      {"a tap", [&] { app.addToCart(stored); }},
+      {"a scan", [&] { app.addByCode("4006381333931"); }},
+      {"More", [&] { app.setLineQty(line, 10'001); }},
+      {"a higher price", [&] { app.setLinePrice(line, 10'000'000'001); }},
+      {"the line editor", [&] { app.setLine(line, 10'001, 9'999'999'999, Discount::none()); }},
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(road.what);
+    try {
+      road.act();
+      ADD_FAILURE() << "not refused";
+    } catch (const OpError& e) {
+      EXPECT_EQ(e.message(), "Check the quantity and price.");
+    }
+    ASSERT_EQ(app.cart().lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(app.cart().lines[0].qty, 10'000);
+    EXPECT_EQ(app.cart().lines[0].unitPrice, 9'999'999'999);
+  }
+  EXPECT_EQ(notified, 0);
+  // The editor judges the line as saved: a higher quantity at a lower price is taken at once.
+  EXPECT_TRUE(app.setLine(line, 20'000, 100, Discount::ofPercent(5)));
+  EXPECT_EQ(notified, 1);
+  EXPECT_DOUBLE_EQ(app.cart().lines[0].qty, 20'000);
+  EXPECT_EQ(app.cart().lines[0].discount, Discount::ofPercent(5));
+  // Taking a line away is never refused.
+  EXPECT_TRUE(app.setLineQty(line, 0));
+  EXPECT_TRUE(app.cart().isCartEmpty());
 }
 
 TEST(AppStateStartup, LanguageFollowsTheDeviceUntilSet) {

@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTimer>
@@ -467,7 +468,7 @@ void SalesHistoryScreen::startOlderSearch(const std::string& query) {
   olderLabel_->setText(qs(context_.tr("Searching older sales: {n} of {total} days",
                                        {{"n", 0}, {"total", older_->total()}})));
   olderPanel_->show();
-  olderTimer_->start();
+  if (!detailReading_) olderTimer_->start();
 }
 
 void SalesHistoryScreen::stopOlderSearch() {
@@ -518,7 +519,18 @@ void SalesHistoryScreen::activate(const QModelIndex& index) {
 void SalesHistoryScreen::openSale(const std::string& saleId) {
   const Sale* sale = findSaleById(context_.state.data(), saleId);
   if (!sale) return;  // gone since the list was worked out: nothing to open
-  showSaleDetail(context_, this, *sale);
+  // While the detail reads older days on a worker, the search through them waits: the data
+  // folder is used by one thread at a time.
+  QPointer<SalesHistoryScreen> self(this);
+  showSaleDetail(context_, this, *sale, [self](bool reading) {
+    if (!self) return;
+    self->detailReading_ = reading;
+    if (reading) {
+      self->olderTimer_->stop();
+    } else if (self->older_) {
+      self->olderTimer_->start();
+    }
+  });
 }
 
 }  // namespace varnel

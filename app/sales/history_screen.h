@@ -134,6 +134,7 @@ class SalesHistoryScreen : public QWidget {
   std::string olderDoneFor_;   // the lower-cased query every older day was looked through for
   size_t olderLoadedSeen_ = 0;
   QTimer* olderTimer_ = nullptr;
+  bool detailReading_ = false;  // a detail sheet reads older days on a worker: the search waits
   std::string languageShown_;
 };
 

@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QProgressBar>
 #include <QTest>
+#include <QWindow>
 #include <stdexcept>
 
 #include "frame/controls.h"
@@ -257,6 +258,69 @@ TEST_F(SalesScreenTest, ARefundOfAnOlderSaleNamesIt) {
   QLabel* refundFor = top()->findChild<QLabel*>(QStringLiteral("refundFor"));
   ASSERT_TRUE(refundFor);
   EXPECT_EQ(refundFor->text(), QStringLiteral("Refund for an older sale"));
+}
+
+// A sale a year old whose refund stands on a later day that is not in memory: its sheet shows the
+// receipt at once, with a busy bar and "Refund" waiting, while that day is read on a worker thread;
+// no input reaches the app meanwhile (the data folder is the worker's). Then the refund state shows.
+class OldSaleTest : public SalesScreenTest {
+ protected:
+  void SetUp() override {
+    app.fileOps = gate;
+    testing::sellARefundedSaleLongAgo(app);
+  }
+  // Shows the tab and finds the sale through the older-days search, which brings the sale's day
+  // into memory; the refund's day stays on disk. Then taps it through the window.
+  void findAndTapTheOldSale(int width = 1280, int height = 720) {
+    show(width, height);
+    type(QStringLiteral("S-000001"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->olderSearchRunning(); }));
+    ASSERT_EQ(rowTexts().size(), 2u);  // the day's header and the sale
+    ASSERT_EQ(rowTexts()[1], "S-000001");
+    ASSERT_FALSE(app.state->store().loadedDays().count("2024-06-02"));
+    gate->dayReaders();
+    const QModelIndex row = screen->model()->index(1);
+    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      screen->list()->viewport()->mapTo(w->window(), screen->list()->visualRect(row).center()));
+  }
+  bool reading() { return top() && top()->findChild<QProgressBar*>(QStringLiteral("refundsReading")); }
+
+  std::shared_ptr<testing::DayReadGate> gate = std::make_shared<testing::DayReadGate>("sales-2024-06-02");
+};
+
+TEST_F(OldSaleTest, OpensAtOnceAndItsLaterDaysAreReadOffTheWindowsThread) {
+  findAndTapTheOldSale();
+  QWindow* window = w->window()->windowHandle();
+  ASSERT_EQ(topTitle(), QStringLiteral("S-000001"));
+  EXPECT_TRUE(top()->findChild<ReceiptCard*>());
+  auto* bar = top()->findChild<QProgressBar*>(QStringLiteral("refundsReading"));
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->isVisible());
+  auto* refund = top()->findChild<QPushButton*>(QStringLiteral("startRefund"));
+  ASSERT_TRUE(refund);
+  EXPECT_FALSE(refund->isEnabled());
+  EXPECT_FALSE(top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded")));
+  // Held: Escape does not close the sheet while the day is read.
+  QTest::keyClick(window, Qt::Key_Escape);
+  EXPECT_EQ(topTitle(), QStringLiteral("S-000001"));
+
+  gate->open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !reading(); }));
+  TestWindow::settle();
+  StatusBadge* badge = top()->findChild<StatusBadge*>(QStringLiteral("partlyRefunded"));
+  ASSERT_TRUE(badge);
+  EXPECT_TRUE(badge->isVisible());
+  EXPECT_TRUE(refund->isEnabled());
+  const std::vector<std::thread::id> readers = gate->dayReaders();
+  ASSERT_FALSE(readers.empty());
+  for (std::thread::id reader : readers) EXPECT_NE(reader, std::this_thread::get_id());
+  // Nothing of the read stays in memory, and the refund sheet starts from what it found.
+  EXPECT_FALSE(app.state->store().loadedDays().count("2024-06-02"));
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, refund->mapTo(w->window(), refund->rect().center()));
+  TestWindow::settle();
+  ASSERT_EQ(topTitle(), QStringLiteral("Refund S-000001"));
+  EXPECT_EQ(qtyField(0)->text(), QStringLiteral("2"));
+  EXPECT_TRUE(gate->dayReaders().empty());
 }
 
 // A sale of 2 tea and 1 milk to a customer by card, and a cash drawer opened with 50.00 before it.

@@ -189,20 +189,22 @@ void submitRefund(UiContext& ctx, const std::shared_ptr<RefundSheetState>& state
 
 }  // namespace
 
-void showRefundDialog(UiContext& context, QWidget* screen, const Sale& sale) {
+void showRefundDialog(UiContext& context, QWidget* screen, const Sale& sale,
+                      std::optional<std::vector<double>> refunded) {
   auto state = std::make_shared<RefundSheetState>();
   state->sale = sale;
-  std::vector<double> refunded;
-  try {
-    refunded = context.state.refundedQtyFor(sale);
-  } catch (const std::exception& e) {
-    context.log.write(std::string("Varnel error: reading the refunds of ") + sale.number +
-                      " failed: " + e.what());
-    refunded = refundedQtyByLine(context.state.data(), sale);
+  if (!refunded) {
+    try {
+      refunded = context.state.refundedQtyFor(sale);
+    } catch (const std::exception& e) {
+      context.log.write(std::string("Varnel error: reading the refunds of ") + sale.number +
+                        " failed: " + e.what());
+      refunded = refundedQtyByLine(context.state.data(), sale);
+    }
   }
   const bool customerOnFile =
       sale.customerId && context.state.data().customers.contains(*sale.customerId);
-  state->form = std::make_unique<RefundForm>(sale, refunded, customerOnFile);
+  state->form = std::make_unique<RefundForm>(sale, *refunded, customerOnFile);
 
   UiContext* ctx = &context;
   QPointer<QWidget> guard(screen);

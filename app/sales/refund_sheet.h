@@ -6,6 +6,9 @@
 // the same refund is never recorded twice by pressing "Refund" again.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 class QWidget;
 
 namespace varnel {
@@ -13,7 +16,10 @@ namespace varnel {
 struct UiContext;
 struct Sale;
 
-// Opens the sheet over `screen` (the history page) for a copy of the sale.
-void showRefundDialog(UiContext& context, QWidget* screen, const Sale& sale);
+// Opens the sheet over `screen` (the history page) for a copy of the sale. `refunded`, the
+// quantities already refunded per line, is read (days on disk included) when not given; the detail
+// sheet gives what it has just read.
+void showRefundDialog(UiContext& context, QWidget* screen, const Sale& sale,
+                      std::optional<std::vector<double>> refunded = std::nullopt);
 
 }  // namespace varnel

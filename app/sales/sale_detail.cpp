@@ -3,10 +3,14 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 
+#include "frame/background_work.h"
 #include "frame/controls.h"
+#include "frame/input_hold.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
@@ -40,19 +44,74 @@ std::string refundForText(const ShopData& data, const Sale& sale, const Translat
   return translator.translateWithValues("Refund for {n}", {{"n", number}});
 }
 
-void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
-  const Sale sale = saleIn;  // the list may move or replace its record meanwhile
-  std::vector<double> refunded;
-  try {
-    refunded = context.state.refundedQtyFor(sale);
-  } catch (const std::exception& e) {
-    // A later day that cannot be read: what is in memory is shown, and a refund is checked
-    // again (and refused with the reason) when it is asked for.
-    context.log.write(std::string("Varnel error: reading the refunds of ") + sale.number +
-                      " failed: " + e.what());
-    refunded = refundedQtyByLine(context.state.data(), sale);
+namespace {
+
+// What the open sheet shows of the sale's refunds. While the days on disk are read, `refunds` is
+// none: a bar runs where the badge goes and "Refund" waits, disabled.
+struct DetailView {
+  std::optional<SaleRefundState> refunds;
+  QPointer<QWidget> slot;  // holds the bar, then the badge
+  QPointer<QPushButton> refund;
+};
+
+void showRefundState(UiContext& context, DetailView& view) {
+  if (view.slot) {
+    QLayout* layout = view.slot->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+      delete item->widget();
+      delete item;
+    }
+    if (!view.refunds) {
+      auto* bar = new QProgressBar(view.slot);
+      bar->setObjectName(QStringLiteral("refundsReading"));
+      bar->setRange(0, 0);
+      bar->setTextVisible(false);
+      bar->setFixedHeight(4);
+      layout->addWidget(bar);
+      layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    } else if (view.refunds->partlyRefunded) {
+      auto* badge = new StatusBadge(context.qtr("Partly refunded"), statusColorsOf(view.slot).warning, view.slot);
+      badge->setObjectName(QStringLiteral("partlyRefunded"));
+      layout->addWidget(badge);
+      layout->setAlignment(badge, Qt::AlignHCenter);
+      layout->addItem(new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    }
   }
-  const SaleRefundState refundState = saleRefundState(sale, refunded);
+  if (view.refund) {
+    view.refund->setEnabled(view.refunds.has_value());
+    view.refund->setVisible(!view.refunds || view.refunds->canRefund);
+  }
+}
+
+// The refunds of the sale in memory and those read from disk, or, when the days could not be read,
+// those in memory only: a refund is checked again (and refused with the reason) when it is asked for.
+SaleRefundState refundStateOf(UiContext& context, const Sale& sale, const WorkOutcome<std::vector<Sale>>& onDisk) {
+  if (!onDisk.ok()) {
+    std::string reason = "unknown error";
+    try {
+      std::rethrow_exception(onDisk.error);
+    } catch (const std::exception& e) {
+      reason = e.what();
+    } catch (...) {
+    }
+    context.log.write(std::string("Varnel error: reading the refunds of ") + sale.number + " failed: " + reason);
+    return saleRefundState(sale, refundedQtyByLine(context.state.data(), sale));
+  }
+  return saleRefundState(sale, refundedQtyByLine(context.state.data(), sale, *onDisk.value));
+}
+
+}  // namespace
+
+void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn,
+                    std::function<void(bool reading)> readingDisk) {
+  const Sale sale = saleIn;  // the list may move or replace its record meanwhile
+  auto view = std::make_shared<DetailView>();
+  // A sale's later refunds may stand in days on disk; reading years of them takes longer than a
+  // frame, so it runs on a worker while the sheet shows the receipt. A refund has none to look for.
+  const std::string day = dayKey(sale.time);
+  const bool readDisk =
+      sale.kind != SaleKind::refund && !context.state.store().daysNotInMemoryFrom(day).empty();
+  if (!readDisk) view->refunds = saleRefundState(sale, refundedQtyByLine(context.state.data(), sale));
   const std::string refundFor = refundForText(context.state.data(), sale, context.state.translator());
 
   UiContext* ctx = &context;
@@ -60,7 +119,7 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
   SheetSpec spec;
   spec.title = QString::fromStdString(sale.number);
   spec.maxWidth = 460;
-  spec.body = [ctx, sale, refundState, refundFor](const SheetContext&) {
+  spec.body = [ctx, sale, view, refundFor](const SheetContext&) {
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("saleDetailBody"));
     auto* column = new QVBoxLayout(body);
@@ -74,12 +133,11 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
       column->addWidget(line);
       column->addSpacing(10);
     }
-    if (refundState.partlyRefunded) {
-      auto* badge = new StatusBadge(ctx->qtr("Partly refunded"), statusColorsOf(body).warning, body);
-      badge->setObjectName(QStringLiteral("partlyRefunded"));
-      column->addWidget(badge, 0, Qt::AlignHCenter);
-      column->addSpacing(10);
-    }
+    view->slot = new QWidget(body);
+    auto* slotColumn = new QVBoxLayout(view->slot);
+    slotColumn->setContentsMargins(0, 0, 0, 0);
+    slotColumn->setSpacing(0);
+    column->addWidget(view->slot);
     column->addWidget(makeSaleReceiptCard(*ctx, sale, body), 0, Qt::AlignHCenter);
     return body;
   };
@@ -88,7 +146,7 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
   // tooltips and accessible names), so that three of them and the title fit beside the close
   // button.
   const bool compact = screen && screen->window()->width() < kWideLayoutWidth;
-  spec.actions = [ctx, sale, refundState, guard, compact](const SheetContext& sheet) {
+  spec.actions = [ctx, sale, view, guard, compact](const SheetContext& sheet) {
     const ColorScheme& s = currentTheme().scheme;
     auto label = [compact](QPushButton* button) {
       if (!compact) return;
@@ -98,18 +156,21 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
       button->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 12px; }"));
     };
     std::vector<QWidget*> actions;
-    if (refundState.canRefund) {
+    if (sale.kind != SaleKind::refund) {
       auto* refund = makeButton(ctx->qtr("Refund"), ButtonStyle::text);
       refund->setObjectName(QStringLiteral("startRefund"));
       refund->setIcon(salesIcon(SalesIcon::undo, s.primary, 18,
                                 QGuiApplication::layoutDirection() == Qt::RightToLeft));
-      QObject::connect(refund, &QPushButton::clicked, refund, [ctx, sale, sheet, guard] {
-        // The detail closes first; the refund sheet opens over the history page.
-        if (!sheet.isOpen()) return;
+      QObject::connect(refund, &QPushButton::clicked, refund, [ctx, sale, view, sheet, guard] {
+        // The detail closes first; the refund sheet opens over the history page with the
+        // refunds the detail has just read.
+        if (!sheet.isOpen() || !view->refunds) return;
+        const std::vector<double> refunded = view->refunds->refunded;
         sheet.close();
-        if (guard) showRefundDialog(*ctx, guard, sale);
+        if (guard) showRefundDialog(*ctx, guard, sale, refunded);
       });
       label(refund);
+      view->refund = refund;
       actions.push_back(refund);
     }
     auto* pdf = makeButton(ctx->qtr("PDF"), ButtonStyle::outlined);
@@ -127,6 +188,22 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn) {
     return actions;
   };
   showAdaptiveSheet(screen, std::move(spec));
+  showRefundState(context, *view);
+  if (!readDisk) return;
+
+  // The data folder is the worker's until it is done: no input reaches the app meanwhile (no
+  // action can save), and the screen pauses its own reading of older days.
+  if (readingDisk) readingDisk(true);
+  std::function<void()> letGo = holdInput();
+  DataStore* store = &context.state.store();
+  runInBackground<std::vector<Sale>>(
+      [store, id = sale.id, day] { return store->refundsOfSaleOnDisk(id, day); },
+      [ctx, sale, view, letGo, readingDisk](WorkOutcome<std::vector<Sale>> onDisk) {
+        letGo();
+        if (readingDisk) readingDisk(false);
+        view->refunds = refundStateOf(*ctx, sale, onDisk);
+        showRefundState(*ctx, *view);
+      });
 }
 
 }  // namespace varnel

@@ -2,10 +2,11 @@
 // it, and its actions ("Refund" while something is left to refund, "PDF", "Print").
 //
 // The quantities already refunded are read once when the sheet opens (the days from the sale's day
-// on that are not in memory are looked through on disk for its refunds, and none of them is kept)
-// and are not refreshed while it is open.
+// on that are not in memory are looked through on disk for its refunds, on a worker thread, and
+// none of them is kept) and are not refreshed while it is open.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,11 @@ SaleRefundState saleRefundState(const Sale& sale, const std::vector<double>& ref
 // refund that names no sale.
 std::string refundForText(const ShopData& data, const Sale& sale, const Translator& translator);
 
-// Opens the sheet over `screen` (the history page) for a copy of the sale.
-void showSaleDetail(UiContext& context, QWidget* screen, const Sale& sale);
+// Opens the sheet over `screen` (the history page) for a copy of the sale. When later days of
+// the sale are on disk, they are read on a worker while the sheet shows the receipt with a busy
+// bar, and no input reaches the app; `readingDisk` is told when that starts (true) and ends
+// (false), so that the screen keeps its own use of the data folder away meanwhile.
+void showSaleDetail(UiContext& context, QWidget* screen, const Sale& sale,
+                    std::function<void(bool reading)> readingDisk = {});
 
 }  // namespace varnel

@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +21,7 @@
 #include "ops/app_state.h"
 #include "ops/cart_totals.h"
 #include "storage/data_store.h"
+#include "storage/file_ops.h"
 #include "testsupport/temp_dir.h"
 
 // Readable failure messages for QString values.
@@ -42,6 +47,8 @@ class SalesApp {
   std::unique_ptr<UiContext> ctx;
   // The app's bundled files (language files); none unless a test gives them.
   AssetReader assets = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+  // The data folder's file operations from the next restart on; none: the system's.
+  std::shared_ptr<FileOps> fileOps;
 
   SalesApp() { restart(); }
 
@@ -53,6 +60,7 @@ class SalesApp {
     s.preferredLocales = [] { return std::vector<std::string>{"en-US"}; };
     s.readAsset = [this](std::string_view path) { return assets(path); };
     s.debugLog = [this](const std::string& entry) { log.write(entry); };
+    s.fileOps = fileOps;
     return s;
   }
 
@@ -98,6 +106,72 @@ class SalesApp {
     return data;
   }
 };
+
+// The system's file operations, noting the thread of every read of a day of sales; a read of the
+// day `gated` off the window's thread waits until the test lets it go.
+class DayReadGate final : public FileOps {
+ public:
+  explicit DayReadGate(std::string gated) : gated_(std::move(gated)) {}
+  void open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // The threads that read days of sales, since the last call.
+  std::vector<std::thread::id> dayReaders() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(readers_, {});
+  }
+
+  void makeDirectory(const std::string& path) override { ops_->makeDirectory(path); }
+  bool isDirectory(const std::string& path) override { return ops_->isDirectory(path); }
+  bool exists(const std::string& path) override { return ops_->exists(path); }
+  void writeFile(const std::string& path, std::string_view bytes, bool flush) override {
+    ops_->writeFile(path, bytes, flush);
+  }
+  void flushFile(const std::string& path) override { ops_->flushFile(path); }
+  void overwriteFile(const std::string& path, std::string_view bytes, bool flush) override {
+    ops_->overwriteFile(path, bytes, flush);
+  }
+  void rename(const std::string& from, const std::string& to) override { ops_->rename(from, to); }
+  void removeFile(const std::string& path) override { ops_->removeFile(path); }
+  void syncDirectory(const std::string& dir) override { ops_->syncDirectory(dir); }
+  std::vector<std::string> listDirectory(const std::string& dir) override { return ops_->listDirectory(dir); }
+  Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
+                size_t& size) override {
+    if (path.find("/sales-") != std::string::npos) {
+      std::unique_lock lock(mutex_);
+      readers_.push_back(std::this_thread::get_id());
+      // Never on the window's thread: that would only stop the test.
+      if (path.find(gated_) != std::string::npos && std::this_thread::get_id() != windowThread_) {
+        changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; });
+      }
+    }
+    return ops_->readFile(path, maxBytes, padding, buffer, size);
+  }
+
+ private:
+  std::shared_ptr<FileOps> ops_ = systemFileOps();
+  std::string gated_;
+  std::thread::id windowThread_ = std::this_thread::get_id();
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  std::vector<std::thread::id> readers_;
+};
+
+// S-000001 of 3 green tea on 1 Jun 2024, one of them refunded on 2 Jun (R-000001), and a sale on
+// 5 Mar 2025; then a restart, after which only the last day is in memory.
+inline void sellARefundedSaleLongAgo(SalesApp& app) {
+  auto tea = app.product("Green tea", 250);
+  app.now = makeLocalTime(2024, 6, 1, 12);
+  const Sale old = app.sell({{tea, 3}});
+  app.now = makeLocalTime(2024, 6, 2, 12);
+  EXPECT_TRUE(app.state->performRefund(old, {{0, 1}}, PayMethod::cash, true).save.ok());
+  app.now = makeLocalTime(2025, 3, 5, 10);
+  app.sell({{tea, 1}});
+  app.restart();
+}
 
 // The visible push button of `root` with the text, or null.
 inline QPushButton* visibleButton(QWidget* root, const QString& text) {

@@ -653,14 +653,18 @@ bool containsText(std::string_view text, std::string_view needle) {
 
 }  // namespace
 
+std::vector<std::string> DataStore::daysNotInMemoryFrom(const std::string& firstDayKey) const {
+  std::vector<std::string> keys;
+  for (const auto& key : days_)
+    if (key >= firstDayKey && !hasKey(loadedDays_, key)) keys.push_back(key);
+  return keys;
+}
+
 std::vector<Sale> DataStore::refundsOfSaleOnDisk(const std::string& saleId, const std::string& firstDayKey) {
   std::vector<Sale> refunds;
   std::string quoted;
   appendJsonString(quoted, saleId);
-  std::vector<std::string> keys;
-  for (const auto& key : days_)
-    if (key >= firstDayKey && !hasKey(loadedDays_, key)) keys.push_back(key);
-  for (const auto& key : keys) {
+  for (const auto& key : daysNotInMemoryFrom(firstDayKey)) {
     const std::string name = salesDocumentName(key);
     auto size = folder_.readDocumentInto(name, buffer_);
     if (!size || *size == 0) continue;

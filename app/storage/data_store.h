@@ -113,6 +113,9 @@ class DataStore {
   // day whose text does not hold the sale's id is not parsed. A day that is not a list of records is passed over,
   // as the start-up load passes it over.
   std::vector<Sale> refundsOfSaleOnDisk(const std::string& saleId, const std::string& firstDayKey);
+  // The listed days from `firstDayKey` on that are not in memory, in the day list's order: what
+  // refundsOfSaleOnDisk reads (nothing when this is empty).
+  std::vector<std::string> daysNotInMemoryFrom(const std::string& firstDayKey) const;
 
  private:
   enum class Shape { object, array };

@@ -1,6 +1,8 @@
 #include "till/cart_panel.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -35,6 +37,12 @@ namespace varnel {
 namespace {
 
 constexpr const char* kTotalRows[4] = {"subtotal", "discounts", "tax", "total"};
+
+// The quantity's and the line amount's columns, wider only when a figure needs it.
+constexpr int kQtyWidth = 34;
+constexpr int kAmountWidth = 84;
+// The least width a line's name keeps beside its figures.
+constexpr int kNameRoom = 96;
 
 int totalRowIndex(const char* row) {
   for (int i = 0; i < 4; ++i) {
@@ -99,7 +107,7 @@ QtyStepper::QtyStepper(UiContext& context, QWidget* parent) : QWidget(parent) {
   label_ = new QLabel(this);
   label_->setObjectName(QStringLiteral("qty"));
   label_->setAlignment(Qt::AlignCenter);
-  label_->setFixedWidth(34);
+  label_->setFixedWidth(kQtyWidth);
   const Theme& theme = currentTheme(this);
   label_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
   row->addWidget(less_);
@@ -132,33 +140,35 @@ CartLineTile::CartLineTile(UiContext& context, QWidget* parent)
   setFocusPolicy(Qt::TabFocus);
   setCursor(Qt::PointingHandCursor);
   setAttribute(Qt::WA_Hover);
-  auto* row = new QHBoxLayout(this);
-  setStartEndMargins(this, row, QMargins(16, 8, 12, 8));
-  row->setSpacing(8);
-  auto* texts = new QVBoxLayout();
+  grid_ = new QGridLayout(this);
+  setStartEndMargins(this, grid_, QMargins(16, 8, 12, 8));
+  grid_->setHorizontalSpacing(8);
+  grid_->setVerticalSpacing(4);
+  grid_->setColumnStretch(0, 1);
+  texts_ = new QWidget(this);
+  auto* texts = new QVBoxLayout(texts_);
+  texts->setContentsMargins(0, 0, 0, 0);
   texts->setSpacing(2);
   const Theme& theme = currentTheme(this);
-  name_ = new QLabel(this);
+  name_ = new QLabel(texts_);
   name_->setObjectName(QStringLiteral("lineName"));
   name_->setFont(themeFont(theme, theme.type.bodyMedium, 600));
   name_->setWordWrap(true);
   name_->setTextFormat(Qt::PlainText);
-  sub_ = new MutedLabel(QString(), this);
+  sub_ = new MutedLabel(QString(), texts_);
   sub_->setObjectName(QStringLiteral("lineSub"));
   sub_->setFont(themeFont(theme, theme.type.bodySmall));
   sub_->setWordWrap(true);
   sub_->setTextFormat(Qt::PlainText);
   texts->addWidget(name_);
   texts->addWidget(sub_);
-  row->addLayout(texts, 1);
   stepper_ = new QtyStepper(context, this);
-  row->addWidget(stepper_, 0, Qt::AlignVCenter);
   amount_ = new QLabel(this);
   amount_->setObjectName(QStringLiteral("lineAmount"));
-  amount_->setFixedWidth(84);
+  amount_->setFixedWidth(kAmountWidth);
   amount_->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
   amount_->setFont(themeFont(theme, theme.type.bodyMedium, 700));
-  row->addWidget(amount_, 0, Qt::AlignVCenter);
+  placeColumns();
   stepper_->onLess = [this] { change(false); };
   stepper_->onMore = [this] { change(true); };
 }
@@ -176,11 +186,54 @@ void CartLineTile::setLine(const CartLine& line, const Currency& currency) {
   setAccessibleName(line.product ? qs(line.product->name) : QString());
 }
 
+void CartLineTile::setColumnWidths(int qty, int amount) {
+  stepper_->quantityLabel()->setFixedWidth(std::max(kQtyWidth, qty));
+  amount_->setFixedWidth(std::max(kAmountWidth, amount));
+}
+
+void CartLineTile::setStacked(bool stacked) {
+  if (stacked == stacked_) return;
+  stacked_ = stacked;
+  placeColumns();
+}
+
+int CartLineTile::sideBySideWidth(int nameRoom) const {
+  const QMargins m = grid_->contentsMargins();
+  return m.left() + m.right() + nameRoom + 2 * grid_->horizontalSpacing() + stepper_->sizeHint().width() +
+         amount_->maximumWidth();
+}
+
+void CartLineTile::placeColumns() {
+  for (QWidget* w : {texts_, static_cast<QWidget*>(stepper_), static_cast<QWidget*>(amount_)}) grid_->removeWidget(w);
+  if (stacked_) {
+    // The name and its line take the whole width; the quantity and the amount stand under them.
+    grid_->addWidget(texts_, 0, 0, 1, 3);
+    grid_->addWidget(stepper_, 1, 1, Qt::AlignVCenter);
+    grid_->addWidget(amount_, 1, 2, Qt::AlignVCenter);
+  } else {
+    grid_->addWidget(texts_, 0, 0);
+    grid_->addWidget(stepper_, 0, 1, Qt::AlignVCenter);
+    grid_->addWidget(amount_, 0, 2, Qt::AlignVCenter);
+  }
+}
+
+int CartLineTile::qtyTextWidth() const {
+  const QLabel* label = stepper_->quantityLabel();
+  return label->fontMetrics().horizontalAdvance(label->text()) + 4;
+}
+
+int CartLineTile::amountTextWidth() const {
+  return amount_->fontMetrics().horizontalAdvance(amount_->text()) + 2;
+}
+
 void CartLineTile::change(bool more) {
   // The quantity is read again from the line itself: the tile may show an older one.
   const CartLine* line = context_.state.cart().findLine(key_);
   if (!line) return;
-  context_.state.setLineQty(key_, more ? line->qty + 1 : lessQuantity(line->qty));
+  const double qty = more ? line->qty + 1 : lessQuantity(line->qty);
+  // One more past the limits is refused with the line editor's message; the line stays.
+  runWithErrorDisplay(this, context_.state.translator(), context_.log,
+                      [&] { context_.state.setLineQty(key_, qty); });
 }
 
 void CartLineTile::mouseReleaseEvent(QMouseEvent* event) {
@@ -315,6 +368,17 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   hold_->setData(QStringLiteral("hold"));
   clear_->setData(QStringLiteral("clear"));
   menuButton_->setMenu(menu_);
+  // The open menu takes the pointer, and some window systems (X11) never tell the button that the
+  // pointer left it: it would keep its pressed look after the menu closed, until the pointer came
+  // back and left again. Once the menu is gone, the button looks where the pointer really is.
+  connect(menu_, &QMenu::aboutToHide, menuButton_, [button = menuButton_] {
+    QTimer::singleShot(0, button, [button] {
+      if (button->underMouse() && !button->rect().contains(button->mapFromGlobal(QCursor::pos()))) {
+        button->setAttribute(Qt::WA_UnderMouse, false);
+        button->update();
+      }
+    });
+  });
   header->addWidget(menuButton_);
   column->addLayout(header);
   column->addWidget(makeDivider(this));
@@ -483,13 +547,21 @@ void CartPanel::rebuild() {
     tiles_.push_back(tile);
   }
   shown_ = cart.lines.size();
+  int qtyWidth = 0, amountWidth = 0;
   for (size_t i = 0; i < tiles_.size(); ++i) {
     const bool show = i < shown_;
-    if (show) tiles_[i]->setLine(cart.lines[i], currency);
+    if (show) {
+      tiles_[i]->setLine(cart.lines[i], currency);
+      qtyWidth = std::max(qtyWidth, tiles_[i]->qtyTextWidth());
+      amountWidth = std::max(amountWidth, tiles_[i]->amountTextWidth());
+    }
     tiles_[i]->setVisible(show);
     if (i > 0) dividers_[i - 1]->parentWidget()->setVisible(show);
   }
+  columnWidths_ = {qtyWidth, amountWidth};
+  applyColumns();
   empty_->setVisible(!hasLines);
+  if (const CartKey changed = changedLine(cart)) bringIntoView(changed);
 
   const CartTotals totals = computeCartTotals(cart, data.settings);
   values_[0]->setText(qs(formatMoney(totals.gross, currency)));
@@ -506,6 +578,44 @@ void CartPanel::rebuild() {
   if (pay_->isEnabled() != hasLines || !payLookDone_) {
     pay_->setEnabled(hasLines);
     refreshPayLook();
+  }
+}
+
+void CartPanel::applyColumns() {
+  if (shown_ == 0) return;
+  // The figures stand beside the name while it keeps room to be read; a line whose figures need
+  // more (a quantity and an amount near the largest the till takes) puts them under the name.
+  for (size_t i = 0; i < shown_; ++i) tiles_[i]->setColumnWidths(columnWidths_.first, columnWidths_.second);
+  const bool stacked = tiles_[0]->sideBySideWidth(kNameRoom) > scroll_->viewport()->width();
+  for (size_t i = 0; i < shown_; ++i) tiles_[i]->setStacked(stacked);
+}
+
+void CartPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  applyColumns();
+}
+
+CartKey CartPanel::changedLine(const Cart& cart) {
+  CartKey changed = 0;
+  if (cart.key == shownCart_) {
+    for (const CartLine& line : cart.lines) {
+      const auto before = shownQty_.find(line.key);
+      if (before == shownQty_.end() || before->second != line.qty) changed = line.key;
+    }
+  }
+  shownCart_ = cart.key;
+  shownQty_.clear();
+  for (const CartLine& line : cart.lines) shownQty_.emplace(line.key, line.qty);
+  return changed;
+}
+
+void CartPanel::bringIntoView(CartKey line) {
+  for (CartLineTile* tile : lineTiles()) {
+    if (tile->key() != line) continue;
+    // A tile just shown has its place only once the layouts have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll_->ensureWidgetVisible(tile, 0, 0);
+    return;
   }
 }
 
@@ -532,7 +642,8 @@ void CartPanel::openSaleDiscount() {
   openDiscountSheet(context_, this, context_.state.cart().discount,
                     qs(context_.tr("Discount on sale")), [self](std::optional<Discount> discount) {
                       if (!self || !discount) return;
-                      self->context_.state.setCartDiscount(*discount);
+                      runWithErrorDisplay(self, self->context_.state.translator(), self->context_.log,
+                                          [&] { self->context_.state.setCartDiscount(*discount); });
                     });
 }
 

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "frame/ui_context.h"
@@ -57,6 +59,17 @@ class CartLineTile : public QFrame {
  public:
   CartLineTile(UiContext& context, QWidget* parent = nullptr);
   void setLine(const CartLine& line, const Currency& currency);
+  // The widths of the quantity and of the line amount, the same down the cart so that the
+  // columns line up: at least 34 and 84, more when a figure needs more to show whole.
+  void setColumnWidths(int qty, int amount);
+  // Stacked, the quantity and the amount stand under the name instead of beside it.
+  void setStacked(bool stacked);
+  // The width the line takes with its figures beside a name given `nameRoom`.
+  int sideBySideWidth(int nameRoom) const;
+  bool stacked() const { return stacked_; }
+  // What the quantity and the amount now shown need, in logical pixels.
+  int qtyTextWidth() const;
+  int amountTextWidth() const;
   CartKey key() const { return key_; }
   QtyStepper* stepper() const { return stepper_; }
   QLabel* nameLabel() const { return name_; }
@@ -73,9 +86,13 @@ class CartLineTile : public QFrame {
 
  private:
   void change(bool more);
+  void placeColumns();
 
   UiContext& context_;
   CartKey key_ = 0;
+  QGridLayout* grid_ = nullptr;
+  QWidget* texts_ = nullptr;
+  bool stacked_ = false;
   QLabel* name_ = nullptr;
   QLabel* sub_ = nullptr;
   QtyStepper* stepper_ = nullptr;
@@ -148,10 +165,18 @@ class CartPanel : public QWidget {
 
  protected:
   void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void refreshIcons();
+  // Gives the shown tiles the widths of the figures and stacks them when the name would have
+  // too little room beside them.
+  void applyColumns();
   void refreshPayLook();
+  // The line that the last change added or raised (a scan, a tap, "More"), or 0; remembers the
+  // cart as it is now for the next time.
+  CartKey changedLine(const Cart& cart);
+  void bringIntoView(CartKey line);
 
   UiContext& context_;
   std::function<void()> refocus_;
@@ -172,6 +197,9 @@ class CartPanel : public QWidget {
   std::vector<CartLineTile*> tiles_;    // the pool; the first `shown_` show lines
   std::vector<QFrame*> dividers_;       // one before each tile but the first
   size_t shown_ = 0;
+  std::pair<int, int> columnWidths_{0, 0};  // what the quantity and the amount need now
+  CartKey shownCart_ = 0;                          // the cart the tiles showed last
+  std::unordered_map<CartKey, double> shownQty_;   // its lines' quantities then
   QLabel* empty_ = nullptr;
   QGridLayout* totals_ = nullptr;
   QLabel* labels_[4] = {};

@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCursor>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <string>
@@ -14,6 +20,7 @@
 #include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "io/money_text.h"
+#include "ops/cart_totals.h"
 #include "till/till_test_util.h"
 
 namespace varnel {
@@ -181,8 +188,9 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
       {"2", "abc", false, 0, 0},
       {"2", "\U0001F600", false, 0, 0},
       {"2", "99999999999999999999", false, 0, 0},
-      // Quantity times price above the largest amount: refused, never a saturated total.
-      {"1000000", "1000000.00", true, 1000000, 100000000},
+      // Quantity times price above the largest amount: refused, never a saturated total. (Bread's
+      // 2.50 is in the sale too, so the line itself must leave room for it.)
+      {"1000000", "999999.99", true, 1000000, 99999999},
       {"1000000", "1000000.01", false, 0, 0},
       {"2", "999999999999", false, 0, 0},
   };
@@ -225,6 +233,162 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
       till.settle();
     }
     EXPECT_EQ(till.host->layerCount(), 0);
+  }
+}
+
+// ---- Limits -----------------------------------------------------------------------------------
+
+// A line of 10,000 at the highest price leaves 100.00 of room to the largest amount the till can
+// read back (1e12). Every road that would add to it or to the sale past that, a tap, a scan,
+// "More", the line editor, is refused with the editor's message and leaves the cart as it was; so
+// the payment sheet always gets a total it can show and read.
+TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
+  auto gold = till.product({.name = "Gold", .price = 9'999'999'999, .barcode = "4006381333931"});
+  till.state().clearCart();
+  till.settle();
+  testing::KeyStrokes keys(till.windowHandle());
+  keys.scan(QStringLiteral("4006381333931"));
+  ASSERT_EQ(till.cart().lines.size(), 1u);
+  till.pressOn(tile(0)->nameLabel());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  keys.type(QStringLiteral("10000"), 150);
+  till.key(Qt::Key_Return);
+  ASSERT_EQ(till.host->layerCount(), 0) << till.message().toStdString();
+  ASSERT_DOUBLE_EQ(till.cart().lines[0].qty, 10'000);
+  const CartKey goldLine = till.cart().lines[0].key;
+  auto expectRefused = [&](const char* road) {
+    SCOPED_TRACE(road);
+    EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+    EXPECT_TRUE(till.host->messageIsError());
+    ASSERT_EQ(till.cart().lines.size(), 1u);
+    EXPECT_EQ(till.cart().lines[0].key, goldLine);
+    EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 10'000);
+    EXPECT_EQ(till.cart().lines[0].unitPrice, 9'999'999'999);
+    EXPECT_EQ(tile(0)->stepper()->quantityLabel()->text(), QStringLiteral("10000"));
+    till.host->showMessage(QString(), false);  // the next road's message is its own
+  };
+
+  till.pressOn(tile(0)->stepper()->moreButton());
+  expectRefused("More");
+
+  keys.scan(QStringLiteral("4006381333931"));
+  expectRefused("a scan");
+  // The code stays, selected, so the next scan replaces it.
+  EXPECT_EQ(till.search()->selectedText(), QStringLiteral("4006381333931"));
+  EXPECT_TRUE(till.search()->hasFocus());
+  till.key(Qt::Key_Backspace);
+
+  ProductGridView* grid = till.screen->productPanel()->grid();
+  QModelIndex goldTile;
+  for (int row = 0; row < grid->model()->rowCount(); ++row) {
+    if (grid->model()->index(row, 0).data().toString() == QStringLiteral("Gold")) goldTile = grid->model()->index(row, 0);
+  }
+  ASSERT_TRUE(goldTile.isValid());
+  QTest::mouseClick(till.windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                    grid->viewport()->mapTo(till.window.get(), grid->visualRect(goldTile).center()));
+  till.settle();
+  expectRefused("a tap");
+  EXPECT_TRUE(till.search()->hasFocus());
+
+  till.pressOn(tile(0)->nameLabel());
+  keys.type(QStringLiteral("10001"), 150);
+  till.key(Qt::Key_Return);
+  expectRefused("the line editor");
+  EXPECT_EQ(till.host->layerCount(), 1);  // the sheet stays with what was typed
+  EXPECT_EQ(till.inSheet<LabeledField>("lineQty")->edit()->text(), QStringLiteral("10001"));
+  till.key(Qt::Key_Escape);
+  ASSERT_EQ(till.host->layerCount(), 0);
+
+  // Two lines each within, their sale above: bread fits 40 times in the 100.00 left, not 41.
+  till.state().addToCart(bread);
+  till.settle();
+  till.pressOn(tile(1)->nameLabel());
+  keys.type(QStringLiteral("41"), 150);
+  till.key(Qt::Key_Return);
+  EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+  EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 1);
+  ASSERT_EQ(till.host->layerCount(), 1);
+  till.inSheet<LabeledField>("lineQty")->edit()->selectAll();
+  keys.type(QStringLiteral("40"), 150);
+  till.key(Qt::Key_Return);
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 40);
+  EXPECT_EQ(computeCartTotals(till.cart(), till.state().data().settings).total, 100'000'000'000'000);
+}
+
+// Tax added on top of a sale with half off: taking the discount away would put the total past the
+// largest amount, so "No discount" is refused and the discount stays.
+TEST_F(CartPanelTest, ASaleDiscountThatWouldLeaveTheTotalPastTheLargestAmountStays) {
+  till.state().data().settings.taxMode = TaxMode::exclusive;
+  till.state().data().settings.defaultTaxRate = 10;
+  till.state().clearCart();
+  till.state().addToCart(bread);
+  till.state().setCartDiscount(Discount::ofPercent(50));
+  ASSERT_TRUE(till.state().setLine(till.cart().lines[0].key, 1, 95'000'000'000'000, Discount::none()));
+  till.settle();
+  panel()->openSaleDiscount();
+  till.settle();
+  till.pressOn(till.inSheet<QPushButton>("noDiscount"));
+  EXPECT_EQ(till.message(), QStringLiteral("Check the quantity and price."));
+  EXPECT_EQ(till.cart().discount, Discount::ofPercent(50));
+}
+
+// A line about as large as the till takes, 1,000,000 at 999,999.99 beside a bread, shows its
+// quantity and amount with every digit inside the panel (under the name, where beside it they
+// would not fit), and its columns line up with the other line's.
+TEST_F(CartPanelTest, TheLargestLineShowsItsFiguresWhole) {
+  till.state().clearCart();
+  till.state().addToCart(rice);
+  till.state().addToCart(bread);
+  ASSERT_TRUE(till.state().setLine(till.cart().lines[0].key, 1'000'000, 99'999'999, Discount::none()));
+  till.settle();
+  for (CartLineTile* t : panel()->lineTiles()) {
+    for (QLabel* label : {t->stepper()->quantityLabel(), t->amountLabel()}) {
+      SCOPED_TRACE(label->text().toStdString());
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+      const QRect inPanel(label->mapTo(panel(), QPoint(0, 0)), label->size());
+      EXPECT_GE(inPanel.left(), 0);
+      EXPECT_LE(inPanel.right(), panel()->width());
+    }
+    EXPECT_EQ(t->amountLabel()->width(), tile(0)->amountLabel()->width());
+    EXPECT_EQ(t->stepper()->quantityLabel()->width(), tile(0)->stepper()->quantityLabel()->width());
+  }
+  EXPECT_EQ(tile(0)->amountLabel()->text(), money(99'999'999'000'000));
+  EXPECT_EQ(tile(0)->stepper()->quantityLabel()->text(), QStringLiteral("1000000"));
+}
+
+// Pay on such a sale: the payment sheet shows its total and what is still due with every digit,
+// in the dialog and on a narrow window's page, and the amount field holds the total to take.
+TEST_F(CartPanelTest, ThePaymentSheetShowsTheLargestTotalWhole) {
+  for (const int width : {1280, 400}) {
+    SCOPED_TRACE(width);
+    till.resize(width, 800);
+    till.state().clearCart();
+    till.state().addToCart(rice);
+    ASSERT_TRUE(till.state().setLine(till.cart().lines[0].key, 1'000'000, 99'999'999, Discount::none()));
+    till.settle();
+    if (!till.screen->wide()) till.pressOn(till.screen->cartBar());
+    till.pressOn(panel()->payButton());
+    QWidget* sheet = till.host->topLayer();
+    ASSERT_TRUE(sheet);
+    for (const char* name : {"paymentDue", "paymentStateAmount"}) {
+      auto* label = sheet->findChild<QLabel*>(QString::fromLatin1(name));
+      ASSERT_TRUE(label) << name;
+      EXPECT_EQ(label->text(), money(99'999'999'000'000)) << name;
+      EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << name;
+      // Across, the label stands inside what the sheet's scroll area shows.
+      QWidget* viewport = nullptr;
+      for (QWidget* w = label; w && !viewport; w = w->parentWidget()) {
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) viewport = area->viewport();
+      }
+      ASSERT_TRUE(viewport) << name;
+      const QRect shown(label->mapTo(viewport, QPoint(0, 0)), label->size());
+      EXPECT_GE(shown.left(), 0) << name;
+      EXPECT_LE(shown.right(), viewport->width()) << name;
+    }
+    till.key(Qt::Key_Escape);
+    if (!till.screen->wide()) till.pressOn(till.screen->findChild<QWidget*>(QStringLiteral("cartPageBack")));
+    ASSERT_EQ(till.host->layerCount(), 0);
   }
 }
 
@@ -347,6 +511,59 @@ TEST_F(CartPanelTest, DiscountSheetKeepsTheTextAcrossModesAndOffersNoDiscount) {
   EXPECT_EQ(till.inSheet<SegmentedControl>("discountMode")->selected(), 1);
   till.click(till.inSheet<QPushButton>("noDiscount"));
   EXPECT_TRUE(till.cart().discount.isNone());
+}
+
+// ---- Sale menu --------------------------------------------------------------------------------
+
+// The sale menu takes the pointer while it is open. On X11 the button under it never hears that
+// the pointer left, and kept its pressed look after the menu had closed, until the pointer came
+// back over it and left again. Only a real X server shows that: the test below runs under Xvfb.
+TEST(SaleMenu, TheButtonLooksAsBeforeOnceItsMenuHasClosedOnX11) {
+  const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+  ASSERT_FALSE(xvfb.isEmpty()) << "xvfb-run is missing; scripts/setup-deps.sh installs it";
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(xvfb, {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 1400x900x24"),
+                     QCoreApplication::applicationFilePath(), QStringLiteral("--gtest_also_run_disabled_tests"),
+                     QStringLiteral("--gtest_filter=SaleMenu.DISABLED_OnX11*")});
+  ASSERT_TRUE(child.waitForFinished(120000));
+  const std::string out = child.readAll().toStdString();
+  EXPECT_EQ(child.exitCode(), 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+}
+
+TEST(SaleMenu, DISABLED_OnX11TheButtonLooksAsBeforeOnceItsMenuHasClosed) {
+  ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+  TillFixture till;
+  till.state().addToCart(till.product({.name = "Bread", .price = 250}));
+  till.settle();
+  // The X server's pointer stands over the window, away from the button, as it does over a menu
+  // item when the menu closes; the events below are the test's own.
+  QCursor::setPos(till.window->mapToGlobal(QPoint(300, 300)));
+  till.settle();
+  QToolButton* button = till.cartPanel()->menuButton();
+  const QImage plain = button->grab().toImage();
+  QMenu* menu = button->menu();
+  // The cashier picks "Hold sale" in the menu, which runs its own loop while it is open.
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [&till, menu] {
+    QTimer::singleShot(0, menu, [&till, menu] {
+      QTest::mouseClick(menu->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                        menu->actionGeometry(till.cartPanel()->holdAction()).center());
+    });
+  });
+  const QPoint at = button->mapTo(till.window.get(), button->rect().center());
+  QTest::mouseMove(till.windowHandle(), at);
+  QTest::mousePress(till.windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+  till.settle();
+  ASSERT_EQ(till.state().data().held.size(), 1u);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(button->isDown());
+  EXPECT_FALSE(button->underMouse());
+  EXPECT_TRUE(button->grab().toImage() == plain);
+  EXPECT_TRUE(till.search()->hasFocus());
 }
 
 // ---- Customer picker --------------------------------------------------------------------------

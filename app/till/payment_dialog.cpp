@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "frame/controls.h"
@@ -32,6 +33,74 @@
 namespace varnel {
 
 namespace {
+
+// Two columns: the first at the start edge and the second at the end while both fit whole side
+// by side; in less width the second stands under the first, each across the whole width. (The
+// sale's total and what is still due, near the largest amount a sale may come to.)
+class BesideOrUnder : public QLayout {
+ public:
+  BesideOrUnder(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {}
+  ~BesideOrUnder() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  void addItem(QLayoutItem* item) override { items_.append(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+  QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+  QSize sizeHint() const override { return {besideWidth(), heightForWidth(besideWidth())}; }
+  QSize minimumSize() const override {
+    const QMargins m = contentsMargins();
+    int width = 0;
+    for (QLayoutItem* item : items_) width = std::max(width, item->sizeHint().width());
+    width += m.left() + m.right();
+    return {width, heightForWidth(width)};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+  }
+
+ private:
+  int besideWidth() const {
+    const QMargins m = contentsMargins();
+    int width = m.left() + m.right();
+    for (QLayoutItem* item : items_) width += item->sizeHint().width();
+    return width + spacing_ * std::max(0, count() - 1);
+  }
+  int arrange(const QRect& rect, bool apply) const {
+    const Qt::LayoutDirection direction =
+        parentWidget() ? parentWidget()->layoutDirection() : QApplication::layoutDirection();
+    const QMargins m = contentsMargins();
+    const QRect inner = rect.marginsRemoved(m);
+    const bool beside = besideWidth() <= rect.width();
+    int height = 0;
+    if (beside) {
+      for (QLayoutItem* item : items_) height = std::max(height, item->sizeHint().height());
+    }
+    int y = inner.y();
+    for (int i = 0; i < count(); ++i) {
+      QLayoutItem* item = items_[i];
+      const QSize s = item->sizeHint();
+      QRect place;
+      if (beside) {
+        const int x = i == 0 ? inner.x() : inner.x() + inner.width() - s.width();
+        place = QRect(x, inner.y() + (height - s.height()) / 2, s.width(), s.height());
+      } else {
+        if (i > 0) y += spacing_;
+        place = QRect(inner.x(), y, inner.width(), s.height());
+        y += s.height();
+      }
+      if (apply) item->setGeometry(QStyle::visualRect(direction, rect, place));
+    }
+    if (!beside) height = y - inner.y();
+    return height + m.top() + m.bottom();
+  }
+  QList<QLayoutItem*> items_;
+  int spacing_;
+};
 
 // The money field's label follows the selected method; the field itself stays (and keeps the
 // focus and what was typed).
@@ -104,9 +173,11 @@ class PaymentBody : public QWidget {
     summary->setObjectName(QStringLiteral("paymentSummary"));
     summary->setStyleSheet(QStringLiteral("#paymentSummary { background: %1; border-radius: 12px; }")
                                .arg(withAlpha(theme.scheme.primary, 0.08).name(QColor::HexArgb)));
-    auto* summaryRow = new QHBoxLayout(summary);
+    auto* summaryRow = new BesideOrUnder(summary, 8);
     summaryRow->setContentsMargins(16, 12, 16, 12);
-    auto* totalColumn = new QVBoxLayout();
+    auto* totalBox = new QWidget(summary);
+    auto* totalColumn = new QVBoxLayout(totalBox);
+    totalColumn->setContentsMargins(0, 0, 0, 0);
     totalColumn->setSpacing(2);
     auto* totalCaption = new QLabel(ctx.qtr("Total"), summary);
     auto* totalAmount = new QLabel(qs(formatMoney(flow_->session.due(), flow_->session.currency())), summary);
@@ -114,7 +185,9 @@ class PaymentBody : public QWidget {
     totalAmount->setFont(themeFont(theme, theme.type.headlineSmall, 800));
     totalColumn->addWidget(totalCaption);
     totalColumn->addWidget(totalAmount);
-    auto* stateColumn = new QVBoxLayout();
+    auto* stateBox = new QWidget(summary);
+    auto* stateColumn = new QVBoxLayout(stateBox);
+    stateColumn->setContentsMargins(0, 0, 0, 0);
     stateColumn->setSpacing(2);
     stateCaption_ = new QLabel(summary);
     stateCaption_->setObjectName(QStringLiteral("paymentStateCaption"));
@@ -125,9 +198,8 @@ class PaymentBody : public QWidget {
     for (QLabel* label : {stateCaption_, stateAmount_}) label->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
     stateColumn->addWidget(stateCaption_, 0, Qt::AlignTrailing);
     stateColumn->addWidget(stateAmount_, 0, Qt::AlignTrailing);
-    summaryRow->addLayout(totalColumn);
-    summaryRow->addStretch(1);
-    summaryRow->addLayout(stateColumn);
+    summaryRow->addWidget(totalBox);
+    summaryRow->addWidget(stateBox);
     column->addWidget(summary);
     column->addSpacing(14);
 

@@ -514,6 +514,13 @@ void ProductPanel::rebuildChips() {
   add(qs(context_.tr("All")), !category_.has_value(), std::nullopt);
   for (const std::string& c : chipCategories_) add(qs(c), category_ == c, c);
   chipLayout_->addStretch(1);
+  // Tab goes through the chips in the order they stand, right after the search field above
+  // them and before the grid: chips made anew would otherwise come last, after the cart.
+  QWidget* previous = search_;
+  for (QAbstractButton* chip : chips()) {
+    QWidget::setTabOrder(previous, chip);
+    previous = chip;
+  }
   if (hadFocus && focusedIndex >= 0) {
     const auto fresh = chips();
     if (focusedIndex < static_cast<int>(fresh.size())) fresh[static_cast<size_t>(focusedIndex)]->setFocus();
@@ -541,17 +548,26 @@ void ProductPanel::tapRow(const QModelIndex& index) {
   // The row names its product by id; the catalogue may have changed since the grid was drawn.
   auto product = context_.state.data().products.find(id);
   if (!product || !product->active) return;
-  context_.state.addToCart(product);
+  // One more past the limits is refused with the line editor's message; the focus still goes
+  // back to the search field.
+  runWithErrorDisplay(this, context_.state.translator(), context_.log,
+                      [&] { context_.state.addToCart(product); });
   if (onTileAdded) onTileAdded();
 }
 
 void ProductPanel::submitSearch() {
   const std::string text = search_->text().toStdString();
-  const SubmitResult result = submitSearchText(context_.state, text);
-  if (result == SubmitResult::blank) return;
-  if (result == SubmitResult::added) {
+  // A product found whose line cannot take one more (past the limits) shows the line editor's
+  // message; the code stays, selected, as when nothing matches.
+  const std::optional<SubmitResult> outcome =
+      runWithErrorDisplay(this, context_.state.translator(), context_.log,
+                          [&] { return submitSearchText(context_.state, text); });
+  if (outcome == SubmitResult::blank) return;
+  if (!outcome) {
+    search_->selectAll();
+  } else if (outcome == SubmitResult::added) {
     search_->clear();
-  } else if (result == SubmitResult::noMatch) {
+  } else if (outcome == SubmitResult::noMatch) {
     showMessage(this,
                 qs(context_.tr("No product matches \"{t}\".", {{"t", std::string(trimText(text))}})),
                 true);

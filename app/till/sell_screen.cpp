@@ -77,7 +77,9 @@ void CartBar::paintEvent(QPaintEvent*) {
   const QFont totalFont = themeFont(theme, TextStyle{16, 800});
   const QFontMetricsF tm(totalFont);
   const double chevron = 20;
-  const double totalW = std::min(tm.horizontalAdvance(total_) + 1, inner / 2);
+  // The total shows whole up to the largest a sale may come to; the count's words give way first.
+  const double totalW =
+      std::min(tm.horizontalAdvance(total_) + 1, std::max(inner / 2, inner - 24 - 10 - 6 - chevron - 8 - 48));
   const QFont itemsFont = themeFont(theme, theme.type.labelLarge, 600);
   const QFontMetricsF im(itemsFont);
   const double itemsW = std::max(0.0, inner - 24 - 10 - totalW - 6 - chevron - 8);

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -65,6 +67,39 @@ TEST(SellScreenScanner, ACodeTypedKeyByKeyThenEnterAddsOneThenRaisesTheSameLine)
   auto tiles = till.cartPanel()->lineTiles();
   ASSERT_EQ(tiles.size(), 1u);
   EXPECT_EQ(tiles[0]->stepper()->quantityLabel()->text(), QStringLiteral("2"));
+}
+
+// A cart longer than its panel: the line each scan adds or raises is brought into view, at the
+// bottom for a new line and back up for a line further up.
+TEST(SellScreenScanner, TheScannedLineIsBroughtIntoView) {
+  TillFixture till;
+  std::vector<QString> codes;
+  for (int i = 0; i < 16; ++i) {
+    codes.push_back(QStringLiteral("20000000000%1").arg(10 + i));
+    till.product({.name = "Item " + std::to_string(i), .price = 100 + i, .barcode = codes.back().toStdString()});
+  }
+  auto* area = till.cartPanel()->findChild<QScrollArea*>(QStringLiteral("cartLines"));
+  ASSERT_TRUE(area);
+  auto shownWhole = [&](size_t line) {
+    CartLineTile* tile = till.cartPanel()->lineTiles().at(line);
+    const QRect place(tile->mapTo(area->viewport(), QPoint(0, 0)), tile->size());
+    return area->viewport()->rect().contains(place);
+  };
+  testing::KeyStrokes scanner(till.windowHandle());
+  for (size_t i = 0; i < codes.size(); ++i) {
+    scanner.scan(codes[i]);
+    ASSERT_EQ(till.cart().lines.size(), i + 1);
+    EXPECT_TRUE(shownWhole(i)) << "line " << i;
+  }
+  ASSERT_FALSE(shownWhole(0));  // the cart is longer than the panel
+  scanner.scan(codes[0]);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 2);
+  EXPECT_TRUE(shownWhole(0));
+  // The stepper's "More" on a line in view leaves the list where it is.
+  const int scrolled = area->verticalScrollBar()->value();
+  till.pressOn(till.cartPanel()->lineTiles().at(1)->stepper()->moreButton());
+  EXPECT_DOUBLE_EQ(till.cart().lines[1].qty, 2);
+  EXPECT_EQ(area->verticalScrollBar()->value(), scrolled);
 }
 
 TEST(SellScreenScanner, EnterWithOneSeveralOrNoMatches) {
@@ -128,6 +163,30 @@ TEST(SellScreenProducts, CategoryChipsNarrowTheGridAndEnterSearchesEveryCategory
   till.settle();
   EXPECT_FALSE(panel->category().has_value());
   EXPECT_EQ(gridNames(till).size(), 4u);
+}
+
+// Tab from the search field reaches the chips that stand under it, in their order, before the
+// grid; also after the catalogue has changed and the chips were made again.
+TEST(SellScreenProducts, TabGoesFromTheSearchFieldThroughTheChipsToTheGrid) {
+  TillFixture till;
+  till.product({.name = "Cheddar", .category = "Dairy"});
+  till.product({.name = "Cola", .category = "Drinks"});
+  auto* panel = till.screen->productPanel();
+  auto expectOrder = [&](const std::vector<QString>& chipTexts) {
+    till.search()->setFocus();
+    till.settle();
+    for (const QString& text : chipTexts) {
+      till.key(Qt::Key_Tab);
+      auto* chip = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+      ASSERT_TRUE(chip) << "expected the chip " << text.toStdString();
+      EXPECT_EQ(chip->text(), text);
+    }
+    till.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), panel->grid());
+  };
+  expectOrder({QStringLiteral("All"), QStringLiteral("Dairy"), QStringLiteral("Drinks")});
+  till.product({.name = "Apples", .category = "Fruit"});
+  expectOrder({QStringLiteral("All"), QStringLiteral("Dairy"), QStringLiteral("Drinks"), QStringLiteral("Fruit")});
 }
 
 TEST(SellScreenProducts, TilesAddTheirProductAndGiveTheFocusBackToTheField) {

@@ -109,22 +109,14 @@ double lessQuantity(double qty) {
   return less < 0.001 ? 0 : less;
 }
 
-namespace {
-// The largest amount money text reads (parseMoney), in whole units of the currency.
-constexpr double kLargestLineUnits = 1e12;
-}  // namespace
-
 std::optional<LineChange> readLineChange(std::string_view qtyText, std::string_view priceText,
                                          const Currency& currency) {
   // parseQty checks the typed value before it rounds: "0.0004" gives 0, which would remove the
-  // line instead of changing it.
+  // line instead of changing it. How far a line and the sale may go is the cart's own rule
+  // (cart_edit.h), judged when the change is applied.
   const std::optional<double> qty = parseQty(qtyText);
   const std::optional<int64_t> price = parseMoney(priceText, currency);
   if (!qty || !(*qty > 0) || !price || *price < 0) return std::nullopt;
-  // A line that would come to more than any amount the till reads is refused here, rather than
-  // kept with a total that saturates.
-  const double limit = kLargestLineUnits * static_cast<double>(currencyFactor(currency));
-  if (*qty * static_cast<double>(*price) > limit) return std::nullopt;
   return LineChange{*qty, *price};
 }
 

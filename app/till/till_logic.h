@@ -56,8 +56,7 @@ std::string discountButtonText(const Discount& discount, const Currency& currenc
 double lessQuantity(double qty);
 
 // What the line editor's "Save" applies, or none when the quantity is not above 0 once rounded to
-// three decimals (at most 1,000,000), the price does not read or is below 0, or the two make a
-// line above the largest amount money text reads.
+// three decimals (at most 1,000,000), or the price does not read or is below 0.
 struct LineChange {
   double qty = 0;
   int64_t unitPrice = 0;
@@ -110,7 +109,7 @@ enum class SubmitResult {
 };
 
 // Enter in the search field: a whole barcode or SKU first, then a search of every category that
-// adds the product when it is the only match.
+// adds the product when it is the only match. An add past the cart's limits throws OpError.
 SubmitResult submitSearchText(AppState& state, std::string_view text);
 
 }  // namespace varnel

@@ -389,13 +389,16 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
         showMessage(sheet.widget(), qs(context.tr("Check the quantity and price.")), true);
         return;
       }
+      // A line or sale past the limits is refused with the same message, and the sheet stays.
+      const std::optional<bool> saved = runWithErrorDisplay(
+          sheet.widget(), context.state.translator(), context.log,
+          [&] { return context.state.setLine(key, change->qty, change->unitPrice, state->discount); });
+      if (!saved) return;
       // The line may have gone meanwhile; its key then finds nothing and nothing is changed.
-      if (!context.state.setLineQty(key, change->qty)) {
+      if (!*saved) {
         showMessage(sheet.widget(), qs(context.tr("This item is no longer in the sale.")), true);
         return;
       }
-      context.state.setLinePrice(key, change->unitPrice);
-      context.state.setLineDiscount(key, state->discount);
       sheet.close(true);
     });
     // Enter in either field is "Save": it applies what the fields read, or says what does not.

@@ -113,6 +113,20 @@ class TillFixture {
   }
   QString message() const { return host->messageBar() ? host->messageText() : QString(); }
 
+  // Input through the window's own event queue, as a person gives it: a press and release at the
+  // middle of the widget, and one key to whatever has the focus (text and scans: KeyStrokes).
+  QWindow* windowHandle() const { return window->windowHandle(); }
+  void pressOn(QWidget* widget) {
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(window.get(), widget->rect().center()));
+    settle();
+  }
+  void key(Qt::Key key) {
+    QTest::keyClick(windowHandle(), key);
+    settle();
+  }
+
   TestApp app;
   std::unique_ptr<QWidget> window;
   QWidget* nav = nullptr;
