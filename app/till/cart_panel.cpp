@@ -27,7 +27,7 @@
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
-#include "till/payment_sheet.h"
+#include "till/checkout.h"
 #include "till/till_icons.h"
 #include "till/till_logic.h"
 #include "till/till_sheets.h"
