@@ -283,8 +283,9 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   p.setPen(ink);
   p.setFont(fontOf(this, &TypeScale::labelLarge));
   const QRect textArea(start, pill.y(), width() - start - kChipPadding, pill.height());
-  // A label such as "CAD CA$" reads left to right in every layout.
-  p.setLayoutDirection(Qt::LeftToRight);
+  // The label reads in its own direction whatever the layout's: "CAD CA$" left to right in Arabic,
+  // an Arabic label with its count, "(2)", right to left everywhere.
+  p.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
              Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, text());
 }
