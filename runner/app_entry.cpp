@@ -154,16 +154,23 @@ struct TranslatorHookReset {
   ~TranslatorHookReset() { TranslatorHook::reset(); }
 };
 
-// Tells the user, in the device's language, that another copy of the app has the data folder.
-void tellAlreadyOpen(const QString& assetRoot, const AppRunOptions& options) {
+// Tells the user, in the device's language, why the shop is not opened: another copy of the app
+// has the data folder, or its lock could not be taken.
+void tellNotOpened(const QString& assetRoot, const AppRunOptions& options, FolderLock::Result result) {
   Translator translator;
   translator.loadTranslations(pickDeviceLanguage(qtPreferredLocales()), qtAssetReader(assetRoot));
-  const std::string text = translator.translate("Varnel is already open.");
-  if (options.showAlreadyOpen) {
-    options.showAlreadyOpen(text);
+  const bool otherCopy = result == FolderLock::Result::heldElsewhere;
+  const std::string text =
+      otherCopy ? translator.translate("Varnel is already open.")
+                : translator.translate(
+                      "Varnel cannot open the shop's data folder. Another program may be using it: close that "
+                      "program, then start Varnel again.");
+  if (options.showNotOpened) {
+    options.showNotOpened(text);
     return;
   }
-  QMessageBox::information(nullptr, QStringLiteral("Varnel"), QString::fromStdString(text));
+  if (otherCopy) QMessageBox::information(nullptr, QStringLiteral("Varnel"), QString::fromStdString(text));
+  else QMessageBox::warning(nullptr, QStringLiteral("Varnel"), QString::fromStdString(text));
 }
 
 }  // namespace
@@ -172,17 +179,24 @@ void tellAlreadyOpen(const QString& assetRoot, const AppRunOptions& options) {
 // services, the app state, the lock on the data folder and the main window.
 class AppSession {
  public:
-  // Gives none, after telling the user, when another copy of the app holds the data folder.
+  // Gives none, after telling the user, when another copy of the app holds the data folder or its
+  // lock cannot be taken.
   static std::unique_ptr<AppSession> open(const AppRunOptions& options, const QString& projectFolder) {
     const QString assetRoot = findAssetRoot(assetCandidates(projectFolder));
     const AppSupportLocator locator =
         options.appSupportFolder ? options.appSupportFolder : qtAppSupportLocator();
     // Two copies writing one folder would each rewrite the documents from their own memory and
-    // lose the other's sales: the second copy stops before it reads or writes anything.
+    // lose the other's sales: the second copy stops before it reads or writes anything. A copy
+    // that cannot take the lock (another program holds its file without sharing for longer than
+    // the app waits) stops too: going on without it would let a later copy open the folder beside
+    // this one.
     FolderLock lock;
     if (const std::optional<std::string> support = locator()) {
-      if (lock.acquire(dataFolderLockPath(*support)) == FolderLock::Result::heldElsewhere) {
-        tellAlreadyOpen(assetRoot, options);
+      const FolderLock::Result result = lock.acquire(dataFolderLockPath(*support), kFolderLockPatience);
+      if (result != FolderLock::Result::acquired) {
+        if (result == FolderLock::Result::failed)
+          QtDebugLog().write("Varnel error: the lock file " + dataFolderLockPath(*support) + " could not be locked");
+        tellNotOpened(assetRoot, options, result);
         return nullptr;
       }
     }

@@ -33,13 +33,15 @@ struct AppRunOptions {
   // Called once, right after the window has been drawn with the loaded data (the shell or the
   // set-up screen). The window is given; the harness may close it to end the run.
   std::function<void(QWidget* window)> onLoadedFrameDrawn;
-  // Tells the user that another copy of the app has the data folder open (the text is
-  // translated); the platform's own is a message box.
-  std::function<void(const std::string& text)> showAlreadyOpen;
+  // Tells the user why the shop is not opened: another copy of the app has the data folder open,
+  // or the folder's lock could not be taken (the text is translated); the platform's own is a
+  // message box.
+  std::function<void(const std::string& text)> showNotOpened;
 };
 
 // Runs the app with the given services in place of the platform's. Gives 1 without reading or
-// writing the data folder when another copy of the app has it open.
+// writing the data folder when another copy of the app has it open, or when its lock cannot be
+// taken.
 VARNEL_APP_EXPORT int varnelRunWith(int argc, char** argv, const AppRunOptions& options);
 
 }  // namespace varnel

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWidget>
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
@@ -189,7 +190,7 @@ TEST(OneCopyAtATime, ASecondCopyTellsTheUserAndWritesNothing) {
   std::vector<std::string> told;
   AppRunOptions options;
   options.appSupportFolder = [support]() -> std::optional<std::string> { return support; };
-  options.showAlreadyOpen = [&told](const std::string& text) { told.push_back(text); };
+  options.showNotOpened = [&told](const std::string& text) { told.push_back(text); };
   static char name[] = "varnel";
   static char platform[] = "-platform";
   static char offscreen[] = "offscreen";
@@ -204,6 +205,31 @@ TEST(OneCopyAtATime, ASecondCopyTellsTheUserAndWritesNothing) {
   (void)!write(go[1], &goOn, 1);
   int status = 0;
   waitpid(first, &status, 0);
+}
+
+// A lock that cannot be taken (here its folder cannot be made: a file stands where the support
+// folder should be; on Windows also another program holding the lock file without sharing) is
+// not passed over: the app tells the user and opens nothing, since going on unlocked would let a
+// second copy open the folder beside it.
+TEST(OneCopyAtATime, ALockThatCannotBeTakenOpensNothing) {
+  testing::TempDir dir;
+  const std::string support = dir.path() + "/support";
+  testing::writeFileBytes(support, "in the way");
+
+  std::vector<std::string> told;
+  AppRunOptions options;
+  options.appSupportFolder = [support]() -> std::optional<std::string> { return support; };
+  options.showNotOpened = [&told](const std::string& text) { told.push_back(text); };
+  // Had the app opened, it ends after its first loaded frame instead of waiting for a user.
+  options.onLoadedFrameDrawn = [](QWidget* window) { window->close(); };
+  static char name[] = "varnel";
+  static char platform[] = "-platform";
+  static char offscreen[] = "offscreen";
+  char* argv[] = {name, platform, offscreen, nullptr};
+  EXPECT_EQ(varnelRunWith(3, argv, options), 1);
+  EXPECT_EQ(told, std::vector<std::string>{"Varnel cannot open the shop's data folder. Another program may be "
+                                           "using it: close that program, then start Varnel again."});
+  EXPECT_EQ(testing::readFileBytes(support), "in the way");
 }
 
 TEST(WindowsProgram, DpiScalingCutsTowardZero) {

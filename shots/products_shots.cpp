@@ -8,8 +8,6 @@
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "frame/form_controls.h"
 #include "frame/frame_test_util.h"
@@ -23,26 +21,6 @@
 
 namespace varnel::shots {
 namespace {
-
-std::string readSource(const std::string& path) {
-  std::ifstream in(std::string(VARNEL_SOURCE_DIR) + "/" + path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-testing::FakeServicesSetup languageSetup(const std::string& code) {
-  testing::FakeServicesSetup setup;
-  setup.locales = {code};
-  for (std::string_view area : translationAreas()) {
-    std::string path = "assets/l10n/";
-    if (!area.empty()) path += std::string(area) + "/";
-    path += code + ".json";
-    const std::string text = readSource(path);
-    if (!text.empty()) setup.assets[path] = text;
-  }
-  return setup;
-}
 
 struct Scene {
   std::string name;
@@ -70,7 +48,7 @@ void productsShots(const QString& output) {
     applyTheme(scene.dark ? darkTheme() : lightTheme());
     const bool rtl = scene.language == "ar";
     QApplication::setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
-    testing::TestApp app(languageSetup(scene.language));
+    testing::TestApp app(testing::languageSetup(scene.language, VARNEL_SOURCE_DIR));
     app.state->startLoad();
     (void)app.state->addExampleProducts();
     Supplier s(rtl ? "\xD9\x85\xD8\xB2\xD8\xB1\xD8\xB9\xD8\xA9 \xD8\xA7\xD9\x84\xD9\x86\xD9\x88\xD8\xB1" : "Acme Wholesale");

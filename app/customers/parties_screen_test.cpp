@@ -15,6 +15,7 @@
 #include "customers/customers_test_util.h"
 #include "customers/party_list_view.h"
 #include "customers/party_sheets.h"
+#include "frame/drawn_text_test_util.h"
 #include "frame/theme.h"
 
 namespace varnel {
@@ -69,6 +70,31 @@ TEST_F(CustomersListTest, CardsByNameWithBadgesAndTheTotalOwed) {
   EXPECT_TRUE(list->owedLine()->isVisible());
   EXPECT_EQ(list->owedLine()->text(), "Customers owe you $12.50 in total.");
   EXPECT_FALSE(list->emptyText()->isVisible());
+}
+
+// Each card draws its name and contact line in their own direction, in either layout: a Latin
+// name in Arabic keeps its dash in front, and so does an Arabic name in English.
+TEST(PartyCards, NamesReadAsTypedInEitherDirection) {
+  const QString latin = QStringLiteral("-Minus customer");
+  const QString arabic = QStringLiteral("-\u0633\u0645\u064A\u0631");
+  for (Qt::LayoutDirection direction : {Qt::RightToLeft, Qt::LeftToRight}) {
+    testing::AppLayoutDirection app(direction);
+    CustomersFixture f;
+    f.window.window()->setLayoutDirection(direction);
+    f.addCustomer(latin.toStdString(), "+49 30 1234");
+    f.addCustomer(arabic.toStdString());
+    f.addSupplier("-Minus supplier");
+    auto* customers = f.place(new CustomersList(f.ctx()));
+    EXPECT_TRUE(testing::showsText(customers->view(), latin)) << direction;
+    EXPECT_TRUE(testing::showsText(customers->view(), QStringLiteral("+49 30 1234"))) << direction;
+    // The Arabic run is read right to left: its dash stands at its right-hand end.
+    EXPECT_TRUE(testing::showsText(customers->view(), QStringLiteral("\u0631\u064A\u0645\u0633-")))
+        << direction;
+    delete customers;
+    auto* suppliers = f.place(new SuppliersList(f.ctx()));
+    EXPECT_TRUE(testing::showsText(suppliers->view(), QStringLiteral("-Minus supplier"))) << direction;
+    delete suppliers;
+  }
 }
 
 TEST_F(CustomersListTest, NoOneOwesNoTotalLine) {

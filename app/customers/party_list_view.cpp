@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "customers/party_icons.h"
+#include "frame/bidi_text.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
 
@@ -190,8 +191,8 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
   const Qt::Alignment start =
       (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignVCenter;
   auto drawOwnDirection = [&](const QRect& rect, const QString& text, const QFontMetrics& fm) {
-    painter->setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
-    painter->drawText(rect, start | Qt::TextSingleLine, fm.elidedText(text, Qt::ElideRight, rect.width()));
+    painter->drawText(rect, start | Qt::TextSingleLine,
+                      isolatedRun(fm.elidedText(text, Qt::ElideRight, rect.width()), direction));
   };
   const QFont nFont = nameFont();
   const QFont cFont = contactFont();
@@ -213,7 +214,6 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->setPen(s.onSurfaceVariant);
     drawOwnDirection(contactRect, contact, cfm);
   }
-  painter->setLayoutDirection(direction);
 
   // The balance pill: the text in the status colour on that colour at 12 %.
   if (!g.badge.isNull()) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/bidi_text.h"
 #include "frame/error_display.h"
 #include "io/save_text.h"
 #include "ops/app_state.h"
@@ -120,7 +121,12 @@ struct UiContext {
   }
   // A name, number or code shown inside right-to-left text as one run in its own direction.
   std::string isolated(std::string_view text) const { return state.translator().isolated(text); }
-  QString qisolated(std::string_view text) const { return QString::fromStdString(isolated(text)); }
+  // A product's, customer's or supplier's name or code drawn as one run in its own direction, in
+  // the layout direction of the current language (see `isolatedRun`).
+  QString qisolated(std::string_view text) const {
+    return isolatedRun(text, state.translator().currentLanguage().rightToLeft ? Qt::RightToLeft
+                                                                              : Qt::LeftToRight);
+  }
   QString qtrIn(std::string_view area, std::string_view text, const Placeholders& values = {}) const {
     return QString::fromStdString(state.translateIn(area, text, values));
   }

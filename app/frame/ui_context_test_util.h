@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "frame/error_display.h"
+#include "frame/qt_services.h"
 #include "frame/ui_context.h"
 #include "model/local_time.h"
 #include "ops/app_state.h"
@@ -168,6 +169,21 @@ struct FakeServicesSetup {
   std::vector<std::string> locales{"en-US"};
   std::map<std::string, std::string> assets;  // path ("assets/l10n/de.json") -> content
 };
+
+// A setup whose device asks for the language `code`, with the app's own language files of every
+// area read from the source tree at `sourceDir`, as the program reads them from its assets.
+inline FakeServicesSetup languageSetup(const std::string& code, const std::string& sourceDir) {
+  FakeServicesSetup setup;
+  setup.locales = {code};
+  const AssetReader read = qtAssetReader(QString::fromStdString(sourceDir));
+  for (std::string_view area : translationAreas()) {
+    std::string path = "assets/l10n/";
+    if (!area.empty()) path += std::string(area) + "/";
+    path += code + ".json";
+    if (std::optional<std::string> text = read(path)) setup.assets[path] = std::move(*text);
+  }
+  return setup;
+}
 
 // An app state over a temporary data folder with fake services, and the context over it.
 class TestApp {

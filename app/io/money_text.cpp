@@ -138,8 +138,15 @@ std::optional<int64_t> parseMoney(std::string_view text, const Currency& currenc
   removeAll(cleaned, currency.code);
   // A symbol typed with another kind of blank ("€\u00A012") leaves it at an end. A comma is read
   // only where it stands as a grouping mark: "2,49" is refused rather than read as 249.
-  const std::optional<std::string> number = withoutGroupingCommas(trimText(cleaned));
+  const std::string_view bare = trimText(cleaned);
+  const std::optional<std::string> number = withoutGroupingCommas(bare);
   if (!number) return std::nullopt;
+  // With three decimals "1,250" is as likely one and a quarter written with a decimal comma as
+  // twelve hundred and fifty: without a point to tell, the amount is refused rather than guessed.
+  if (clampedDecimals(currency) == 3 && bare.find(',') != std::string_view::npos &&
+      bare.find('.') == std::string_view::npos) {
+    return std::nullopt;
+  }
   std::optional<double> value = parseDecimalNumber(*number);
   if (!value || !std::isfinite(*value) || std::fabs(*value) > kMaxMoneyUnits) return std::nullopt;
   const double minor = *value * static_cast<double>(currencyFactor(currency));
@@ -175,10 +182,13 @@ std::string formatQty(double qty) {
 }
 
 std::optional<double> parseQty(std::string_view text) {
-  // The same comma rule as for money: "1,250" is 1250 and "2,5" is no number.
-  const std::optional<std::string> cleaned = withoutGroupingCommas(trimText(text));
-  if (!cleaned) return std::nullopt;
-  std::optional<double> value = parseDecimalNumber(*cleaned);
+  // A quantity is typed at the till and on the scales' reading, where the decimal comma is as
+  // common as the point: every comma is a decimal mark ("1,250" kg is 1.25), never a grouping mark.
+  std::string cleaned(trimText(text));
+  for (char& c : cleaned) {
+    if (c == ',') c = '.';
+  }
+  std::optional<double> value = parseDecimalNumber(cleaned);
   if (!value || !std::isfinite(*value) || *value <= 0 || *value > kMaxQty) return std::nullopt;
   return roundQty3(*value);
 }

@@ -44,16 +44,19 @@ std::string formatMoneyPlain(int64_t amount, const Currency& currency);
 // An amount the user typed, in minor units. Blanks anywhere are ignored, as are the currency's
 // symbol and code; a comma is read as a thousands grouping mark where it stands as one ("1,234.50")
 // and makes the text unreadable anywhere else ("2,49"), so that a decimal comma never gives an
-// amount 100 times too large. None for text that is not a number or whose size is above 1e12
-// whole units. Negative amounts are read; callers decide whether they are allowed.
+// amount 100 times too large. In a currency of three decimals a grouping comma needs a point
+// beside it ("1,250.000"): "1,250" alone may mean 1.25 and is unreadable. None for text that is
+// not a number or whose size is above 1e12 whole units. Negative amounts are read; callers decide
+// whether they are allowed.
 std::optional<int64_t> parseMoney(std::string_view text, const Currency& currency);
 
 // A quantity for display: whole values without a point ("3"), others to at most three decimals
 // without trailing zeros ("1.5", "2.346"). A value that is not finite shows as "0".
 std::string formatQty(double qty);
 
-// A quantity the user typed ("1.5", "1,250"), rounded to three decimals, with commas read as in
-// `parseMoney` ("2,5" is no number). None unless it is a number above 0 and at most 1,000,000.
+// A quantity the user typed, rounded to three decimals. Every comma is read as a decimal point
+// ("1,5" and "1,500" are 1.5), so "1,234.5" is no number. None unless it is a number above 0 and
+// at most 1,000,000.
 std::optional<double> parseQty(std::string_view text);
 
 // The number in decimal, padded with "0" to at least two characters: 7 -> "07", 12 -> "12".

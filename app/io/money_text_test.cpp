@@ -155,6 +155,15 @@ TEST(ParseMoney, Cases) {
       {"SEK 3", currency("SEK", "kr", 2, true), 300},
       {"€\u00A012", currency("EUR", "€", 2), 1200},
       {"KD 1.25", currency("KWD", "KD", 3), 1250},
+      // With three decimals a comma and three digits may be a decimal comma: without a point the
+      // amount is refused, never read as a thousand times what was meant.
+      {"1,250", currency("KWD", "KD", 3), std::nullopt},
+      {"KD 1,250", currency("KWD", "KD", 3), std::nullopt},
+      {"12,345,678", currency("KWD", "KD", 3), std::nullopt},
+      {"1,250.000", currency("KWD", "KD", 3), 1250000},
+      {"-1,250.5", currency("KWD", "KD", 3), -1250500},
+      {"1250", currency("KWD", "KD", 3), 1250000},
+      {"1,250", currency("USD", "$", 2), 125000},
       {"1e12", currency("KWD", "KD", 3), 1000000000000000},
       {"12", currency("XXX", "", 2), 1200},
   };
@@ -230,13 +239,18 @@ TEST(ParseQty, Cases) {
   } cases[] = {
       {"1.5", 1.5},
       {" 1.5 ", 1.5},
-      // The comma rule of amounts: a grouping mark where it stands as one, no number otherwise.
-      {"2,5", std::nullopt},
-      {"8,5", std::nullopt},
-      {"0,250", std::nullopt},
-      {"1,234.5", 1234.5},
-      {"1,250", 1250.0},
-      {"1,000,000", 1000000.0},
+      // Every comma is a decimal mark: a German cashier's 1,250 kg is one and a quarter, never
+      // twelve hundred and fifty, and a comma beside a point makes no number.
+      {"2,5", 2.5},
+      {"1,5", 1.5},
+      {"0,250", 0.25},
+      {"1,250", 1.25},
+      {" 12,3456 ", 12.346},
+      {"1,234.5", std::nullopt},
+      {"1,000,000", std::nullopt},
+      {"1.234,5", std::nullopt},
+      {",5", 0.5},
+      {"0,0004", 0.0},
       {"1000000", 1000000.0},
       {"1000000.1", std::nullopt},
       {"1e6", 1000000.0},

@@ -57,7 +57,7 @@ TEST(TextUtil, DecimalNumbersAndIntegers) {
   EXPECT_FALSE(readInteger("-"));
 }
 
-// Counts, stock figures and tax rates share the comma rule of amounts: a comma is a grouping mark
+// Figures read from an imported file follow the comma rule of amounts: a comma is a grouping mark
 // where it stands as one and makes the text unreadable anywhere else.
 TEST(TextUtil, GroupedRealsReadACommaOnlyAsAGroupingMark) {
   const struct {

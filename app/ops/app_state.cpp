@@ -160,9 +160,7 @@ SaveOutcome AppState::saveAction(ActionIntent intent, Undo* undo) {
       undo->putBack(data_, cart_);
       if (data_.settings.language != oldLanguage)
         translator_.loadTranslations(languageToLoad(data_.settings.language), services_.readAsset);
-      // The record's file may be torn, or even hold this action: the next action writes a whole
-      // record of its own over it first, carrying what an earlier action still owes.
-      pending_ = earlier ? std::move(*earlier) : ActionIntent{};
+      takeBackRecord(earlier, intent);
       notify();
       throw;
     }
@@ -206,6 +204,35 @@ SaveOutcome AppState::saveAction(ActionIntent intent, Undo* undo) {
     }
   }
   return outcome;
+}
+
+void AppState::takeBackRecord(std::optional<ActionIntent>& earlier, const ActionIntent& failed) {
+  // The failed write may have left the record of the action just put back in the file, torn or
+  // whole (its bytes were written and only their flush failed): a start would then do the action
+  // that the user was told had failed. The file is replaced whole by what earlier actions still
+  // owe, or by an empty record.
+  if (earlier && earlier->empty()) earlier.reset();  // only the mark of a record not emptied
+  pending_ = std::move(earlier);
+  try {
+    store_.replaceIntent(pending_ ? &*pending_ : nullptr);
+  } catch (const std::exception& e) {
+    logDebug(std::string("Varnel error: the record of an action put back could not be replaced: ") + e.what());
+    // When the write never reached the file (the disk refused it from the start) or left it torn,
+    // a start does not do the action, and the next action writes its whole record over it. When
+    // the file may hold the action, what a start would do is no longer what memory holds: nothing
+    // more is saved over it in this run, and the banner tells the user.
+    bool mayHold = true;
+    try {
+      mayHold = store_.intentRecordMayHold(failed);
+    } catch (const std::exception&) {
+    }
+    if (mayHold) refuseSaves();
+  }
+}
+
+void AppState::refuseSaves() {
+  savesBlocked_ = true;
+  loadError_ = std::string(kLoadErrorText);
 }
 
 void AppState::takePendingIntent() {
@@ -260,8 +287,7 @@ void AppState::finishLoad(FolderLoad load) {
   if (load.data) {
     data_ = std::move(*load.data);
   } else {
-    loadError_ = std::string(kLoadErrorText);
-    savesBlocked_ = true;
+    refuseSaves();
     data_ = ShopData{};
     logDebug(std::string("Varnel error: loading the saved data failed: ") + load.error);
   }
@@ -741,10 +767,6 @@ void AppState::restoreBackupAndReload(std::string_view text) {
 bool AppState::decodeAndRestoreBackup(std::string_view bytes) {
   restoreBackupAndReload(backupTextOf(bytes));
   return true;
-}
-
-AppState::RestoreWork AppState::restoreInFolder(std::string_view bytes) {
-  return restoreWork([&] { restoreBackup(store_, backupTextOf(bytes), clock_, countersGivenOut()); });
 }
 
 AppState::RestoreWork AppState::restoreFileInFolder(const std::string& path) {

@@ -12,7 +12,9 @@
 // One failure comes before any save: when the intent record of an action cannot be written (a
 // full or read-only disk), nothing of the action is written, memory is put back as it was before
 // the action, the listeners are notified again and the action throws that StorageError, as a
-// refused operation throws: the action failed whole.
+// refused operation throws: the action failed whole. Whatever the failed write left of the record
+// is replaced first, so that no start does the action; when that cannot be done either and the
+// file may still hold the action, saves are refused as after a failed load.
 //
 // After a failed start-up load the documents on disk are not what memory holds: every save is then
 // refused with a visible error until a backup has been restored, so stored records are never
@@ -198,19 +200,18 @@ class AppState {
   ShiftSummary summarizeShift(const Shift& shift) { return operations().summarizeShift(shift); }
 
   // ---- Restore in two parts ------------------------------------------------------------------
-  // `restoreInFolder` decodes the picked bytes, checks and writes the backup and loads the folder
-  // again; it touches only the data folder, so it may run on a worker thread while nothing else
-  // uses the folder, and it never throws. `finishRestore`, on the thread that owns the app state,
-  // puts the loaded data in place and notifies (as reloadAfterRestore), or, when the restore
-  // failed, blocks saves if the folder no longer matches memory and rethrows the failure.
+  // `restoreFileInFolder` reads the backup file at `path` as a stream (restoreBackupFile: a backup
+  // of any size is restored without holding it), checks and writes the backup and loads the folder
+  // again; it touches only the data folder and the file, so it may run on a worker thread while
+  // nothing else uses the folder, and it never throws. `finishRestore`, on the thread that owns
+  // the app state, puts the loaded data in place and notifies (as reloadAfterRestore), or, when
+  // the restore failed, blocks saves if the folder no longer matches memory and rethrows the
+  // failure.
   struct RestoreWork {
     std::exception_ptr error;
     bool folderChanged = false;  // some documents were replaced before the failure
     std::optional<ShopData> data;
   };
-  RestoreWork restoreInFolder(std::string_view bytes);
-  // The same from the backup file at `path`, read as a stream (restoreBackupFile): a backup of any
-  // size is restored without holding it.
   RestoreWork restoreFileInFolder(const std::string& path);
   void finishRestore(RestoreWork work);
 
@@ -245,7 +246,7 @@ class AppState {
   ActionResult<ImportResult> applyImport(const ImportTable& table);
 
  private:
-  // Runs a restore into the folder and loads it again, catching every failure (restoreInFolder).
+  // Runs a restore into the folder and loads it again, catching every failure (restoreFileInFolder).
   RestoreWork restoreWork(const std::function<void()>& restore);
   // Runs the savers in order, every one of them even after a failure, and reports the first error.
   SaveOutcome runSaves(std::initializer_list<std::function<void()>> savers);
@@ -255,14 +256,23 @@ class AppState {
   // removed. Every document is attempted; the first error is reported.
   //
   // When the record cannot be written, none of the documents is, `undo` puts memory back as it
-  // was before the action, and the record's StorageError is thrown. Without `undo` (writing what
-  // is owed, with nothing new) the failure is reported in the outcome.
+  // was before the action, the record's file is replaced whole by what earlier actions still owe
+  // (takeBackRecord), and the record's StorageError is thrown. Without `undo` (writing what is
+  // owed, with nothing new) the failure is reported in the outcome.
   SaveOutcome saveAction(ActionIntent intent, Undo* undo = nullptr);
   // Writes the documents that an earlier action's failed saves still owe, so that the folder
   // holds whole actions only; throws StorageError when they cannot be written.
   void writeOwedSaves();
   // Carries on the intent of an interrupted action that the load could not finish writing.
   void takePendingIntent();
+  // After an action whose record (`failed`) could not be written was put back in memory: the
+  // record's file gets what `earlier` actions still owe (they stay owed), or nothing; when even
+  // that cannot be written and the file may hold the failed record, saves are refused until the
+  // next start.
+  void takeBackRecord(std::optional<ActionIntent>& earlier, const ActionIntent& failed);
+  // Refuses every save for the rest of the run, with the load-error banner: the folder may hold
+  // what memory does not.
+  void refuseSaves();
   // The product records with these ids as they are now (missing ones skipped).
   void addProductRecords(ActionIntent& intent, const std::vector<std::string>& ids) const;
   std::string languageToLoad(const std::string& stored) const;

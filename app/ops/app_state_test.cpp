@@ -16,6 +16,7 @@
 #include "ops/product_search.h"
 #include "model/placeholders.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -212,6 +213,14 @@ TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
   EXPECT_TRUE(app.saveSettingsChange(app.data().settings).ok());
 }
 
+// The start-up load failed: the banner stands, and no save replaces what the folder holds.
+void expectLoadFailedAndSavesRefused(AppState& app) {
+  ASSERT_TRUE(app.loadError());
+  EXPECT_EQ(*app.loadError(), kLoadErrorText);
+  EXPECT_TRUE(app.savesBlocked());
+  EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+}
+
 // A catalogue above its size limit is not shown as an empty one: the load fails with the banner,
 // nothing replaces the file, and a restore brings the shop back with the file kept aside.
 TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
@@ -224,10 +233,7 @@ TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
   {
     AppState app(h.services());
     app.startLoad();
-    ASSERT_TRUE(app.loadError());
-    EXPECT_EQ(*app.loadError(), kLoadErrorText);
-    EXPECT_TRUE(app.savesBlocked());
-    EXPECT_TRUE(app.saveProduct(Product("Coffee", 300)).blocked);
+    expectLoadFailedAndSavesRefused(app);
     EXPECT_TRUE(app.saveSettingsChange(app.data().settings).blocked);
     EXPECT_THROW(app.addExampleProducts(), OpError);
   }
@@ -247,6 +253,32 @@ TEST(AppStateGuards, ACatalogueAboveItsLimitFailsTheLoadAndIsNeverWrittenOver) {
     if (testing::pathText(e.path().filename()).starts_with("products.json.json" + DataFolder::keptAsideSuffix()))
       keptAside = testing::readFileBytes(testing::pathText(e.path())) == big;
   EXPECT_TRUE(keptAside);
+}
+
+// A catalogue that is there but cannot be read at start-up (an antivirus or a backup tool holds it
+// without sharing) is not shown as an empty one whose next save replaces it: the load fails with
+// the banner, saves are refused, and once the file is free again the next start has it all.
+TEST(AppStateGuards, ACatalogueThatCannotBeReadFailsTheLoadAndIsNeverWrittenOver) {
+  const std::string catalogue =
+      R"([{"id":"p1","name":"Tea","price":250},{"id":"p2","name":"Milk","price":120}])";
+  for (const auto way : testing::UnreadableFile::ways()) {
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    Harness h;
+    std::filesystem::create_directories(h.dir.path() + "/varnel");
+    testing::writeFileBytes(h.docPath("settings.json"), R"({"storeName":"Corner","setupDone":true})");
+    testing::writeFileBytes(h.docPath("products.json"), catalogue);
+    {
+      testing::UnreadableFile held(h.docPath("products.json"), way);
+      AppState app(h.services());
+      app.startLoad();
+      expectLoadFailedAndSavesRefused(app);
+    }
+    EXPECT_EQ(testing::readFileBytes(h.docPath("products.json")), catalogue);
+    AppState app(h.services());
+    app.startLoad();
+    EXPECT_FALSE(app.loadError());
+    EXPECT_EQ(app.data().products.size(), 2u);
+  }
 }
 
 TEST(AppStateGuards, AFailedSaveIsReportedApartFromTheOperation) {

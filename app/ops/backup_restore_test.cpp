@@ -23,6 +23,7 @@ struct Harness {
   TempDir dir;
   LocalTime now = makeLocalTime(2026, 1, 8, 9, 0);
   int notified = 0;
+  int backups = 0;  // backup files saved beside the data folder
 
   AppServices services() {
     AppServices s;
@@ -49,8 +50,8 @@ struct Harness {
   }
 };
 
-// Everything in memory as JSON texts, the current cart included.
-std::vector<std::string> memoryOf(AppState& app) {
+// Everything in memory as JSON texts (the counters only when asked).
+std::vector<std::string> memoryOf(AppState& app, bool withCounters = true) {
   std::vector<std::string> out;
   auto add = [&](const auto& record) {
     std::string s;
@@ -67,7 +68,7 @@ std::vector<std::string> memoryOf(AppState& app) {
   for (const auto& e : d.entries) add(e);
   for (const auto& s : d.shifts) add(s);
   for (const auto& c : d.held) add(c);
-  out.push_back(dumpJson(countersToJson(d.counters)));
+  if (withCounters) out.push_back(dumpJson(countersToJson(d.counters)));
   for (const auto& day : app.store().days()) out.push_back(day);
   return out;
 }
@@ -288,12 +289,26 @@ TEST(BackupRestoreApp, APartlyWrittenRestoreBlocksSaves) {
   EXPECT_EQ(app.data().settings.storeName, "New");
 }
 
-// The two roads to a restore: the one action, and the Settings screen's two parts.
+// The two roads to a restore: the one action with the backup's text, and the Settings screen's,
+// which saves the backup to a file and restores it from a file in two parts.
 enum class Road { action, settings };
 
-void restoreBy(AppState& app, Road road, const std::string& text) {
-  if (road == Road::action) app.restoreBackupAndReload(text);
-  else app.finishRestore(app.restoreInFolder(text));
+// A backup taken by one road: its text, or the file it was saved to.
+struct Backup {
+  Road road;
+  std::string textOrFile;
+};
+
+Backup takeBackup(AppState& app, Harness& h, Road road) {
+  if (road == Road::action) return {road, app.buildBackupForApp()};
+  const std::string file = h.dir.path() + "/backup-" + std::to_string(++h.backups) + ".json";
+  app.saveBackupForApp(file);
+  return {road, file};
+}
+
+void restoreBy(AppState& app, const Backup& backup) {
+  if (backup.road == Road::action) app.restoreBackupAndReload(backup.textOrFile);
+  else app.finishRestore(app.restoreFileInFolder(backup.textOrFile));
 }
 
 const char* nameOf(Road road) { return road == Road::action ? "restoreBackupAndReload" : "Settings screen"; }
@@ -321,10 +336,10 @@ TEST(BackupRestoreApp, ASaleDroppedByARestoreNeverGivesItsNumberAgain) {
     OneProductShop shop;
     EXPECT_EQ(shop.sell().value.number, "S-000001");
     // Taken earlier the same day: the restore replaces this day's document and drops S-000002.
-    const std::string morning = shop.app.buildBackupForApp();
+    const Backup morning = takeBackup(shop.app, shop.h, road);
     const std::string handedOut = shop.sell().value.number;
     EXPECT_EQ(handedOut, "S-000002");
-    restoreBy(shop.app, road, morning);
+    restoreBy(shop.app, morning);
     ASSERT_EQ(shop.app.data().sales.size(), 1u);
     EXPECT_EQ(shop.sell().value.number, "S-000003");
     // And after a restart too.
@@ -340,7 +355,7 @@ TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAnd
     OneProductShop shop;
     shop.app.saveCustomer(Customer("Maya"));
     shop.sell();
-    const std::string january = shop.app.buildBackupForApp();
+    const Backup january = takeBackup(shop.app, shop.h, road);
     shop.h.now = makeLocalTime(2026, 2, 2, 9, 0);
     shop.sell();
     ASSERT_TRUE(shop.app.recordCustomerPaymentAndSave(shop.app.data().customers.at(0), 100, PayMethod::cash).ok());
@@ -349,7 +364,7 @@ TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAnd
     shop.h.now = makeLocalTime(2026, 2, 3, 9, 0);
     ASSERT_TRUE(fs::exists(shop.h.docPath("moves-2026-02.json")));
 
-    restoreBy(shop.app, road, january);
+    restoreBy(shop.app, january);
     EXPECT_FALSE(fs::exists(shop.h.docPath("sales-2026-02-02.json")));
     EXPECT_FALSE(fs::exists(shop.h.docPath("moves-2026-02.json")));
     EXPECT_FALSE(fs::exists(shop.h.docPath("entries-2027.json")));
@@ -372,18 +387,93 @@ TEST(BackupRestoreApp, ARestoreFromAnEarlierMonthPutsAsideTheLaterMonthsMovesAnd
   }
 }
 
+// A backup taken before the shop's first sale holds no day list, and one taken before anything but
+// the settings holds no catalogue, customers or suppliers either: a restore of either leaves the
+// folder wholly the backup's. What the device made after it (sales, stock moves, ledger entries,
+// records, shifts, held sales) is put aside, never left beside the backup's catalogue and balances.
+TEST(BackupRestoreApp, ABackupOfAShopWithoutSalesRestoresWhole) {
+  struct Case {
+    const char* what;
+    bool customers;  // the backup holds a customer, a supplier and a product
+  };
+  for (const Case& c : {Case{"taken before the first sale", true}, Case{"taken after the set-up only", false}}) {
+    for (Road road : {Road::action, Road::settings}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + nameOf(road));
+      Harness h;
+      AppState app(h.services());
+      app.startLoad();
+      Settings settings = app.data().settings;
+      settings.storeName = "Corner Shop";
+      settings.setupDone = true;
+      ASSERT_TRUE(app.saveSettingsChange(settings).ok());
+      if (c.customers) {
+        ASSERT_TRUE(app.saveCustomer(Customer("Maya")).ok());
+        ASSERT_TRUE(app.saveSupplier(Supplier("Farm")).ok());
+        ASSERT_TRUE(app.saveProduct(Product("Tea", 250)).ok());
+      }
+      const Backup backup = takeBackup(app, h, road);
+
+      // The trade after it: a new product with stock, a customer buying it on account and paying
+      // part, a delivery from a new supplier, a shift and a held sale.
+      Product jam("Jam", 300);
+      jam.stock = 5;
+      ASSERT_TRUE(app.saveProduct(jam).ok());
+      Customer lena("Lena");
+      ASSERT_TRUE(app.saveCustomer(lena).ok());
+      Supplier mill("Mill");
+      ASSERT_TRUE(app.saveSupplier(mill).ok());
+      ASSERT_TRUE(app.openShiftAndSave(1000).ok());
+      h.now += std::chrono::hours(1);
+      app.addToCart(app.data().products.find(jam.id));
+      app.setCartCustomer(app.data().customers.find(lena.id));
+      const int64_t due = computeCartTotals(app.cart(), app.data().settings).total;
+      ASSERT_TRUE(app.checkout({Payment{PayMethod::credit, due}}).save.ok());
+      ASSERT_TRUE(app.recordCustomerPaymentAndSave(app.data().customers.find(lena.id), 100, PayMethod::cash).ok());
+      ASSERT_TRUE(app.receiveStockAndSave({ReceiveLine{app.data().products.find(jam.id), 4, 120}}, 0, "",
+                                          app.data().suppliers.find(mill.id))
+                      .save.ok());
+      app.addToCart(app.data().products.find(jam.id));
+      ASSERT_TRUE(app.holdCart().ok());
+
+      restoreBy(app, backup);
+      // The same backup restored into a folder of its own is what the shop must be now, and after
+      // a restart.
+      Harness elsewhere;
+      elsewhere.now = h.now;
+      AppState reference(elsewhere.services());
+      reference.startLoad();
+      restoreBy(reference, backup);
+      ASSERT_EQ(reference.data().products.size(), c.customers ? 1u : 0u);
+      EXPECT_EQ(memoryOf(app, false), memoryOf(reference, false));
+      AppState again(h.services());
+      again.startLoad();
+      EXPECT_FALSE(again.loadError());
+      EXPECT_EQ(memoryOf(again, false), memoryOf(reference, false));
+      EXPECT_TRUE(again.data().sales.empty());
+      EXPECT_TRUE(again.data().moves.empty());
+      EXPECT_TRUE(again.data().entries.empty());
+      // Nothing is lost: what went aside is kept under other names. The numbers handed out are
+      // not handed out again.
+      size_t keptAside = 0;
+      for (const auto& [name, _] : h.files()) keptAside += name.find(".replaced-") != std::string::npos;
+      EXPECT_EQ(keptAside, c.customers ? 6u : 9u);
+      EXPECT_EQ(again.data().counters.at("sale"), 1);
+    }
+  }
+}
+
 TEST(BackupRestoreApp, BothRoadsDropTheSavesOwedBeforeTheRestore) {
   for (Road road : {Road::action, Road::settings}) {
     SCOPED_TRACE(nameOf(road));
     OneProductShop shop;
-    const std::string before = shop.app.buildBackupForApp();
+    const Backup before = takeBackup(shop.app, shop.h, road);
     // The sale's day cannot be written: its saves are owed, with its record on disk.
     const std::string day = shop.h.docPath(salesDocumentName(dayKey(shop.h.now)));
     fs::create_directories(day + ".tmp");
     EXPECT_FALSE(shop.sell().save.ok());
     fs::remove(day + ".tmp");
 
-    restoreBy(shop.app, road, before);
+    restoreBy(shop.app, before);
     ASSERT_TRUE(shop.app.data().sales.empty());
     // The next action writes only its own documents: no day of the dropped sale comes back.
     EXPECT_TRUE(shop.app.saveCustomer(Customer("Maya")).ok());

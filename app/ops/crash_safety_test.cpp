@@ -117,12 +117,23 @@ struct ShopRun {
     }
   }
 
-  // A restore by either road: the one action (restoreBackupAndReload), or the Settings screen's
-  // two parts (the folder's work, then the app's).
-  SaveOutcome restore(const std::string& backup, bool settingsRoad) {
+  // Saves a backup to a file as the Settings screen does. A backup that could not be saved is
+  // missing when it is restored, and that restore fails.
+  std::optional<std::string> backupError;
+  void saveBackup(const std::string& file) {
     try {
-      if (settingsRoad) app->finishRestore(app->restoreInFolder(backup));
-      else app->restoreBackupAndReload(backup);
+      app->saveBackupForApp(file);
+    } catch (const StorageError& e) {
+      backupError = e.what();
+    }
+  }
+
+  // A restore by either road: the one action with the backup's text (restoreBackupAndReload), or
+  // the Settings screen's, from the backup's file in two parts (the folder's work, then the app's).
+  SaveOutcome restore(const std::string& textOrFile, bool settingsRoad) {
+    try {
+      if (settingsRoad) app->finishRestore(app->restoreFileInFolder(textOrFile));
+      else app->restoreBackupAndReload(textOrFile);
       return {};
     } catch (const std::exception& e) {
       return SaveOutcome{e.what()};
@@ -146,7 +157,8 @@ struct ShopRun {
 
   // The actions under test; `done` is called after each one returns, with its save outcome.
   // Backups taken along the way are restored later, by both roads: the first drops a later day,
-  // month and year (their sales, moves and ledger entries), the second one sale of its own day.
+  // month and year (their sales, moves and ledger entries), the second, saved to a file and
+  // restored from it, one sale of its own day.
   void trade(const std::function<void(const SaveOutcome&)>& done) {
     done(attempt([&] { return sell({{"Tea", 2}}, false).save; }));
     std::optional<Sale> onAccount;
@@ -166,7 +178,8 @@ struct ShopRun {
     now += std::chrono::hours(24);  // a new day: its document joins the day list
     done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
     done(attempt([&] { return app->recordCustomerPaymentAndSave(customer(), 100, PayMethod::cash); }));
-    const std::string thisMorning = app->buildBackupForApp();
+    const std::string thisMorning = "/home/shop/this-morning.json";
+    saveBackup(thisMorning);
     done(restore(lastYear, false));  // 10
     done(attempt([&] { return sell({{"Tea", 1}}, false).save; }));
     Product tea = *product("Tea");
@@ -325,8 +338,12 @@ TEST(CrashSafety, AFailingStepIsReportedAndWrittenByTheNextActionOrTheNextStart)
       ++completed;
       if (saved.ok()) return;
       // After a restore that failed part-way the saves are refused until the next start.
-      if (++failures == 1)
-        EXPECT_NE(saved.error->find("injected fault"), std::string::npos) << where << ": " << *saved.error;
+      // The first failure is the step's own (a backup that could not be saved fails before the
+      // restore of it).
+      const std::string first = run.backupError.value_or(*saved.error);
+      if (++failures == 1) {
+        EXPECT_NE(first.find("injected fault"), std::string::npos) << where << ": " << first;
+      }
       if (isRestoreAction(completed)) restoreFailed = true;
     });
     expectFiguresAgree(run.app->data(), where + ", in the run");
@@ -405,37 +422,41 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
   }
   const std::string record = "/home/shop/varnel/intent.journal";
   const std::string settings = "/home/shop/varnel/settings.json.json";
+  const std::string backupFile = "/home/shop/backup.json";
   int checked = 0;
   bool restoredSeen = false;
-  for (int step = reference().setUpSteps + 1; step <= reference().steps; ++step) {
-    auto ops = std::make_shared<MemoryFileOps>();
-    ShopRun run(ops);
-    run.setUp();
-    ops->faultAt(step, MemoryFileOps::Fault::fail);
-    try {
-      (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
-    } catch (const StorageError&) {
-      // Its record could not be written: the sale failed whole.
-    }
-    ops->faultAt(0, MemoryFileOps::Fault::none);
-    const FolderImage before = ops->visible();
-    auto left = before.find(record);
-    if (left == before.end() || left->second.empty()) continue;  // the failure left no record
-    ops->onStep = [&](std::vector<FolderImage> images) {
-      for (const auto& image : images) {
-        ++checked;
-        auto doc = image.find(settings);
-        if (doc == image.end() || doc->second.find("Restored shop") == std::string::npos) continue;
-        restoredSeen = true;
-        auto kept = image.find(record);
-        // The record beside them may be the restore's own, never the failed action's.
-        EXPECT_TRUE(kept == image.end() || kept->second.empty() || !decodeIntent(kept->second))
-            << "failure at step " << step << ", power cut at step " << ops->steps();
+  for (const bool settingsRoad : {false, true}) {
+    for (int step = reference().setUpSteps + 1; step <= reference().steps; ++step) {
+      auto ops = std::make_shared<MemoryFileOps>();
+      ShopRun run(ops);
+      run.setUp();
+      ops->faultAt(step, MemoryFileOps::Fault::fail);
+      try {
+        (void)run.sell({{"Tea", 1}, {"Bread", 1}}, true);
+      } catch (const StorageError&) {
+        // Its record could not be written: the sale failed whole.
       }
-    };
-    run.app->restoreBackupAndReload(backup);
-    ops->onStep = nullptr;
-    EXPECT_EQ(run.app->data().settings.storeName, "Restored shop");
+      ops->faultAt(0, MemoryFileOps::Fault::none);
+      const FolderImage before = ops->visible();
+      auto left = before.find(record);
+      if (left == before.end() || left->second.empty()) continue;  // the failure left no record
+      if (settingsRoad) ops->writeFile(backupFile, backup, /*flush=*/true);
+      ops->onStep = [&](std::vector<FolderImage> images) {
+        for (const auto& image : images) {
+          ++checked;
+          auto doc = image.find(settings);
+          if (doc == image.end() || doc->second.find("Restored shop") == std::string::npos) continue;
+          restoredSeen = true;
+          auto kept = image.find(record);
+          // The record beside them may be the restore's own, never the failed action's.
+          EXPECT_TRUE(kept == image.end() || kept->second.empty() || !decodeIntent(kept->second))
+              << "failure at step " << step << ", power cut at step " << ops->steps();
+        }
+      };
+      EXPECT_TRUE(run.restore(settingsRoad ? backupFile : backup, settingsRoad).ok());
+      ops->onStep = nullptr;
+      EXPECT_EQ(run.app->data().settings.storeName, "Restored shop");
+    }
   }
   EXPECT_GT(checked, 0);
   EXPECT_TRUE(restoredSeen);
@@ -550,53 +571,185 @@ TEST(CrashSafety, AnActionWhoseRecordCannotBeWrittenFailsWholeOnDiskAndInMemory)
     return out;
   };
   // The shop each case starts from: set up, and one sale made (the record's file is in place and
-  // is written over).
-  auto prepare = [](ShopRun& run) {
-    run.setUp();
-    (void)run.sell({{"Bread", 1}}, false);
+  // is written over); then what the action needs and, when asked, a customer payment whose record
+  // could not be emptied after its documents were written.
+  auto start = [&](const Case& c, bool afterUnemptied) {
+    auto run = std::make_unique<ShopRun>(std::make_shared<MemoryFileOps>());
+    auto prepare = [&](ShopRun& shop) {
+      shop.setUp();
+      (void)shop.sell({{"Bread", 1}}, false);
+      c.before(shop);
+    };
+    prepare(*run);
+    if (afterUnemptied) {
+      // The same payment in a twin shop tells how many steps it takes: its last one, the
+      // emptying of its record, fails here.
+      ShopRun twin(std::make_shared<MemoryFileOps>());
+      prepare(twin);
+      const int from = twin.ops->steps();
+      (void)twin.app->recordCustomerPaymentAndSave(twin.customer(), 50, PayMethod::cash);
+      run->ops->faultAt(run->ops->steps() + (twin.ops->steps() - from), MemoryFileOps::Fault::fail);
+      EXPECT_TRUE(run->app->recordCustomerPaymentAndSave(run->customer(), 50, PayMethod::cash).ok());
+      run->ops->faultAt(0, MemoryFileOps::Fault::none);
+    }
+    return run;
   };
   for (const auto& c : cases) {
     for (const bool afterUnemptied : {false, true}) {
       if (!afterUnemptied && !c.recordsAlone) continue;
-      const std::string where = std::string(c.what) + (afterUnemptied ? ", after a record not emptied" : "");
+      const std::string shop = std::string(c.what) + (afterUnemptied ? ", after a record not emptied" : "");
+      // The steps that write the action's record are those before its first document: writing it
+      // (in place, or as a new file renamed over the old one) and flushing it.
+      std::vector<std::pair<int, std::string>> recordSteps;  // counted from the action's start
+      {
+        auto twin = start(c, afterUnemptied);
+        const int from = twin->ops->steps();
+        c.act(*twin);
+        for (int step = from + 1; step <= twin->ops->steps(); ++step) {
+          if (twin->ops->stepName(step).find(".json.json") != std::string::npos) break;
+          recordSteps.emplace_back(step - from, twin->ops->stepName(step));
+        }
+      }
+      ASSERT_GE(recordSteps.size(), 2u) << shop;
+      for (const auto& [failing, what] : recordSteps) {
+        auto run = start(c, afterUnemptied);
+        const auto& ops = run->ops;
+        const std::string where = shop + ", failing: " + what;
+        const FolderImage before = ops->visible();
+        const std::string memory = memoryText(*run->app);
+        ops->faultAt(ops->steps() + failing, MemoryFileOps::Fault::fail);
+        EXPECT_THROW(c.act(*run), StorageError) << where;
+        ops->faultAt(0, MemoryFileOps::Fault::none);
+        EXPECT_EQ(documents(ops->visible()), documents(before)) << where;
+        EXPECT_EQ(memoryText(*run->app), memory) << where;
+        EXPECT_FALSE(run->app->savesBlocked()) << where;
+        // The cart holds the catalogue's own records again.
+        for (const auto& line : run->app->cart().lines)
+          EXPECT_EQ(line.product, run->app->data().products.find(line.product->id)) << where;
+        // A restart now finds the shop as memory holds it, whatever the failed write left: in
+        // every state a power cut may leave, and as the running program left it.
+        for (const FolderImage& image : ops->crashImages()) {
+          ShopRun again(std::make_shared<MemoryFileOps>(image), run->now);
+          ASSERT_FALSE(again.app->loadError()) << where;
+          EXPECT_EQ(again.counts(), run->counts()) << where << ", power cut";
+        }
+        {
+          ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run->now);
+          ASSERT_FALSE(again.app->loadError()) << where;
+          EXPECT_EQ(again.counts(), run->counts()) << where;
+          expectFiguresAgree(again.app->data(), where + ", restart before the next action");
+        }
+        // The action can be made again once the disk takes it, and the next start finds it.
+        c.act(*run);
+        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run->now);
+        EXPECT_EQ(again.counts(), run->counts()) << where;
+        expectFiguresAgree(again.app->data(), where + ", after the action made again");
+      }
+    }
+  }
+}
+
+// When not even the record that takes the failed one's place can be written (another program
+// holds the record's file, the disk went read-only), the folder may still hold the action that was
+// put back: nothing more is saved over it in this run, and the banner asks for a restore. A write
+// that left the record torn leaves nothing a start would do: the shop goes on.
+TEST(CrashSafety, AnActionPutBackWhoseRecordCannotBeReplacedRefusesSavesOnlyWhenTheFolderMayHoldIt) {
+  const std::string record = "/home/shop/varnel/intent.journal";
+  struct Case {
+    const char* what;
+    std::function<bool(const std::string&)> fails;
+    bool blocked;
+  };
+  const Case cases[] = {
+      {"the record written whole but not flushed",
+       [&](const std::string& what) {
+         return what == "cannot flush " + record || what.find(record + ".tmp") != std::string::npos;
+       },
+       true},
+      {"the record torn by its write",
+       [&](const std::string& what) { return what.find(record) != std::string::npos; }, false},
+  };
+  for (const Case& c : cases) {
+    for (const bool onAccount : {false, true}) {
+      const std::string where = std::string(c.what) + (onAccount ? ", on account" : ", cash");
       auto ops = std::make_shared<MemoryFileOps>();
       ShopRun run(ops);
-      prepare(run);
-      c.before(run);
-      if (afterUnemptied) {
-        // The same payment in a twin shop tells how many steps it takes: its last one, the
-        // emptying of its record, fails here.
-        auto twinOps = std::make_shared<MemoryFileOps>();
-        ShopRun twin(twinOps);
-        prepare(twin);
-        c.before(twin);
-        const int from = twinOps->steps();
-        (void)twin.app->recordCustomerPaymentAndSave(twin.customer(), 50, PayMethod::cash);
-        ops->faultAt(ops->steps() + (twinOps->steps() - from), MemoryFileOps::Fault::fail);
-        EXPECT_TRUE(run.app->recordCustomerPaymentAndSave(run.customer(), 50, PayMethod::cash).ok()) << where;
-      }
+      run.setUp();
+      (void)run.sell({{"Bread", 1}}, false);
       const FolderImage before = ops->visible();
-      const std::string memory = memoryText(*run.app);
-      ops->faultAt(ops->steps() + 1, MemoryFileOps::Fault::fail);
-      EXPECT_THROW(c.act(run), StorageError) << where;
-      ops->faultAt(0, MemoryFileOps::Fault::none);
-      EXPECT_EQ(documents(ops->visible()), documents(before)) << where;
-      EXPECT_EQ(memoryText(*run.app), memory) << where;
-      // The cart holds the catalogue's own records again.
-      for (const auto& line : run.app->cart().lines)
-        EXPECT_EQ(line.product, run.app->data().products.find(line.product->id)) << where;
-      // A restart now finds the shop as memory holds it.
-      {
+      const Counts counts = run.counts();
+      ops->failWhen = c.fails;
+      EXPECT_THROW((void)run.sell({{"Tea", 2}}, onAccount), StorageError) << where;
+      ops->failWhen = nullptr;
+      EXPECT_EQ(run.counts(), counts) << where;
+      EXPECT_EQ(run.app->savesBlocked(), c.blocked) << where;
+      if (!c.blocked) {
+        // A start now finds the shop without the sale.
         ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
-        ASSERT_FALSE(again.app->loadError()) << where;
-        EXPECT_EQ(again.counts(), run.counts()) << where;
-        expectFiguresAgree(again.app->data(), where + ", restart before the next action");
+        EXPECT_EQ(again.counts(), counts) << where;
       }
-      // The action can be made again once the disk takes it, and the next start finds it.
-      c.act(run);
-      ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
-      EXPECT_EQ(again.counts(), run.counts()) << where;
-      expectFiguresAgree(again.app->data(), where + ", after the action made again");
+      SaveOutcome saved = run.app->recordCustomerPaymentAndSave(run.customer(), 100, PayMethod::cash);
+      if (c.blocked) {
+        // Later actions change memory, but nothing reaches the folder.
+        EXPECT_EQ(run.app->loadError(), std::optional<std::string>(kLoadErrorText)) << where;
+        EXPECT_TRUE(saved.blocked) << where;
+        EXPECT_EQ(saved.error, std::optional<std::string>(kSavesBlockedText)) << where;
+        auto documentsOf = [&](FolderImage image) {
+          std::erase_if(image, [&](const auto& file) { return file.first.starts_with(record); });
+          return image;
+        };
+        EXPECT_EQ(documentsOf(ops->visible()), documentsOf(before)) << where;
+      } else {
+        // The next action writes its whole record over the torn one, and a start finds it alone.
+        EXPECT_TRUE(saved.ok()) << where;
+        EXPECT_FALSE(run.app->loadError()) << where;
+        ShopRun again(std::make_shared<MemoryFileOps>(ops->visible()), run.now);
+        EXPECT_EQ(again.counts(), run.counts()) << where;
+      }
+    }
+  }
+}
+
+// A restore whose documents are all in place has landed, even when its record cannot be removed
+// afterwards (another program holds it): memory is the backup's, and the next save writes onto the
+// backup's documents, never the shop of before the restore.
+TEST(CrashSafety, ARestoreWhoseRecordCannotBeRemovedHasLanded) {
+  for (const bool settingsRoad : {false, true}) {
+    const std::string where = settingsRoad ? "restored from a file" : "restored from the text";
+    auto ops = std::make_shared<MemoryFileOps>();
+    ShopRun run(ops);
+    run.setUp();
+    const Counts backedUp = run.counts();
+    const std::string file = "/home/shop/backup.json";
+    std::string text;
+    if (settingsRoad) run.app->saveBackupForApp(file);
+    else text = run.app->buildBackupForApp();
+    Product jam("Jam", 400);
+    jam.stock = 3;
+    ASSERT_TRUE(run.app->saveProduct(jam).ok());
+    ops->failWhen = [](const std::string& what) { return what == "cannot remove /home/shop/varnel/intent.journal"; };
+    EXPECT_TRUE(run.restore(settingsRoad ? file : text, settingsRoad).ok()) << where;
+    EXPECT_FALSE(run.app->savesBlocked()) << where;
+    EXPECT_FALSE(run.product("Jam")) << where;
+    EXPECT_EQ(run.counts(), backedUp) << where;
+    // A start before anything else is written finishes the record again: the same shop.
+    for (const FolderImage& image : {ops->visible(), ops->crashImages().front()}) {
+      ShopRun again(std::make_shared<MemoryFileOps>(image), run.now);
+      EXPECT_EQ(again.counts(), backedUp) << where;
+      EXPECT_FALSE(again.product("Jam")) << where;
+    }
+    ASSERT_TRUE(run.app->saveProduct(Product("Honey", 500)).ok()) << where;
+    ops->failWhen = nullptr;
+    // In every state a power cut now leaves, the catalogue is the backup's with the new product.
+    std::vector<FolderImage> images = ops->crashImages();
+    images.push_back(ops->visible());
+    for (const FolderImage& image : images) {
+      ShopRun again(std::make_shared<MemoryFileOps>(image), run.now);
+      ASSERT_FALSE(again.app->loadError()) << where;
+      EXPECT_FALSE(again.product("Jam")) << where;
+      EXPECT_TRUE(again.product("Honey")) << where;
+      EXPECT_EQ(again.counts(), backedUp) << where;
+      expectFiguresAgree(again.app->data(), where);
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <QToolTip>
 #include <algorithm>
 
+#include "frame/bidi_text.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/translation.h"
@@ -185,8 +186,11 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const int align = Qt::AlignVCenter | Qt::AlignAbsolute | (dir == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
   painter->setFont(titleFont);
   painter->setPen(s.onSurface);
+  // The name reads in its own direction ("-Minus name" keeps its dash in front in Arabic).
   painter->drawText(titleRect, align,
-                    tfm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+                    isolatedRun(tfm.elidedText(index.data(Qt::DisplayRole).toString(),
+                                               Qt::ElideRight, textWidth),
+                                dir));
   painter->setFont(subFont);
   painter->setPen(s.onSurfaceVariant);
   painter->drawText(subRect, align,

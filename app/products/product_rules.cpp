@@ -66,7 +66,7 @@ std::string productSubtitle(const Product& product, const Currency& currency,
 // ---- Reading typed figures --------------------------------------------------------------------
 
 std::optional<double> readRealNumber(std::string_view text) {
-  return readGroupedReal(trimText(text));
+  return readDecimalReal(trimText(text));
 }
 
 std::optional<double> readStockFigure(std::string_view text) {
@@ -152,8 +152,13 @@ std::variant<Product, FieldRefusal> readProductForm(const ProductFormTexts& text
   if (p.unit.empty()) p.unit = "pc";
   p.taxRate = taxRate;
   p.trackStock = texts.trackStock;
-  // An alert level that does not read is no alert level (the store default applies).
-  p.lowStockAt = isBlankText(texts.lowStock) ? std::nullopt : readStockFigure(texts.lowStock);
+  // An empty alert level means the store default; one that was typed but does not read is
+  // refused, never dropped in silence as if the field had been left empty.
+  p.lowStockAt = std::nullopt;
+  if (!isBlankText(texts.lowStock)) {
+    p.lowStockAt = readStockFigure(texts.lowStock);
+    if (!p.lowStockAt) return FieldRefusal{std::string(kLowStockUnreadable), {}};
+  }
   p.active = true;
   if (isNew) p.stock = openingStock;
   return p;
@@ -172,7 +177,8 @@ Product applyEditedFields(const Product& current, const Product& edited,
   if (typed.taxRate != opened.taxRate) p.taxRate = edited.taxRate;
   if (typed.trackStock != opened.trackStock) p.trackStock = edited.trackStock;
   if (typed.lowStock != opened.lowStock) p.lowStockAt = edited.lowStockAt;
-  p.active = edited.active;
+  // The form has no control for `active`: a product hidden meanwhile (an import, a delete) stays
+  // hidden.
   return p;
 }
 
@@ -185,8 +191,15 @@ ReceiveDraftLine newReceiveLine(const Product& product, const Currency& currency
   line.qty = 1;
   line.unitCost = product.cost;
   line.qtyText = formatQty(1);
-  line.costText = formatMoney(product.cost, currency, false, false);
+  line.costText = formatMoneyPlain(product.cost, currency);
   return line;
+}
+
+void followReceiveProduct(ReceiveDraftLine& line, const Product& product, const Currency& currency) {
+  line.productName = product.name;
+  if (line.costTyped) return;
+  line.unitCost = product.cost;
+  line.costText = formatMoneyPlain(product.cost, currency);
 }
 
 void setReceiveQtyText(ReceiveDraftLine& line, std::string text) {
@@ -197,6 +210,7 @@ void setReceiveQtyText(ReceiveDraftLine& line, std::string text) {
 void setReceiveCostText(ReceiveDraftLine& line, std::string text, const Currency& currency) {
   if (std::optional<int64_t> cost = parseMoney(text, currency)) line.unitCost = *cost;
   line.costText = std::move(text);
+  line.costTyped = true;
 }
 
 int64_t receiveDraftTotal(const std::vector<ReceiveDraftLine>& lines) {

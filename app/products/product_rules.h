@@ -56,8 +56,8 @@ struct FieldRefusal {
 };
 
 // A decimal number with a point: blanks around it ignored, an optional sign, digits, an optional
-// fraction and exponent, finite. A comma is read only as a thousands grouping mark where it stands
-// as one ("1,250"); anywhere else ("2,5") the text does not read.
+// fraction and exponent, finite. A text with a comma does not read: "1,250" may be a German 1.25
+// or an English 1250, and the field's message asks again rather than guess.
 std::optional<double> readRealNumber(std::string_view text);
 
 // The largest size of a typed stock figure (a count, an opening stock, an alert level).
@@ -99,7 +99,7 @@ std::variant<Product, FieldRefusal> readProductForm(const ProductFormTexts& text
 // What saving the editor gives for a stored product: `current`, the product as it is now (an
 // import or a sale may have changed it since the editor opened), with only the fields whose text
 // differs from what the editor opened with (`opened`, against `typed`) taken from `edited`, the
-// form as read. Stock is never taken from the form; saving shows a hidden product again.
+// form as read. Stock and `active` are never taken from the form.
 Product applyEditedFields(const Product& current, const Product& edited,
                           const ProductFormTexts& opened, const ProductFormTexts& typed);
 
@@ -114,10 +114,15 @@ struct ReceiveDraftLine {
   int64_t unitCost = 0;
   std::string qtyText;
   std::string costText;
+  bool costTyped = false;  // the user changed the unit cost
 };
 
 // A new line for the product: quantity 1 at its current cost.
 ReceiveDraftLine newReceiveLine(const Product& product, const Currency& currency);
+
+// The line after its product changed elsewhere while the sheet is open: the name follows, and so
+// does the unit cost unless the user typed one.
+void followReceiveProduct(ReceiveDraftLine& line, const Product& product, const Currency& currency);
 
 // A change of the line's "Qty" text: the quantity follows when it reads (above 0, at most
 // 1,000,000), else the line keeps its previous one while the text stays as typed.
@@ -151,6 +156,8 @@ inline constexpr std::string_view kCostUnreadable =
 inline constexpr std::string_view kCostNegative = trKey("Cost cannot be negative.");
 inline constexpr std::string_view kOpeningStockUnreadable =
     trKey("Enter the opening stock as a number between -1,000,000 and 1,000,000.");
+inline constexpr std::string_view kLowStockUnreadable =
+    trKey("Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty.");
 inline constexpr std::string_view kEnterNumber = trKey("Enter a number.");
 inline constexpr std::string_view kCountOutOfRange =
     trKey("Enter a number between -1,000,000 and 1,000,000.");

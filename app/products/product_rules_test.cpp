@@ -84,7 +84,20 @@ TEST(ProductForm, FieldsThatAreRefused) {
          t.trackStock = false;
          t.stock = "abc";
        }, "Enter the opening stock as a number between -1,000,000 and 1,000,000."},
-      {"low stock letters: no alert level", [](ProductFormTexts& t) { t.lowStock = "abc"; }, ""},
+      // An alert level that was typed is read or refused, never dropped as if left empty.
+      {"low stock 2,5", [](ProductFormTexts& t) { t.lowStock = "2,5"; },
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"low stock 1,000", [](ProductFormTexts& t) { t.lowStock = "1,000"; },
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"low stock letters", [](ProductFormTexts& t) { t.lowStock = "abc"; },
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"low stock scanned barcode", [](ProductFormTexts& t) { t.lowStock = "4006381333931"; },
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"low stock blank", [](ProductFormTexts& t) { t.lowStock = "  "; }, ""},
+      {"low stock -2", [](ProductFormTexts& t) { t.lowStock = "-2"; }, ""},
+      {"opening 2,5", [](ProductFormTexts& t) { t.stock = "2,5"; },
+       "Enter the opening stock as a number between -1,000,000 and 1,000,000."},
+      {"tax 1,000e-2", [](ProductFormTexts& t) { t.taxRate = "1,000e-2"; }, "Tax rate must be 0 to 100."},
       {"emoji name", [](ProductFormTexts& t) { t.name = "\xF0\x9F\x8D\xB5 \xD8\xB4\xD8\xA7\xD9\x8A"; }, ""},
       {"10,000-character name", [](ProductFormTexts& t) { t.name = std::string(10000, 'x'); }, ""},
   };
@@ -159,6 +172,7 @@ TEST(ProductForm, ASaveTakesOnlyTheEditedFieldsOntoTheProductAsItIsNow) {
   now.stock = 48;
   now.category = "Dairy";
   now.lowStockAt = 6;
+  now.active = false;  // the import hid it: a save of the editor never shows it again
 
   struct Case {
     const char* what;
@@ -210,8 +224,9 @@ TEST(CountedQuantity, TheQuantityRule) {
       {"", std::nullopt, "Enter a number."},
       {"   ", std::nullopt, "Enter a number."},
       {"abc", std::nullopt, "Enter a number."},
+      // A comma is no decimal point, and "1,250" may be a German 1.25: asked again, never guessed.
       {"1,5", std::nullopt, "Enter a number."},
-      {"1,250", 1250.0, ""},  // a grouping comma, as in amounts
+      {"1,250", std::nullopt, "Enter a number."},
       {"inf", std::nullopt, "Enter a number."},
       {"1000000.1", std::nullopt, "Enter a number between -1,000,000 and 1,000,000."},
       {"1e9", std::nullopt, "Enter a number between -1,000,000 and 1,000,000."},

@@ -21,6 +21,7 @@
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -57,10 +58,11 @@ QWidget* sideBySide(QWidget* parent, QWidget* first, QWidget* second) {
   return row;
 }
 
-// Opens the category suggestions when the user brings the focus to the field, all of them for an
-// empty field. The focus that comes back when the list closes (or when the window is activated
-// again) opens nothing: reopening there would catch every click outside the list, so that Save
-// and the close button could never be reached.
+// Opens the category suggestions when the user brings the focus to the field (a click, Tab or
+// Shift+Tab), all of them for an empty field. A focus that merely comes back opens nothing: from
+// the list as it closes, from a sheet or confirmation stacked over the editor, or when the window
+// is activated again. Reopening there would catch the next click outside the list, so that Save
+// and the close button would only close the list.
 class CompleterOnFocus : public QObject {
  public:
   CompleterOnFocus(QLineEdit* edit, QCompleter* completer) : QObject(edit), edit_(edit), completer_(completer) {
@@ -71,7 +73,8 @@ class CompleterOnFocus : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == edit_ && event->type() == QEvent::FocusIn && completer_) {
       const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-      if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+      if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+          reason == Qt::BacktabFocusReason) {
         QPointer<QCompleter> c(completer_);
         QPointer<QLineEdit> e(edit_);
         QTimer::singleShot(0, this, [c, e] {
@@ -124,6 +127,28 @@ ProductFormTexts readTexts(const EditorFields& f) {
   t.lowStock = ss(f.lowStock->edit()->text());
   t.trackStock = f.track->toggle()->isChecked();
   return t;
+}
+
+// Shows the product as it is now in every field the user has left as it opened (an import, a sale
+// or a count changed the product meanwhile), and takes that as the field's opening text, so that
+// the sheet shows what a save keeps. What the user typed stays.
+void followStoredProduct(const EditorFields& f, ProductFormTexts& opened, const ProductFormTexts& now) {
+  const std::pair<QLineEdit*, std::string ProductFormTexts::*> texts[] = {
+      {f.name->edit(), &ProductFormTexts::name},       {f.price->lineEdit(), &ProductFormTexts::price},
+      {f.cost->lineEdit(), &ProductFormTexts::cost},   {f.barcode->edit(), &ProductFormTexts::barcode},
+      {f.sku->edit(), &ProductFormTexts::sku},         {f.category->edit(), &ProductFormTexts::category},
+      {f.unit->edit(), &ProductFormTexts::unit},       {f.taxRate->edit(), &ProductFormTexts::taxRate},
+      {f.stock->edit(), &ProductFormTexts::stock},     {f.lowStock->edit(), &ProductFormTexts::lowStock},
+  };
+  for (const auto& [edit, member] : texts) {
+    if (ss(edit->text()) != opened.*member || opened.*member == now.*member) continue;
+    edit->setText(qs(now.*member));
+    opened.*member = now.*member;
+  }
+  if (f.track->toggle()->isChecked() == opened.trackStock && opened.trackStock != now.trackStock) {
+    f.track->toggle()->setChecked(now.trackStock);
+    opened.trackStock = now.trackStock;
+  }
 }
 
 }  // namespace
@@ -235,6 +260,13 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
                        if (fields->stockRow) fields->stockRow->setVisible(on);
                      });
     *opened = readTexts(*fields);
+    if (!isNew) {
+      new StateListener(context.state, body, [&context, fields, opened, currency, id = working->id] {
+        std::shared_ptr<Product> now = context.state.data().products.find(id);
+        if (!now || !fields->name || !fields->track) return;
+        followStoredProduct(*fields, *opened, productFormTextsFor(*now, false, currency));
+      });
+    }
     return body;
   };
 
@@ -335,18 +367,29 @@ void openStockCount(UiContext& context, QWidget* screen, std::shared_ptr<Product
   SheetSpec spec;
   spec.title = qs(context.tr("Count stock: {name}", {{"name", product->name}}));
   spec.maxWidth = 400;
-  spec.body = [&context, product, counted, reason](const SheetContext&) -> QWidget* {
+  spec.body = [&context, product, productId, counted, reason](const SheetContext&) -> QWidget* {
     auto* body = new QWidget();
     body->setObjectName(QStringLiteral("stockCount"));
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    auto* count = new LabeledField(
-        qs(context.tr("Counted quantity ({unit})", {{"unit", product->unit}})), body);
+    auto* count = new LabeledField(QString(), body);
     count->setObjectName(QStringLiteral("countQuantity"));
-    count->edit()->setText(qs(formatQty(product->stock)));
     count->edit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    count->setNote(qs(context.tr("Currently {n}", {{"n", formatQty(product->stock)}})));
+    // The label and the note say what is stored now: a sale or an import while the sheet is open
+    // moves the stock. The counted figure follows it too until the user types one, so that saving
+    // an untouched sheet records no move back to a stock that has gone.
+    auto typed = std::make_shared<bool>(false);
+    auto follow = [&context, count, typed](const Product& now) {
+      count->setLabel(qs(context.tr("Counted quantity ({unit})", {{"unit", now.unit}})));
+      count->setNote(qs(context.tr("Currently {n}", {{"n", formatQty(now.stock)}})));
+      if (!*typed) count->edit()->setText(qs(formatQty(now.stock)));
+    };
+    follow(*product);
+    QObject::connect(count->edit(), &QLineEdit::textEdited, count, [typed] { *typed = true; });
+    new StateListener(context.state, count, [&context, productId, follow] {
+      if (std::shared_ptr<Product> now = context.state.data().products.find(productId)) follow(*now);
+    });
     column->addWidget(count);
     focusSoon(count->edit());
     auto* why = new LabeledField(qs(context.tr("Reason")), body);

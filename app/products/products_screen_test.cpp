@@ -20,6 +20,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"
 #include "frame/ui_context_test_util.h"
@@ -97,6 +98,24 @@ class ProductsScreenTest : public ::testing::Test {
   }
   QString message() const { return window->host()->messageText(); }
   std::shared_ptr<Product> product(const std::string& id) { return app.state->data().products.find(id); }
+
+  // The editor of a product in the category "Drinks", with the category list opened by a click on
+  // its field, as a person opens it; the category field.
+  QLineEdit* openCategoryList() {
+    Product drink("Cola", 150);
+    drink.category = "Drinks";
+    EXPECT_TRUE(app.state->saveProduct(drink).ok());
+    show();
+    screen->openEditorFor(drink.id);
+    settle();
+    QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
+    QCompleter* completer = category->completer();
+    if (!completer) return category;
+    QTest::mouseClick(category, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+    return category;
+  }
 
   TestApp app;
   std::unique_ptr<TestWindow> window;
@@ -248,6 +267,53 @@ TEST_F(ProductsScreenTest, TheEditorRefusesWhatDoesNotRead) {
   EXPECT_EQ(inSheet<LabeledField>("editorName")->edit()->text(), "Green tea");
 }
 
+// Every number field of the editor either reads what was typed or refuses it with its message;
+// a refused field keeps the sheet open with what was typed, and nothing is stored.
+TEST_F(ProductsScreenTest, EveryNumberFieldOfTheEditorReadsOrSaysWhy) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    const char* message;  // empty: saved
+  };
+  const Case cases[] = {
+      {"editorPrice", "2,49", "Enter a name and a selling price."},
+      {"editorCost", "800,00", "Enter the cost price as an amount, or leave it empty."},
+      {"editorTaxRate", "7,5", "Tax rate must be 0 to 100."},
+      {"editorStock", "2,5", "Enter the opening stock as a number between -1,000,000 and 1,000,000."},
+      {"editorLowStock", "2,5",
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"editorLowStock", "1,000",
+       "Enter the low stock alert as a number between -1,000,000 and 1,000,000, or leave it empty."},
+      {"editorLowStock", "2.5", ""},
+  };
+  show();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+    click(screen->addButton());
+    typeInto(inSheet<LabeledField>("editorName")->edit(), "Rice");
+    typeInto(inSheet<MoneyField>("editorPrice")->lineEdit(), "2.50");
+    QWidget* field = inSheet<QWidget>(c.field);
+    ASSERT_NE(field, nullptr);
+    auto* money = qobject_cast<MoneyField*>(field);
+    QLineEdit* edit = money ? money->lineEdit() : static_cast<LabeledField*>(field)->edit();
+    typeInto(edit, QString::fromUtf8(c.typed));
+    click(sheetButton("Save product"));
+    if (*c.message) {
+      EXPECT_EQ(message(), QString::fromUtf8(c.message));
+      ASSERT_NE(sheet(), nullptr);
+      EXPECT_EQ(edit->text(), QString::fromUtf8(c.typed));
+      EXPECT_TRUE(app.state->data().products.empty());
+      QTest::keyClick(sheet(), Qt::Key_Escape);
+      settle();
+      ASSERT_EQ(sheet(), nullptr);
+    } else {
+      EXPECT_EQ(sheet(), nullptr) << message().toStdString();
+      ASSERT_EQ(app.state->data().products.size(), 1u);
+      EXPECT_EQ(app.state->data().products.at(0)->lowStockAt, 2.5);
+    }
+  }
+}
+
 TEST_F(ProductsScreenTest, ABarcodeOfAHiddenProductIsRefusedAndNothingChanges) {
   const std::string hidden = addProduct("Old tea", 100, 0, true, "123");
   product(hidden)->active = false;
@@ -264,44 +330,66 @@ TEST_F(ProductsScreenTest, ABarcodeOfAHiddenProductIsRefusedAndNothingChanges) {
   EXPECT_EQ(product(id)->barcode, "");
 }
 
-// An import finishes while the editor is open: saving the editor keeps what the import stored
-// (price, stock) and changes only the field the user edited, with no stock move of its own.
+// An import finishes while the editor is open: it changes most of the product and hides it. The
+// untouched fields show the product as it is now, and saving the editor changes only the field the
+// user edited: the product stays hidden, keeps what the import stored, and gets no stock move.
 TEST_F(ProductsScreenTest, AnImportAppliedWhileTheEditorIsOpenIsKept) {
   const std::string id = addProduct("Tea", 250, 10, true, "4001");
   show();
   screen->openEditorFor(id);
   settle();
   ASSERT_NE(inSheet<LabeledField>("editorName"), nullptr);
-  ASSERT_TRUE(app.state->applyImport(buildImportTable({{"Name", "Barcode", "Price", "Stock"},
-                                                       {"Tea", "4001", "3.10", "40"}}))
+  ASSERT_TRUE(app.state
+                  ->applyImport(buildImportTable(
+                      {{"Name", "Barcode", "Price", "Cost", "Stock", "Category", "Unit", "Tax", "Low stock",
+                        "Active"},
+                       {"Tea", "4001", "3.10", "0.75", "40", "Drinks", "box", "7", "6", "no"}}))
                   .save.ok());
-  ASSERT_EQ(product(id)->stock, 40);
+  settle();
+  const Product imported = *product(id);
+  ASSERT_FALSE(imported.active);
+  ASSERT_EQ(imported.stock, 40);
+  EXPECT_EQ(inSheet<MoneyField>("editorPrice")->text(), "3.10");
+  EXPECT_EQ(inSheet<LabeledField>("editorCategory")->edit()->text(), "Drinks");
+  EXPECT_EQ(inSheet<LabeledField>("editorStock")->edit()->text(), "40");
   const size_t moves = app.state->data().moves.size();
   typeInto(inSheet<LabeledField>("editorName")->edit(), "Green tea");
   click(sheetButton("Save product"));
   EXPECT_EQ(sheet(), nullptr);
-  EXPECT_EQ(product(id)->name, "Green tea");
-  EXPECT_EQ(product(id)->price, 310);
-  EXPECT_EQ(product(id)->stock, 40);
-  EXPECT_EQ(product(id)->barcode, "4001");
+  Product expected = imported;
+  expected.name = "Green tea";
+  EXPECT_EQ(*product(id), expected);
   EXPECT_EQ(app.state->data().moves.size(), moves);
+  EXPECT_EQ(screen->model()->rowOf(id), -1) << "a hidden product came back into the list";
+}
+
+// A field the user did type keeps what was typed when the product changes meanwhile.
+TEST_F(ProductsScreenTest, TypedFieldsStayWhenTheProductChangesMeanwhile) {
+  const std::string id = addProduct("Tea", 250, 10);
+  show();
+  screen->openEditorFor(id);
+  settle();
+  typeInto(inSheet<MoneyField>("editorPrice")->lineEdit(), "2.75");
+  Product changed = *product(id);
+  changed.price = 300;
+  changed.category = "Drinks";
+  ASSERT_TRUE(app.state->saveProduct(changed).ok());
+  settle();
+  EXPECT_EQ(inSheet<MoneyField>("editorPrice")->text(), "2.75");
+  EXPECT_EQ(inSheet<LabeledField>("editorCategory")->edit()->text(), "Drinks");
+  click(sheetButton("Save product"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->price, 275);
+  EXPECT_EQ(product(id)->category, "Drinks");
 }
 
 // The category list opens when the field is clicked; a click on Save closes the list and the next
 // one saves: the list must not open again when the focus comes back from it.
 TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
-  Product drink("Cola", 150);
-  drink.category = "Drinks";
-  ASSERT_TRUE(app.state->saveProduct(drink).ok());
-  show();
-  screen->openEditorFor(drink.id);
-  settle();
-  QLineEdit* category = inSheet<LabeledField>("editorCategory")->edit();
+  QLineEdit* category = openCategoryList();
   QPointer<QCompleter> completer = category->completer();
   ASSERT_NE(completer, nullptr);
-  QTest::mouseClick(category, Qt::LeftButton);
-  settle();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 1000));
+  ASSERT_TRUE(completer->popup()->isVisible());
 
   QPointer<QPushButton> save = sheetButton("Save product");
   ASSERT_NE(save, nullptr);
@@ -318,6 +406,35 @@ TEST_F(ProductsScreenTest, TheCategoryListLetsGoOfTheMouse) {
   settle();
   EXPECT_EQ(sheet(), nullptr);
   EXPECT_TRUE(!completer || !completer->popup()->isVisible());
+}
+
+// The focus comes back to the category field from a confirmation stacked over the editor: the
+// list stays closed, so the next click on Save saves rather than only closing the list.
+TEST_F(ProductsScreenTest, TheCategoryListStaysClosedWhenTheFocusComesBackFromASheet) {
+  QLineEdit* category = openCategoryList();
+  QWidget* editor = sheet();
+  QPointer<QCompleter> completer = category->completer();
+  ASSERT_NE(completer, nullptr);
+  ASSERT_TRUE(completer->popup()->isVisible());
+  QTest::keyClick(completer->popup(), Qt::Key_Escape);
+  settle();
+  ASSERT_FALSE(completer->popup()->isVisible());
+  ASSERT_TRUE(category->hasFocus());
+
+  bool answered = false;
+  confirmAction(editor, QStringLiteral("Leave?"), QStringLiteral("Sure?"), QStringLiteral("Leave"),
+                [&](bool) { answered = true; });
+  settle();
+  ASSERT_NE(sheet(), editor);
+  click(sheetButton("Cancel"));
+  ASSERT_TRUE(answered);
+  ASSERT_EQ(sheet(), editor);
+  settle();
+  EXPECT_TRUE(category->hasFocus());
+  EXPECT_FALSE(completer && completer->popup()->isVisible()) << "the list opened again";
+  QTest::mouseClick(sheetButton("Save product"), Qt::LeftButton);
+  settle();
+  EXPECT_EQ(sheet(), nullptr);
 }
 
 TEST_F(ProductsScreenTest, DeletingANeverSoldProductRemovesIt) {
@@ -426,6 +543,52 @@ TEST_F(ProductsScreenTest, CountingStock) {
   EXPECT_EQ(app.state->data().moves[1].note, "Stock count");
 }
 
+// A sale or an import moves the stock while the count sheet is open: the note says what is stored
+// now, and so does the counted figure until the user types one; a typed figure stays.
+TEST_F(ProductsScreenTest, TheCountSheetFollowsTheStockWhileItIsOpen) {
+  const std::string id = addProduct("Tea", 250, 10);
+  show();
+  screen->openCountFor(id);
+  settle();
+  LabeledField* counted = inSheet<LabeledField>("countQuantity");
+  ASSERT_NE(counted, nullptr);
+  EXPECT_EQ(counted->noteWidget()->text(), "Currently 10");
+  auto stockBecomes = [&](double stock) {
+    Product changed = *product(id);
+    changed.stock = stock;
+    ASSERT_TRUE(app.state->saveProduct(changed).ok());
+    settle();
+  };
+  stockBecomes(8);
+  EXPECT_EQ(counted->noteWidget()->text(), "Currently 8");
+  EXPECT_EQ(counted->edit()->text(), "8");
+  typeInto(counted->edit(), "12");
+  stockBecomes(7);
+  EXPECT_EQ(counted->noteWidget()->text(), "Currently 7");
+  EXPECT_EQ(counted->edit()->text(), "12");
+  click(sheetButton("Save count"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->stock, 12);
+  EXPECT_EQ(app.state->data().moves.back().delta, 5);
+}
+
+// An untouched count sheet saved after a sale records no move back to the stock it opened with.
+TEST_F(ProductsScreenTest, AnUntouchedCountAfterASaleRecordsNoMove) {
+  const std::string id = addProduct("Tea", 250, 10);
+  show();
+  screen->openCountFor(id);
+  settle();
+  Product sold = *product(id);
+  sold.stock = 9;
+  ASSERT_TRUE(app.state->saveProduct(sold).ok());
+  settle();
+  const size_t moves = app.state->data().moves.size();
+  click(sheetButton("Save count"));
+  EXPECT_EQ(sheet(), nullptr);
+  EXPECT_EQ(product(id)->stock, 9);
+  EXPECT_EQ(app.state->data().moves.size(), moves);
+}
+
 // ---- Receiving stock --------------------------------------------------------------------------
 
 TEST_F(ProductsScreenTest, ReceivingByScanReadsEveryLineAgain) {
@@ -495,6 +658,36 @@ TEST_F(ProductsScreenTest, ReceivingFromASupplier) {
   EXPECT_EQ(sheet(), nullptr);
   EXPECT_EQ(product(tea)->stock, 4);
   EXPECT_EQ(app.state->data().suppliers.find(acme.id)->balance, 200);
+}
+
+// The product of a line changes while the sheet is open: the line shows its name of now, and its
+// unit cost follows unless the user typed one.
+TEST_F(ProductsScreenTest, ReceiveLinesFollowTheirProducts) {
+  const std::string tea = addProduct("Tea", 250, 0, true, "555");
+  const std::string rice = addProduct("Rice", 300, 0, true, "556");
+  show();
+  click(screen->receiveButton());
+  QLineEdit* search = inSheet<QLineEdit>("receiveSearch");
+  for (const char* code : {"555", "556"}) {
+    QTest::keyClicks(search, code);
+    QTest::keyClick(search, Qt::Key_Return);
+    settle();
+  }
+  const QList<QLineEdit*> costs = sheet()->findChildren<QLineEdit*>("receiveCost");
+  ASSERT_EQ(costs.size(), 2);
+  typeInto(costs[1], "0.40");
+  for (const std::string& id : {tea, rice}) {
+    Product changed = *product(id);
+    changed.name = "New " + changed.name;
+    changed.cost = 60;
+    ASSERT_TRUE(app.state->saveProduct(changed).ok());
+  }
+  settle();
+  EXPECT_EQ(costs[0]->text(), "0.60");
+  EXPECT_EQ(costs[1]->text(), "0.40");
+  EXPECT_TRUE(testing::showsText(sheet(), "New Tea"));
+  EXPECT_TRUE(testing::showsText(sheet(), "New Rice"));
+  EXPECT_TRUE(testing::showsText(sheet(), "Total cost: $1.00"));
 }
 
 TEST_F(ProductsScreenTest, ANewSupplierIsChosenAtOnce) {
@@ -701,6 +894,65 @@ TEST_F(ProductsFilesTest, AnExportReplacesAnExistingFileWhole) {
   EXPECT_THROW(writeFileAtomically(QString::fromStdString(dir.file("missing/products.csv")), "x"),
                std::exception);
   EXPECT_EQ(testing::readFileBytes(path), "new");
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// In Arabic every place of the tab that draws a product's or supplier's name draws it as typed:
+// "-Minus name" keeps its dash in front, in the list, the delivery's suggestions, lines and
+// supplier choice, and the count sheet's title.
+TEST(ProductsRightToLeft, NamesReadAsTyped) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  testing::TestApp app(testing::languageSetup("ar", VARNEL_SOURCE_DIR));
+  app.state->startLoad();
+  const QString name = QStringLiteral("-Minus name");
+  const QString supplierName = QStringLiteral("-Minus supplier");
+  Product minus(name.toStdString(), 250);
+  minus.barcode = "555";
+  minus.stock = 3;
+  ASSERT_TRUE(app.state->saveProduct(minus).ok());
+  Supplier supplier(supplierName.toStdString());
+  ASSERT_TRUE(app.state->saveSupplier(supplier).ok());
+
+  testing::TestWindow window(1280, 720, &app.state->translator());
+  window.window()->setLayoutDirection(Qt::RightToLeft);
+  window.screen()->hide();
+  auto* screen = new ProductsScreen(*app.context, window.window());
+  window.window()->layout()->addWidget(screen);
+  screen->show();
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(screen->list(), name)) << "the product list";
+
+  screen->openReceive();
+  testing::TestWindow::settle();
+  QWidget* sheet = window.host()->topLayer();
+  ASSERT_NE(sheet, nullptr);
+  auto* search = sheet->findChild<QLineEdit*>(QStringLiteral("receiveSearch"));
+  QTest::keyClicks(search, "minus");
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(sheet->findChild<QWidget*>(QStringLiteral("receiveSuggestions")), name))
+      << "a suggestion";
+  QTest::keyClick(search, Qt::Key_Return);
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(sheet->findChild<QWidget*>(QStringLiteral("receiveLines")), name))
+      << "a line";
+  auto* suppliers = sheet->findChild<QComboBox*>(QStringLiteral("receiveSupplier"));
+  suppliers->setCurrentIndex(1);
+  Q_EMIT suppliers->activated(1);
+  testing::TestWindow::settle();
+  ASSERT_EQ(suppliers->currentIndex(), 1);
+  EXPECT_TRUE(testing::showsText(suppliers, supplierName)) << "the chosen supplier";
+  delete window.host()->topLayer();
+
+  screen->openCountFor(minus.id);
+  testing::TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(window.host()->topLayer(), name)) << "the count sheet's title";
+  delete window.host()->topLayer();
+  delete screen;
 }
 
 }  // namespace

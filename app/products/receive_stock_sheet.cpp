@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <variant>
 
+#include "frame/bidi_text.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
@@ -70,7 +71,7 @@ class SuggestionRow : public QAbstractButton {
     p.setFont(titleFont);
     p.setPen(s.onSurface);
     p.drawText(QRect(area.left(), area.top(), area.width(), area.height() / 2), align,
-               tfm.elidedText(text(), Qt::ElideRight, area.width()));
+               isolatedRun(tfm.elidedText(text(), Qt::ElideRight, area.width()), layoutDirection()));
     p.setFont(subFont);
     p.setPen(s.onSurfaceVariant);
     p.drawText(QRect(area.left(), area.top() + area.height() / 2, area.width(), area.height() / 2),
@@ -240,6 +241,23 @@ class ReceiveSheet : public QObject {
     refillSuppliers();
     updatePaid();
     rebuildSuggestions();
+    followProducts();
+  }
+
+  // The lines show their products as they are now, in place: a field being typed in keeps its
+  // text and the focus.
+  void followProducts() {
+    const ShopData& data = context_.state.data();
+    for (size_t i = 0; i < lines.size() && i < rows_.size(); ++i) {
+      std::shared_ptr<Product> product = data.products.find(lines[i].productId);
+      if (!product) continue;
+      followReceiveProduct(lines[i], *product, currency_);
+      if (rows_[i].name) rows_[i].name->setText(context_.qisolated(lines[i].productName));
+      if (rows_[i].cost && rows_[i].cost->text() != qs(lines[i].costText)) {
+        rows_[i].cost->setText(qs(lines[i].costText));
+      }
+    }
+    updateTotal();
   }
 
   void refillSuppliers() {
@@ -251,7 +269,7 @@ class ReceiveSheet : public QObject {
     supplier_->addItem(qs(context_.tr("No supplier")), QString());
     int chosen = -1;
     for (const auto& s : data.suppliers) {
-      supplier_->addItem(qs(s->name), qs(s->id));
+      supplier_->addItem(context_.qisolated(s->name), qs(s->id));
       if (s->id == supplierId_) chosen = supplier_->count() - 1;
     }
     supplier_->setCurrentIndex(chosen);
@@ -328,6 +346,7 @@ class ReceiveSheet : public QObject {
       if (item->widget()) item->widget()->deleteLater();
       delete item;
     }
+    rows_.clear();
     const Theme& theme = currentTheme(lines_);
     const bool wide = sheet_.dialogForm();
     if (!lines.empty()) {
@@ -351,7 +370,7 @@ class ReceiveSheet : public QObject {
       auto* row = new QHBoxLayout();
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(8);
-      auto* name = new QLabel(qs(line.productName), rowWidget);
+      auto* name = new QLabel(context_.qisolated(line.productName), rowWidget);
       name->setTextFormat(Qt::PlainText);
       name->setWordWrap(true);
       name->setFont(themeFont(theme, theme.type.bodyMedium, 600));
@@ -401,6 +420,7 @@ class ReceiveSheet : public QObject {
         rebuildLines();
       });
       column->addWidget(rowWidget);
+      rows_.push_back({name, cost});
     }
     lines_->setVisible(!lines.empty());
     updateTotal();
@@ -418,6 +438,11 @@ class ReceiveSheet : public QObject {
   std::function<void()> done_;
   std::string supplierId_;
   std::vector<std::string> shownIds_;
+  struct LineRow {
+    QPointer<QLabel> name;
+    QPointer<QLineEdit> cost;
+  };
+  std::vector<LineRow> rows_;  // the widgets of `lines`, in their order
   QComboBox* supplier_ = nullptr;
   QToolButton* newSupplier_ = nullptr;
   LabeledField* invoice_ = nullptr;

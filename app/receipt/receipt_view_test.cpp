@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include "frame/drawn_text_test_util.h"
 #include "frame/frame_test_util.h"
 #include "frame/qt_services.h"
 #include "frame/theme.h"
@@ -93,6 +94,31 @@ TEST(ReceiptView, RightToLeftPutsLabelsAtTheRight) {
   EXPECT_LT(ltr.second, 150);
   EXPECT_GT(rtl.first, 150);
   EXPECT_GT(rtl.second, 290);
+}
+
+// On an Arabic receipt a product's and the customer's name read as typed: each text of the receipt
+// takes its direction from its own first letter.
+TEST(ReceiptView, NamesReadAsTypedRightToLeft) {
+  testing::loadAppFonts();
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  ReceiptData r = coffeeReceipt();
+  r.sale.lines[0].name = "-Minus name";
+  r.sale.customerName = "-Minus customer";
+  Translator arabic;
+  arabic.loadTranslations("ar", [](std::string_view) { return std::optional<std::string>(); });
+  const ReceiptLayout layout(buildReceiptRows(r, arabic), {currentTheme().fontFamilies, Qt::RightToLeft}, 300);
+  testing::TextRecordingDevice device(QSize(300, static_cast<int>(layout.height()) + 1));
+  {
+    QPainter painter(&device);
+    painter.setLayoutDirection(Qt::RightToLeft);
+    layout.paint(painter, QPointF(0, 0));
+  }
+  const std::vector<QString> lines = testing::seenLines(device.runs());
+  auto shown = [&](const QString& text) {
+    return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(text); });
+  };
+  EXPECT_TRUE(shown(QStringLiteral("-Minus name")));
+  EXPECT_TRUE(shown(QStringLiteral("-Minus customer")));
 }
 
 TEST(ReceiptView, LongTextsWrapInsideTheWidth) {

@@ -102,7 +102,8 @@ class ExportEntry : public QPushButton {
 
 namespace {
 
-// A row led by a product's name: a long name is cut with an ellipsis, by design.
+// A row led by a product's name (isolated by the caller, so that it reads in its own direction):
+// a long name is cut with an ellipsis, by design.
 QWidget* nameValueRow(const QString& name, const QString& value,
                       std::optional<QColor> color = std::nullopt) {
   QWidget* row = labelValueRow(name, value, color);
@@ -339,7 +340,7 @@ void ReportsPage::buildReportArea() {
   for (const ProductSales& ps : best) {
     const std::string value = ctx_.tr("{n} sold", {{"n", formatQty(ps.qty)}}) + " · " +
                               formatMoney(ps.net, currency);
-    bestColumn->addWidget(nameValueRow(qs(ps.name), qs(value)));
+    bestColumn->addWidget(nameValueRow(ctx_.qisolated(ps.name), qs(value)));
   }
   if (report.productSales.empty()) {
     bestColumn->addWidget(emptyNote(qs(ctx_.tr("Nothing sold in this period."))));
@@ -362,7 +363,7 @@ void ReportsPage::buildLowStock() {
   for (const auto& p : low.rows) {
     const std::string value =
         ctx_.tr("{n} {unit} left", {{"n", formatQty(p->stock)}, {"unit", p->unit}});
-    column->addWidget(nameValueRow(qs(p->name), qs(value),
+    column->addWidget(nameValueRow(ctx_.qisolated(p->name), qs(value),
                                     p->stock > 0 ? status.warning : status.negative));
   }
   if (low.count == 0) {

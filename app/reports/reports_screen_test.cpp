@@ -14,6 +14,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "frame/frame_test_util.h"
 #include "frame/overlay.h"
 #include "frame/ui_context_test_util.h"
@@ -418,6 +419,39 @@ TEST(DrawerCard, AWriteThatFailsIsShownAndLogged) {
   EXPECT_TRUE(f.host()->messageText().startsWith("Shift closed. The drawer balances.\nSomething went wrong: "))
       << f.host()->messageText().toStdString();
   EXPECT_EQ(f.app.log.failures(), 2u);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// In Arabic the best sellers and the low-stock list draw a product's name as typed: "-Minus name"
+// keeps its dash in front.
+TEST(ReportsRightToLeft, ProductNamesReadAsTyped) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  TestApp app(testing::languageSetup("ar", VARNEL_SOURCE_DIR));
+  app.writeSetUpSettings();
+  app.state->startLoad();
+  const QString name = QStringLiteral("-Minus name");
+  Product low(name.toStdString(), 250);
+  low.stock = 1;
+  low.lowStockAt = 5;
+  ASSERT_TRUE(app.state->saveProduct(low).ok());
+  Sale sale = makeSale(makeLocalTime(2025, 3, 5, 9, 15), 250);
+  sale.lines[0].productId = low.id;
+  sale.lines[0].name = name.toStdString();
+  app.state->data().sales.push_back(sale);
+  TestWindow window(1280, 900, &app.state->translator());
+  window.window()->setLayoutDirection(Qt::RightToLeft);
+  auto* page = new ReportsPage(*app.context, [] { return makeLocalTime(2025, 3, 5, 16); });
+  window.window()->layout()->addWidget(page);
+  window.settle();
+  ASSERT_TRUE(page->report());
+  EXPECT_TRUE(testing::showsText(page->findChild<QWidget*>(QStringLiteral("bestSellersCard")), name));
+  EXPECT_TRUE(testing::showsText(page->lowStockCard(), name));
+  delete page;
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ SaleTileText saleTileText(const Sale& sale, const Currency& currency, const Tran
   SaleTileText tile;
   tile.refund = sale.kind == SaleKind::refund;
   tile.title = sale.number;
-  if (!sale.customerName.empty()) tile.title += " · " + sale.customerName;
+  // The customer's name reads in its own direction beside the number in a right-to-left language.
+  if (!sale.customerName.empty()) tile.title += " · " + translator.isolated(sale.customerName);
   tile.subtitle = formatTime(sale.time) + " · " +
                   translator.translateWithValues("{n} items", {{"n", formatQty(sale.quantity())}});
   const std::string methods = paymentMethodsText(sale, translator);

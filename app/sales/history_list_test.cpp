@@ -5,6 +5,7 @@
 #include "ops/text_fold.h"
 #include "sales/older_sales_search.h"
 #include "sales/sales_test_util.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -183,6 +184,23 @@ TEST_F(OlderDays, ADamagedDayIsPassedOverAndKept) {
   EXPECT_TRUE(std::filesystem::exists(damaged));
   EXPECT_TRUE(inMemory("S-000001"));
   EXPECT_TRUE(inMemory("S-000003"));
+}
+
+TEST_F(OlderDays, ADayThatCannotBeReadIsCountedAndLeftAsItIs) {
+  const std::string day = app.folder() + "/sales-2024-07-01.json.json";
+  const std::string stored = testing::readFileBytes(day);
+  for (const auto way : testing::UnreadableFile::ways()) {
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    testing::UnreadableFile held(day, way);
+    OlderSalesSearch search(*app.state, "basmati");
+    while (!search.step(std::chrono::milliseconds(1))) {
+    }
+    EXPECT_EQ(search.found(), 0u);
+    EXPECT_EQ(search.unreadable(), std::vector<std::string>{"2024-07-01"});
+    EXPECT_FALSE(inMemory("S-000002"));
+    held.release();
+    EXPECT_EQ(testing::readFileBytes(day), stored);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/icons.h"
+#include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
 #include "frame/theme.h"
@@ -495,6 +496,14 @@ void SalesHistoryScreen::stepOlderSearch() {
   }
   if (finished) {
     olderDoneFor_ = olderQuery_;
+    // Days that could not be read were not looked through: the list may lack sales of them.
+    if (!older_->unreadable().empty()) {
+      std::string days;
+      for (const auto& day : older_->unreadable()) days += (days.empty() ? "" : ", ") + day;
+      context_.log.write("Varnel error: the sales of these days could not be read: " + days);
+      showMessage(this, context_.qtr("Some older days of sales could not be read, so their sales are not listed."),
+                  true);
+    }
     stopOlderSearch();
     changed = true;
   }

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "ops/operations.h"
@@ -20,6 +21,7 @@
 #include "sales/refund_sheet.h"
 #include "sales/sales_controls.h"
 #include "sales/sales_test_util.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -44,6 +46,19 @@ class SalesScreenTest : public ::testing::Test {
       QTest::keyClicks(screen->searchField(), text);
     }
     TestWindow::settle();
+  }
+  // S-000001 on 1 June 2024, S-000002 on 2 June 2024 and S-000003 today, then a restart: only
+  // today's sale is in memory; the screen is shown.
+  void sellOnTwoOldDaysAndToday() {
+    auto tea = app.product("Green tea", 250);
+    app.now = makeLocalTime(2024, 6, 1, 12);
+    app.sell({{tea, 2}});
+    app.now = makeLocalTime(2024, 6, 2, 12);
+    app.sell({{tea, 1}});
+    app.now = makeLocalTime(2025, 3, 5, 10);
+    app.sell({{tea, 1}});
+    app.restart();
+    show();
   }
   const std::vector<SalesHistoryModel::Row>& rows() { return screen->model()->rows(); }
   // The texts of the rows, a sale by its title.
@@ -142,6 +157,27 @@ TEST_F(SalesScreenTest, ListsByDayNewestFirstAndFiltersAsTyped) {
   type(QStringLiteral("coffee"));
   EXPECT_EQ(rowTexts(), (std::vector<std::string>{"No sales yet. Completed sales appear here."}));
   EXPECT_FALSE(screen->olderSearchRunning());  // nothing on disk beyond memory
+}
+
+// In Arabic a sale's row and its refund sheet draw the customer's and the products' names as
+// typed: "-Minus name" keeps its dash in front. (The detail shows the receipt, whose texts each
+// take their own direction; the receipt's tests check it.)
+TEST_F(SalesScreenTest, NamesReadAsTypedRightToLeft) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  app.assets = qtAssetReader(QStringLiteral(VARNEL_SOURCE_DIR));
+  (void)app.state->setLanguage("ar");
+  const QString product = QStringLiteral("-Minus name");
+  const QString customer = QStringLiteral("-Minus customer");
+  app.sell({{app.product(product.toStdString(), 250), 1}}, PayMethod::cash,
+           app.customer(customer.toStdString()));
+  show();
+  w->window()->setLayoutDirection(Qt::RightToLeft);
+  TestWindow::settle();
+  EXPECT_TRUE(testing::showsText(screen->list(), customer)) << "the sale's row";
+  tapRow(QStringLiteral("S-000001"));
+  ASSERT_NE(top(), nullptr);
+  click(button(QString::fromStdString(app.state->translate("Refund"))));
+  EXPECT_TRUE(testing::showsText(top(), product)) << "the refund sheet";
 }
 
 TEST_F(SalesScreenTest, TheKeyboardReachesASaleAndOpensIt) {
@@ -523,15 +559,7 @@ TEST_F(RefundFlow, DeletedProductsAndCustomersDoNotStopARefund) {
 }
 
 TEST_F(SalesScreenTest, ASaleOnlyOnDiskIsFoundWithProgressAndCanBeRefunded) {
-  auto tea = app.product("Green tea", 250);
-  app.now = makeLocalTime(2024, 6, 1, 12);
-  app.sell({{tea, 2}});
-  app.now = makeLocalTime(2024, 6, 2, 12);
-  app.sell({{tea, 1}});
-  app.now = makeLocalTime(2025, 3, 5, 10);
-  app.sell({{tea, 1}});
-  app.restart();
-  show();
+  sellOnTwoOldDaysAndToday();
   EXPECT_EQ(rowTexts().size(), 2u);  // only the recent day
 
   screen->searchField()->setText(QStringLiteral("S-000001"));
@@ -567,6 +595,26 @@ TEST_F(SalesScreenTest, FoundSalesOfferTheOlderDaysToo) {
   for (int i = 0; i < 20 && screen->olderSearchRunning(); ++i) TestWindow::settle();
   EXPECT_EQ(rowTexts(),
             (std::vector<std::string>{"5 Mar 2025", "S-000002", "1 Jun 2024", "S-000001"}));
+}
+
+// An older day whose file is there but cannot be read is not looked through: the search says so
+// rather than let the list pass for complete, and the day's file stays as it was.
+TEST_F(SalesScreenTest, AnOlderDayThatCannotBeReadIsReportedAfterTheSearch) {
+  sellOnTwoOldDaysAndToday();
+  const std::string day = app.folder() + "/sales-2024-06-01.json.json";
+  const std::string stored = testing::readFileBytes(day);
+  testing::UnreadableFile held(day, testing::UnreadableFile::Way::folderInPlace);
+
+  type(QStringLiteral("S-00000"));
+  tapRow(QStringLiteral("Search older sales"));
+  for (int i = 0; i < 20 && screen->olderSearchRunning(); ++i) TestWindow::settle();
+  EXPECT_FALSE(screen->olderSearchRunning());
+  EXPECT_TRUE(w->host()->messageIsError());
+  EXPECT_EQ(w->host()->messageText(),
+            QStringLiteral("Some older days of sales could not be read, so their sales are not listed."));
+  EXPECT_EQ(rowTexts(), (std::vector<std::string>{"5 Mar 2025", "S-000003", "2 Jun 2024", "S-000002"}));
+  held.release();
+  EXPECT_EQ(testing::readFileBytes(day), stored);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ OlderSalesSearch::OlderSalesSearch(AppState& state, std::string_view query)
 }
 
 size_t OlderSalesSearch::matchesInDay(const std::string& dayKey) {
-  auto size = state_.store().folder().readDocumentInto(salesDocumentName(dayKey), buffer_);
+  FileOps::Read outcome = FileOps::Read::ok;
+  auto size = state_.store().folder().readDocumentInto(salesDocumentName(dayKey), buffer_, &outcome);
+  if (outcome == FileOps::Read::unreadable || outcome == FileOps::Read::tooLarge) unreadable_.push_back(dayKey);
   if (!size || *size == 0) return 0;
   simdjson::dom::element root;
   if (parser_.parse(buffer_.data(), *size, /*realloc_if_needed=*/false).get(root) !=
@@ -72,6 +74,10 @@ bool OlderSalesSearch::step(std::chrono::steady_clock::duration budget) {
       state_.loadSalesDay(day);
     } catch (const ReadError&) {
       // A day of the wrong shape is kept aside by the store and stays unlisted, as at start-up.
+      continue;
+    } catch (const StorageError&) {
+      // The file could not be read a moment after it was (another program took it meanwhile).
+      unreadable_.push_back(day);
       continue;
     }
     loaded_.push_back(day);

@@ -35,6 +35,9 @@ class OlderSalesSearch {
   // Matching sales in the days looked through, and the days that were loaded for them.
   size_t found() const { return found_; }
   const std::vector<std::string>& loaded() const { return loaded_; }
+  // The days whose document is there but could not be read (another program held it, it is
+  // above its limit): their sales could not be looked through, which the user is told.
+  const std::vector<std::string>& unreadable() const { return unreadable_; }
 
   // Looks through days until the budget is spent (at least one day each call). Gives true once
   // every day has been looked through, or once more sales matched than the list shows: every day
@@ -43,7 +46,8 @@ class OlderSalesSearch {
 
  private:
   // Whether any sale of the day's document matches; a document that cannot be read matches
-  // nothing here (it stays on disk untouched, as the start-up load leaves it).
+  // nothing here and is counted among the unreadable days (a damaged one is passed over, as the
+  // store passes it over).
   size_t matchesInDay(const std::string& dayKey);
 
   AppState& state_;
@@ -52,6 +56,7 @@ class OlderSalesSearch {
   size_t next_ = 0;
   size_t found_ = 0;
   std::vector<std::string> loaded_;
+  std::vector<std::string> unreadable_;
   std::string scratch_;
   std::vector<char> buffer_;
   simdjson::dom::parser parser_;

@@ -10,9 +10,12 @@
 namespace varnel {
 
 TypedQty readTypedQty(const std::string& text) {
-  // Commas as parseQty reads them: a grouping mark where one stands, no number otherwise.
-  const std::string cleaned(trimText(text));
-  std::optional<double> value = readGroupedReal(cleaned);
+  // Commas as parseQty reads them: each one a decimal mark ("1,5" is one and a half).
+  std::string cleaned(trimText(text));
+  for (char& c : cleaned) {
+    if (c == ',') c = '.';
+  }
+  std::optional<double> value = readDecimalReal(cleaned);
   if (!value) return {};
   // "0", "0.000" and anything that rounds to nothing at three decimals is a zero, not a mistake.
   if (*value >= 0 && roundQty3(*value) == 0) return {TypedQty::Kind::zero, 0};

@@ -74,7 +74,10 @@ TEST(RefundForm, EveryChosenFieldIsReadAgainOnRefund) {
       {"1111111111111111111111111111111111111111111111111111111111111111111111111111", true, 0},
       {"2.001", true, 0},
       {"0.5", false, 0.5},
-      {" 1,5 ", true, 0},  // a comma only groups thousands: never read as 15 or as 1.5
+      // A comma is a decimal mark, as the till reads quantities: never 15, never 1,500.
+      {" 1,5 ", false, 1.5},
+      {"1,500", false, 1.5},
+      {"1,234.5", true, 0},
       {"2", false, 2},
       {"2.0004", false, 2},
   };

@@ -149,6 +149,9 @@ TEST_F(SettingsTest, TextSheetsStoreWhatTheyAcceptAndKeepTheSheetOpenOnARefusal)
       {"settingsLowStock", "-1", levelText, {}, "Enter a number."},
       {"settingsLowStock", "  ", levelText, {}, "Enter a number."},
       {"settingsLowStock", "five", levelText, {}, "Enter a number."},
+      // A comma is no decimal point and no grouping mark here: "1,000" may mean 1 or 1000.
+      {"settingsLowStock", "1,000", levelText, {}, "Enter a number."},
+      {"settingsLowStock", "2,5", levelText, {}, "Enter a number."},
       {"settingsLowStock", "1e400", levelText, {}, "Enter a number."},
       {"settingsStoreName", "", [](const Settings& s) { return s.storeName; }, "My Store",
        nullptr},

@@ -7,7 +7,7 @@
 namespace varnel {
 
 std::optional<double> readSettingsNumber(std::string_view text) {
-  std::optional<double> value = readGroupedReal(trimText(text));
+  std::optional<double> value = readDecimalReal(trimText(text));
   if (!value || !std::isfinite(*value)) return std::nullopt;
   // "-0" is stored as 0, not as a negative zero.
   return *value + 0.0;

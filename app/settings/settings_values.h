@@ -17,8 +17,8 @@ namespace varnel {
 inline constexpr std::string_view kEnterNumberText = trKey("Enter a number.");
 
 // A decimal number as typed into a settings sheet: blanks around it ignored, "." the decimal
-// mark, a comma only as a thousands grouping mark where it stands as one ("1,000", never "2,5");
-// none for anything else, and for what is not finite.
+// mark; a text with a comma does not read ("1,000" may mean 1 or 1000); none for anything else,
+// and for what is not finite.
 std::optional<double> readSettingsNumber(std::string_view text);
 
 // The store tax rate typed into its sheet: every "%" removed, the rest read as a number from 0 to

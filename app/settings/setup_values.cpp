@@ -11,7 +11,7 @@ std::optional<double> parseTaxRatePercent(std::string_view text) {
   for (char c : trimText(text)) {
     if (c != '%') number.push_back(c);
   }
-  std::optional<double> rate = readGroupedReal(trimText(number));
+  std::optional<double> rate = readDecimalReal(trimText(number));
   if (!rate || !(*rate >= 0.0 && *rate <= 100.0)) return std::nullopt;
   // "-0" is a rate of 0, not a negative zero written to the settings.
   return *rate + 0.0;

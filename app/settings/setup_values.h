@@ -18,9 +18,9 @@ inline constexpr std::string_view kCurrencyCharactersText =
     trKey("A currency code or symbol cannot contain digits or consist only of the characters . , + - e");
 
 // A tax rate typed as a percentage: the text trimmed, every "%" removed, and the rest (blanks
-// around it ignored) read as a decimal number with "." as the decimal mark; a comma is accepted
-// only as a thousands grouping mark ("7,5" does not read). None unless it is a finite number from 0 to 100 inclusive. The number is not
-// rounded ("7.5%" gives 7.5).
+// around it ignored) read as a decimal number with "." as the decimal mark; a comma is not
+// accepted ("7,5" does not read). None unless it is a finite number from 0 to 100 inclusive. The
+// number is not rounded ("7.5%" gives 7.5).
 std::optional<double> parseTaxRatePercent(std::string_view text);
 
 // True when the text would garble reading a typed amount: it holds a digit, or it is made only of

@@ -13,6 +13,7 @@
 
 #include "model/placeholders.h"
 #include "model/record_id.h"
+#include "storage/native_path.h"
 #include "storage/system_file.h"
 
 namespace varnel {
@@ -588,6 +589,11 @@ class CheckFolderOps final : public FileOps {
   }
   void removeFile(const std::string& path) override { files_.erase(path); }
   void syncDirectory(const std::string&) override {}
+  // The load reads documents whole; it opens no file in parts.
+  std::unique_ptr<Output> createNewFile(const std::string& path, const std::string&) override {
+    throw StorageError("cannot write " + path);
+  }
+  std::unique_ptr<Input> openForReading(const std::string& path) override { throw StorageError("cannot read " + path); }
 
   Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
                 size_t& size) override {
@@ -661,9 +667,10 @@ void readPeriodDocument(DataStore& scratch, const std::string& name) {
 }
 
 // Adds to the checking folder the documents of this device that the backup does not replace and
-// that the reload after the restore reads: the fixed documents, the recent days of the restored
-// day list, the current and previous month and their years. Gives those that were added; those
-// above their size limit, which the reload would refuse, go to `tooLarge` instead.
+// that the reload after the restore reads: the counters (the only fixed document that stays when
+// the backup lacks it), the recent days of the restored day list, the current and previous month
+// and their years. Gives those that were added; those above their size limit or that cannot be read
+// at all, which the reload would refuse, go to `tooLarge` instead.
 std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& check,
                                             const std::set<std::string>& restored, LocalTime now,
                                             std::vector<std::string>& tooLarge) {
@@ -675,7 +682,8 @@ std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& che
     if (std::find(tooLarge.begin(), tooLarge.end(), name) != tooLarge.end()) return;
     FileOps::Read outcome = FileOps::Read::ok;
     const std::optional<size_t> size = device.readDocumentInto(name, buffer, &outcome);
-    if (outcome == FileOps::Read::tooLarge) tooLarge.push_back(name);
+    // A file that cannot be read at all would fail the reload as one above its limit does.
+    if (outcome == FileOps::Read::tooLarge || outcome == FileOps::Read::unreadable) tooLarge.push_back(name);
     if (!size) return;
     // A document that is not UTF-8 reads as absent, as it does everywhere else.
     if (!simdjson::validate_utf8(buffer.data(), *size)) {
@@ -685,7 +693,7 @@ std::vector<std::string> addDeviceDocuments(DataFolder& device, CheckFolder& che
     check.useDevice(device, name);
     copied.push_back(name);
   };
-  for (const char* name : kFixedDocuments) copy(name);
+  copy("counters.json");
   if (auto days = check.store().folder().readDocument("days.json"); days && days->is_array()) {
     const std::string startKey = dayKey(subtractRealTime(now, std::chrono::hours{24 * kStartupSalesDays}));
     for (const auto& day : *days)
@@ -740,13 +748,13 @@ std::vector<std::string> checkReadable(DataFolder& device, CheckFolder& check,
   return unreadable;
 }
 
-// The day list the folder will have once the backup is written: the backup's day list (or this
-// device's when the backup has none) and the days whose documents the backup holds.
-std::set<std::string> daysAfterRestore(DataFolder& device, CheckFolder& check,
-                                       const std::vector<std::string>& names) {
+// The day list the folder will have once the backup is written: the backup's day list (none when
+// it has none: a backup taken before the shop's first sale) and the days whose documents the
+// backup holds.
+std::set<std::string> daysAfterRestore(CheckFolder& check, const std::vector<std::string>& names) {
   std::set<std::string> days;
   const bool restoresList = std::find(names.begin(), names.end(), "days.json") != names.end();
-  auto list = restoresList ? check.store().folder().readDocument("days.json") : device.readDocument("days.json");
+  auto list = restoresList ? check.store().folder().readDocument("days.json") : std::nullopt;
   if (list && list->is_array())
     for (const auto& day : *list)
       if (day.is_string()) days.insert(day.get<std::string>());
@@ -785,11 +793,15 @@ std::string yearOfPeriod(const std::string& name) {
   return month.empty() ? std::string() : month.substr(0, 4);
 }
 
-// The days a restored day list drops are put aside (sales made after the backup was taken, kept
-// rather than merged into the restored days), and with them the stock moves and ledger entries
-// made after the backup: the restored stock and balances do not count them. Older periods the
-// backup does not hold stay, as the backup leaves them out by design (months without sales). Only a restored day list puts anything aside; without one the folder's
-// days stay as they were.
+// The folder is left wholly the backup's: what it holds replaces the device's documents, and of the
+// device's documents it lacks, these are put aside (kept under another name, never merged into the
+// restored shop): the fixed documents (a backup taken before the shop had customers has none of
+// them: the device's customers are not the backup's), the days its day list does not hold (sales
+// made after the backup was taken; a backup taken before the first sale has no day list, and
+// every day goes), and the stock moves and ledger entries made after the backup, which the
+// restored stock and balances do not count. Two kinds stay: the counters, raised so that no
+// number given out comes again, and the periods older than the backup that it leaves out by
+// design (months without sales).
 //
 // The numbers: those of this device's documents the restore replaces or puts aside (its counters,
 // its newest day, the days put aside), of the record of an action still owed, and what the caller
@@ -825,17 +837,19 @@ RestoreLeftovers restoreLeftovers(DataFolder& device, const std::vector<std::str
       lastYear = std::max(lastYear, yearOfPeriod(name));
     }
     // Just above the latest: the same text with a character after it compares greater than it
-    // and below every later period.
-    firstMonthAfter = lastMonth + "~";
-    firstYearAfter = lastYear + "~";
+    // and below every later period. A backup that holds no period at all tells nothing of when it
+    // was taken: every period the device holds counts as after it.
+    firstMonthAfter = lastMonth.empty() ? lastMonth : lastMonth + "~";
+    firstYearAfter = lastYear.empty() ? lastYear : lastYear + "~";
   }
-  const bool newList = held.count("days.json") != 0;
   std::string newestDay;
   for (const auto& name : device.listDocuments()) {
     const bool day = name.starts_with("sales-") && name.size() == 21;
     if (day) newestDay = std::max(newestDay, name);
-    if (!newList || held.count(name)) continue;
-    if (day) {
+    if (held.count(name)) continue;
+    if (std::find(std::begin(kFixedDocuments), std::end(kFixedDocuments), name) != std::end(kFixedDocuments)) {
+      if (name != "counters.json") left.aside.push_back({name, ".replaced-"});
+    } else if (day) {
       if (daysAfter.count(name.substr(6, 10))) continue;
       if (auto text = device.readDocumentText(name)) raiseCountersFromText(left.given, *text);
       left.aside.push_back({name, ".replaced-"});
@@ -944,6 +958,8 @@ void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& cl
     // Leaving it out would give a backup without it, which a restore takes for the whole shop.
     if (outcome == FileOps::Read::tooLarge)
       throw BackupFormatError("The stored document " + name + " is larger than a document may be.");
+    if (outcome == FileOps::Read::unreadable)
+      throw BackupFormatError("The stored document " + name + " could not be read.");
     if (!size) continue;
     const std::string_view text(buffer.data(), *size);
     // A document that is not UTF-8 reads as absent, as it does everywhere else.
@@ -974,34 +990,41 @@ std::string buildBackup(DataStore& store, const BackupClock& clock) {
 }
 
 void saveBackupFile(DataStore& store, const std::string& path, const BackupClock& clock) {
+  // The file is written through the data folder's file steps, as its documents are.
+  FileOps& ops = store.folder().ops();
   // A new name beside the chosen one, so that the rename at the end stays in one folder.
   std::string temp;
-  OutputFile file;
-  bool created = false;
-  for (int attempt = 0; !created && attempt < 8; ++attempt) {
+  std::unique_ptr<FileOps::Output> file;
+  for (int attempt = 0; !file && attempt < 8; ++attempt) {
     temp = path + "." + newRecordId() + ".tmp";
-    created = file.createNew(temp);
-  }
-  if (!created) throw StorageError("cannot write " + path + ": no free temporary name");
-  try {
     // A file replaced keeps its permissions; a new one gets the user's usual ones.
-    file.keepPermissionsOf(path);
+    file = ops.createNewFile(temp, path);
+  }
+  if (!file) throw StorageError("cannot write " + path + ": no free temporary name");
+  try {
     writeBackup(
         store,
         [&](std::string_view chunk) {
-          file.write(chunk);
+          file->write(chunk);
           // The disk starts on this part while the next is built, so the flush at the end is short.
-          file.startFlush();
+          file->startFlush();
         },
         clock);
-    file.flushAndClose();
-    replaceFile(temp, path);
+    file->flushAndClose();
+    file.reset();
+    ops.rename(temp, path);
   } catch (...) {
-    removeFileQuietly(temp);
+    file.reset();
+    try {
+      ops.removeFile(temp);
+    } catch (...) {
+      // The failure that stopped the backup is the one to report.
+    }
     throw;
   }
   // The new name is made durable too; the file is complete under it already.
-  flushFolderOf(path);
+  const std::string folder = parentPath(path);
+  ops.syncDirectory(folder.empty() ? std::string(".") : folder);
 }
 
 namespace {
@@ -1098,7 +1121,7 @@ void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, const Co
   CheckFolder check(folder, scan);
   const std::vector<std::string> unreadable = checkReadable(folder, check, scan.names, now);
 
-  const std::set<std::string> days = daysAfterRestore(folder, check, scan.names);
+  const std::set<std::string> days = daysAfterRestore(check, scan.names);
   RestoreLeftovers left = restoreLeftovers(folder, scan.names, days, scan.exportedAt, given);
   for (const auto& name : unreadable) left.aside.push_back({name, DataFolder::keptAsideSuffix()});
 
@@ -1117,9 +1140,9 @@ void preparedRestore(DataStore& store, BackupScan& scan, LocalTime now, const Co
   }
   // The commit removes the prepared files it does not rename.
   committing = true;
+  // The commit's record takes the place of the intent record of an action that a crash or a
+  // failed save left: that action belongs to the data the backup replaced.
   folder.commitPrepared(names, left.aside);
-  // An action that a crash interrupted belongs to the data the backup replaced.
-  folder.removeIntentRecord();
   store.clearPendingIntent();
   store.clearLoadedMarks();
 }
@@ -1143,10 +1166,11 @@ void restoreBackup(DataStore& store, const BackupSource& open, const BackupClock
 }
 
 void restoreBackupFile(DataStore& store, const std::string& path, const BackupClock& clock, const Counters& given) {
-  // Each reading opens the file anew and reads it from its start, part by part.
-  const BackupSource open = [path] {
-    auto file = std::make_shared<InputFile>();
-    file->open(path);
+  // Each reading opens the file anew, through the data folder's file steps, and reads it from its
+  // start, part by part.
+  FileOps& ops = store.folder().ops();
+  const BackupSource open = [path, &ops] {
+    std::shared_ptr<FileOps::Input> file = ops.openForReading(path);
     return BackupReader([file](char* out, size_t max) { return file->read(out, max); });
   };
   restoreFrom(store, open, clock, given, /*checkUtf8=*/true);

@@ -73,8 +73,8 @@ using BackupSink = std::function<void(std::string_view)>;
 inline constexpr size_t kBackupChunkBytes = 4 << 20;
 
 // The backup text of the store's data folder, given to `sink` in parts as it is built. Documents
-// that read as absent are left out; a present document that is empty, not JSON or above its size
-// limit throws BackupFormatError. A throw may come after some parts were given. A backup has no size limit of
+// that read as absent are left out; a present document that is empty, not JSON, above its size
+// limit or that cannot be read at all throws BackupFormatError. A throw may come after some parts were given. A backup has no size limit of
 // its own: it is written and restored part after part, so the disk is what bounds it.
 void writeBackup(DataStore& store, const BackupSink& sink, const BackupClock& clock = nowLocal);
 

@@ -15,6 +15,7 @@
 #include "model/placeholders.h"
 #include "storage/memory_file_ops_test_util.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -171,6 +172,22 @@ TEST(BuildBackup, ADocumentAboveItsLimitFailsTheBackupInsteadOfBeingLeftOut) {
   EXPECT_NO_THROW(shop.backup());
 }
 
+TEST(BuildBackup, ADocumentThatCannotBeReadFailsTheBackupInsteadOfBeingLeftOut) {
+  // Left out, it would make a backup of the shop without its catalogue, which a restore takes
+  // for the whole shop.
+  for (const auto way : testing::UnreadableFile::ways()) {
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    Shop shop;
+    shop.put("settings", kSettings);
+    shop.put("products", R"([{"id":"p1","name":"Tea","price":150}])");
+    {
+      testing::UnreadableFile held(shop.file("products"), way);
+      EXPECT_THROW(shop.backup(), BackupFormatError);
+    }
+    EXPECT_NO_THROW(shop.backup());
+  }
+}
+
 TEST(BuildBackup, AMissingOrUnreadableDocumentIsLeftOut) {
   Shop shop;
   shop.put("settings", kSettings);
@@ -278,7 +295,8 @@ TEST(RestoreBackup, ADocumentAboveTheSizeLimitIsRefusedBeforeAnythingIsWritten) 
   EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{},"counters.json":)" + above + "}")),
                DocumentTooLarge);
   EXPECT_EQ(shop.snapshot(), before);
-  shop.restore(backupWithDocs(R"({"counters.json":)" + fits + "}"));
+  // With the device's day list, whose numbers the counters need not be raised above.
+  shop.restore(backupWithDocs(R"({"days.json":["2025-03-04"],"counters.json":)" + fits + "}"));
   EXPECT_EQ(shop.get("counters").size(), kMaxDocumentBytes);
 }
 
@@ -303,7 +321,8 @@ TEST(RestoreBackup, DocumentsOfTheWrongShapeButReadableAreWritten) {
   // Documents are not examined beyond what the load itself refuses: an object where a list is
   // expected reads as empty, a null as absent.
   SeededShop shop;
-  shop.restore(backupWithDocs(R"({"products.json":{"a":1},"customers.json":null,"counters.json":[1]})"));
+  shop.restore(backupWithDocs(
+      R"({"days.json":["2025-03-04"],"products.json":{"a":1},"customers.json":null,"counters.json":[1]})"));
   EXPECT_EQ(shop.get("products"), R"({"a":1})");
   EXPECT_EQ(shop.get("customers"), "null");
   EXPECT_EQ(shop.get("counters"), "[1]");
@@ -321,15 +340,42 @@ TEST(RestoreBackup, VersionsUpToOneAndMissingAreAccepted) {
   EXPECT_EQ(shop.get("settings"), R"({"storeName":"New"})");
 }
 
-TEST(RestoreBackup, EmptyDocsWritesNothingAndForgetsTheLoadedPeriods) {
+// A backup of an empty folder restores an empty shop: every document of the device is put aside
+// (the counters stay, above the numbers of the days put aside).
+TEST(RestoreBackup, EmptyDocsLeavesAnEmptyShopAndForgetsTheLoadedPeriods) {
   SeededShop shop;
   ASSERT_FALSE(shop.store.loadedDays().empty());
   const auto before = shop.snapshot();
   shop.restore(backupWithDocs("{}"));
-  EXPECT_EQ(shop.snapshot(), before);
+  std::map<std::string, std::string> aside;
+  for (const auto& [name, bytes] : shop.snapshot()) {
+    const size_t cut = name.find(".replaced-");
+    if (cut != std::string::npos) aside[name.substr(0, cut)] = bytes;
+    else EXPECT_EQ(name, "counters.json.json");
+  }
+  EXPECT_EQ(aside, before);
+  EXPECT_EQ(shop.get("counters"), R"({"sale":1})");
   EXPECT_TRUE(shop.store.loadedDays().empty());
   EXPECT_TRUE(shop.store.loadedMonths().empty());
   EXPECT_TRUE(shop.store.loadedYears().empty());
+  const ShopData loaded = shop.store.loadAllData(shop.now);
+  EXPECT_TRUE(loaded.products.empty());
+  EXPECT_TRUE(loaded.sales.empty());
+}
+
+// A record that a failed action left belongs to the data that a restore replaces, even when the
+// restore has nothing to put in place or aside: the next start must not apply it to the backup's
+// shop.
+TEST(RestoreBackup, ARestoreOfNothingStillTakesAwayTheRecordOfAFailedAction) {
+  Shop shop;
+  ActionIntent intent;
+  intent.addDocument("products.json");
+  intent.products.push_back(Product("Tea", 150));
+  shop.store.writeIntent(intent);
+  shop.restore(backupWithDocs("{}"));
+  EXPECT_FALSE(testing::fileExists(shop.dataDir() + "/" + DataFolder::intentRecordFileName()));
+  DataStore again(DataFolder::createDataFolder([&] { return std::optional<std::string>(shop.dir.path()); }));
+  EXPECT_TRUE(again.loadAllData(shop.now).products.empty());
 }
 
 TEST(RestoreBackup, WritesEveryDocumentCompactAndLeavesOthersAlone) {
@@ -344,7 +390,7 @@ TEST(RestoreBackup, WritesEveryDocumentCompactAndLeavesOthersAlone) {
   EXPECT_EQ(shop.get("days"), R"(["2025-03-01"])");
   EXPECT_EQ(shop.get("sales-2025-03-01"), "[]");
   // Days of the device that the restored day list does not hold are kept aside, unchanged, so they
-  // never join the restored history; other documents the backup does not hold stay as they were.
+  // never join the restored history.
   std::map<std::string, std::string> aside;
   for (const auto& [name, bytes] : shop.snapshot()) {
     EXPECT_FALSE(name.ends_with(".tmp")) << name;
@@ -363,7 +409,16 @@ TEST(RestoreBackup, ARepeatedDocsKeyCountsWithItsLastObject) {
   shop.restore(R"({"format":"halvorn-varnel-backup","docs":{"products.json":[],"notes.json":1},)"
                R"("docs":{"settings.json":{"storeName":"Last"}}})");
   EXPECT_EQ(shop.get("settings"), R"({"storeName":"Last"})");
-  EXPECT_EQ(shop.get("products"), R"([{"id":"p1","name":"Tea","price":150}])");
+  // The first object's products are not restored: the device's catalogue, which the backup lacks,
+  // is put aside.
+  EXPECT_FALSE(shop.has("products"));
+  int kept = 0;
+  for (const auto& [name, bytes] : shop.snapshot())
+    if (name.starts_with("products.json.json.replaced-")) {
+      ++kept;
+      EXPECT_EQ(bytes, R"([{"id":"p1","name":"Tea","price":150}])");
+    }
+  EXPECT_EQ(kept, 1);
 }
 
 // The restore writes each document to its prepared file as it reads it; a refusal found only
@@ -427,20 +482,21 @@ TEST(RestoreBackup, AnUnreadableDocumentItReplacesIsKeptAside) {
 }
 
 TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceThatCannotBeReadIsKeptAside) {
-  // The reload after a restore reads this device's held sales when the backup has none: an
-  // unreadable one is kept aside (nothing lost) rather than refusing the restore.
+  // The reload after a restore reads what the backup leaves of this device: an unreadable document
+  // is kept aside (nothing lost) rather than refusing the restore.
   const std::string badHeld = R"([{"id":7}])";
-  auto keptAside = [](SeededShop& shop, const std::string& file) {
+  auto keptAside = [](SeededShop& shop, const std::string& file, const std::string& suffix) {
     for (const auto& [name, bytes] : shop.snapshot())
-      if (name.starts_with(file + DataFolder::keptAsideSuffix())) return std::optional<std::string>(bytes);
+      if (name.starts_with(file + suffix)) return std::optional<std::string>(bytes);
     return std::optional<std::string>();
   };
   {
+    // Held sales the backup lacks go aside with everything else it lacks, readable or not.
     SeededShop shop;
     shop.put("held", badHeld);
     shop.restore(backupWithDocs(R"({"settings.json":{}})"));
     EXPECT_EQ(shop.get("settings"), "{}");
-    EXPECT_EQ(keptAside(shop, "held.json.json"), badHeld);
+    EXPECT_EQ(keptAside(shop, "held.json.json", ".replaced-"), badHeld);
     EXPECT_FALSE(testing::fileExists(shop.file("held")));
     EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
@@ -451,13 +507,33 @@ TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceThatCannotBeReadIsKeptAside)
     EXPECT_EQ(shop.get("held"), "[]");
   }
   {
-    // Held sales above their size limit, which the reload would refuse.
+    // Counters above their size limit, which the reload would refuse: the counters stay when the
+    // backup has none, so these are kept aside.
     SeededShop shop;
-    const std::string big = "[" + std::string(kMaxDocumentBytes, ' ') + "]";
-    shop.put("held", big);
+    const std::string big = "{\"sale\":7" + std::string(kMaxDocumentBytes, ' ') + "}";
+    shop.put("counters", big);
+    shop.restore(backupWithDocs(R"({"settings.json":{},"days.json":["2025-03-04"]})"));
+    EXPECT_TRUE(keptAside(shop, "counters.json.json", DataFolder::keptAsideSuffix()) == big);
+    EXPECT_FALSE(shop.has("counters"));
+    EXPECT_EQ(shop.store.loadAllData(shop.now).counters.at("sale"), 1);
+  }
+  for (const auto way : testing::UnreadableFile::ways()) {
+    // Held sales whose file is there but cannot be read: kept aside where it can be moved; where
+    // another program holds it so that it cannot even be moved, the restore is refused whole.
+    SCOPED_TRACE(testing::UnreadableFile::nameOf(way));
+    SeededShop shop;
+    const std::string held = R"([{"id":"h1","lines":[]}])";
+    shop.put("held", held);
+    const auto before = shop.snapshot();
+    testing::UnreadableFile unreadable(shop.file("held"), way);
+    if (way == testing::UnreadableFile::Way::heldWithoutSharing) {
+      EXPECT_THROW(shop.restore(backupWithDocs(R"({"settings.json":{}})")), StorageError);
+      unreadable.release();
+      EXPECT_EQ(shop.snapshot(), before);
+      continue;
+    }
     shop.restore(backupWithDocs(R"({"settings.json":{}})"));
-    EXPECT_TRUE(keptAside(shop, "held.json.json") == big);
-    EXPECT_FALSE(testing::fileExists(shop.file("held")));
+    EXPECT_FALSE(fs::exists(shop.file("held")));
     EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
   {
@@ -465,7 +541,7 @@ TEST(RestoreBackup, DeviceDataTheBackupLeavesInPlaceThatCannotBeReadIsKeptAside)
     SeededShop shop;
     shop.put("sales-2025-03-02", "[5]");
     shop.restore(backupWithDocs(R"({"days.json":["2025-03-02"]})"));
-    EXPECT_EQ(keptAside(shop, "sales-2025-03-02.json.json"), "[5]");
+    EXPECT_EQ(keptAside(shop, "sales-2025-03-02.json.json", DataFolder::keptAsideSuffix()), "[5]");
     EXPECT_NO_THROW(shop.store.loadAllData(shop.now));
   }
 }
@@ -537,7 +613,8 @@ TEST(RestoreBackup, HandEditedBackupsAreReadAsJsonReadsThem) {
        {{"counters", std::string(256, '[') + std::string(256, ']')}}},
   };
   for (const auto& c : cases) {
-    SeededShop shop;
+    // An empty folder: no number given out there raises the counters these write.
+    Shop shop;
     shop.restore(c.text);
     for (const auto& [name, bytes] : c.written) EXPECT_EQ(shop.get(name), bytes) << c.what << " " << name;
   }

@@ -79,6 +79,8 @@ void DataFolder::keepAsideIfUnreadable(const std::string& name, const std::strin
 
 void DataFolder::writeDocumentText(const std::string& name, std::string_view text) {
   if (text.size() > maxDocumentBytes(name)) throw DocumentTooLarge();
+  if (cannotRead(name))
+    throw StorageError("the stored document " + name + " could not be read, so it is not written over");
   const std::string file = documentFile(name);
   const std::string tmp = file + ".tmp";
   // Outside a recorded action this document changes on its own: an emptied record must not come
@@ -145,6 +147,7 @@ bool DataFolder::keepDocumentAside(const std::string& name, const std::string& s
   const std::string file = documentFile(name);
   if (!ops_->exists(file)) return false;
   ops_->rename(file, asideName(file, suffix));
+  cannotRead_.erase(name);
   syncFolder();
   return true;
 }
@@ -160,17 +163,26 @@ void DataFolder::writeIntentRecord(std::string_view text) {
     ops_->overwriteFile(file, text, /*flush=*/true);
     return;
   }
+  replaceIntentRecord(text);
+}
+
+void DataFolder::replaceIntentRecord(std::string_view text) {
+  const std::string file = intentRecordFile();
   const std::string tmp = file + ".tmp";
   ops_->writeFile(tmp, text, /*flush=*/true);
-  recordLive_ = true;
+  // Once renamed, the file holds this text; until the folder is flushed a power cut may still
+  // bring back what it held before, so a record that was live stays live.
+  recordLive_ = recordLive_ || !text.empty();
   recordClearUnflushed_ = false;
   ops_->rename(tmp, file);
   syncFolder();
+  recordLive_ = !text.empty();
   recordEntryDurable_ = true;
 }
 
-std::optional<std::string> DataFolder::readIntentRecord() {
+std::optional<std::string> DataFolder::readIntentRecord(FileOps::Read* outcome) {
   std::string file;
+  if (outcome) *outcome = FileOps::Read::unreadable;
   try {
     file = intentRecordFile();
   } catch (...) {
@@ -178,8 +190,9 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   }
   std::vector<char> buffer;
   size_t size = 0;
-  if (ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size) != FileOps::Read::ok)
-    return std::nullopt;
+  const FileOps::Read read = ops_->readFile(file, kMaxPeriodDocumentBytes * 2, 1, buffer, size);
+  if (outcome) *outcome = read;
+  if (read != FileOps::Read::ok) return std::nullopt;
   if (size == 0) {
     // An earlier run emptied it, but that may not have reached the disk yet.
     recordClearUnflushed_ = true;
@@ -187,6 +200,26 @@ std::optional<std::string> DataFolder::readIntentRecord() {
   }
   recordLive_ = true;
   return std::string(buffer.data(), size);
+}
+
+bool DataFolder::intentRecordMayHold(std::string_view text) noexcept {
+  try {
+    const std::string& dir = dataDirectory();
+    std::vector<char> buffer;
+    size_t size = 0;
+    switch (ops_->readFile(dir + "/" + intentRecordFileName(), kMaxPeriodDocumentBytes * 2, 1, buffer, size)) {
+      case FileOps::Read::ok:
+        return std::string_view(buffer.data(), size) == text;
+      case FileOps::Read::absent:
+      case FileOps::Read::tooLarge:  // larger than any record: a start drops it
+        return false;
+      case FileOps::Read::unreadable:
+        // Not there when a file stands where the folder was; anything else may hold it.
+        return ops_->isDirectory(dir) || !ops_->exists(dir);
+    }
+  } catch (...) {
+  }
+  return true;
 }
 
 void DataFolder::clearIntentRecord() {
@@ -197,7 +230,10 @@ void DataFolder::clearIntentRecord() {
 
 void DataFolder::flushClearedIntentRecord() {
   if (!recordClearUnflushed_) return;
-  ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  // A file whose folder entry may not be durable (a removal that failed half way) is replaced
+  // whole: emptied in place, a power cut could still bring back the entry as it was.
+  if (recordEntryDurable_) ops_->overwriteFile(intentRecordFile(), "", /*flush=*/true);
+  else replaceIntentRecord("");
   recordClearUnflushed_ = false;
 }
 
@@ -210,6 +246,19 @@ void DataFolder::removeIntentRecord() {
   recordLive_ = false;
   recordClearUnflushed_ = false;
   recordEntryDurable_ = false;
+}
+
+void DataFolder::removeFinishedRecord() {
+  try {
+    removeIntentRecord();
+  } catch (const std::exception&) {
+    // The record stays, whole or its removal not durable. Its work is all done and durable, so
+    // a start that finds it and does it again changes nothing as long as no document changed
+    // since: before the next document changes, it is replaced by an empty record.
+    recordLive_ = false;
+    recordEntryDurable_ = false;
+    recordClearUnflushed_ = true;
+  }
 }
 
 void DataFolder::markUnreadable(const std::string& name) { unreadable_.insert(name); }
@@ -228,13 +277,16 @@ std::optional<size_t> DataFolder::readDocumentInto(const std::string& name, std:
   if (outcome) *outcome = read;
   switch (read) {
     case FileOps::Read::ok:
+      cannotRead_.erase(name);
       return size;
     case FileOps::Read::absent:
+      cannotRead_.erase(name);
       return std::nullopt;
     case FileOps::Read::unreadable:
     case FileOps::Read::tooLarge:
       break;
   }
+  cannotRead_.insert(name);
   markUnreadable(name);
   return std::nullopt;
 }
@@ -289,7 +341,9 @@ bool isPlainFileName(const std::string& name) {
 }  // namespace
 
 void DataFolder::commitPrepared(const std::vector<std::string>& names, const std::vector<PutAside>& aside) {
-  if (names.empty() && aside.empty()) return;
+  // With nothing to put in place, a record that an earlier action left still has to go: it belongs
+  // to the data that the commit replaces, and the commit's own record takes its place.
+  if (names.empty() && aside.empty() && !readIntentRecord()) return;
   // The prepared files' contents and their folder entries are durable before the record that
   // names them: a start-up that finishes the restore finds every one of them.
   try {
@@ -362,13 +416,13 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names, const std
     }
     throw CommitIncomplete(e.what());
   }
-  for (const auto& name : names) unreadable_.erase(name);
-  try {
-    removeIntentRecord();
-  } catch (const StorageError&) {
-    // Every step is done and durable: finishing the record again at a start changes nothing, and
-    // the next action's record replaces it whole (it counts as live still).
+  for (const auto& name : names) {
+    unreadable_.erase(name);
+    cannotRead_.erase(name);
   }
+  for (const auto& a : aside) cannotRead_.erase(a.name);
+  // The restore has landed: whatever becomes of its record, the folder holds the backup.
+  removeFinishedRecord();
 }
 
 bool DataFolder::finishRestore(std::string_view text) {
@@ -398,7 +452,7 @@ bool DataFolder::finishRestore(std::string_view text) {
     if (ops_->exists(file + ".tmp")) ops_->rename(file + ".tmp", file);
   }
   syncFolder();
-  removeIntentRecord();
+  removeFinishedRecord();
   return true;
 }
 

@@ -4,9 +4,11 @@
 // file of that name with ".json" appended once more (settings.json.json): the doubled extension is
 // part of the on-disk format. Documents are written whole through a temporary file that is flushed
 // and then renamed over the old file, so a crash or power cut never leaves a half-written document.
-// A document that exists but cannot be read reads as absent; before anything is written over it,
-// its file is moved aside under a name the document set never loads, so it is never lost. One
-// larger than its limit is told apart, so that the load can refuse it rather than pass it over.
+// A document whose content is damaged reads as absent; before anything is written over it, its
+// file is moved aside under a name the document set never loads, so it is never lost. A file that
+// is there but cannot be read at all (another program holds it, access is denied, the disk fails)
+// or is larger than its limit is told apart: the load refuses it rather than pass it over, and no
+// write replaces it until a read of it succeeds.
 #pragma once
 
 #include <functional>
@@ -77,10 +79,11 @@ class DataFolder {
 
   // Encodes compactly and writes; see writeDocumentText.
   void writeDocument(const std::string& name, const Json& value);
-  // Refuses text above the size limit before touching anything (DocumentTooLarge), then writes the
-  // ".tmp" file, flushes it, keeps an unreadable old file aside, renames the ".tmp" over the
-  // document's file and flushes the folder (unless a batch defers it). Any failure before the
-  // rename leaves the document's file as it was; every failure throws.
+  // Refuses text above the size limit before touching anything (DocumentTooLarge), and a
+  // document whose file could not be read (StorageError, see cannotRead); then writes the ".tmp"
+  // file, flushes it, keeps a damaged old file aside, renames the ".tmp" over the document's file
+  // and flushes the folder (unless a batch defers it). Any failure before the rename leaves the
+  // document's file as it was; every failure throws.
   void writeDocumentText(const std::string& name, std::string_view text);
 
   // While a batch is open, writes leave the folder's flush to endBatch, which flushes it once for
@@ -107,14 +110,23 @@ class DataFolder {
   // or the run found it at start-up) is replaced by a new file renamed over it instead, as is the
   // first record of a run, so that its folder entry is known to be durable.
   void writeIntentRecord(std::string_view text);
-  // Its text, or none when there is none, it is empty or it cannot be read.
-  std::optional<std::string> readIntentRecord();
+  // Its text, or none when there is none, it is empty or it cannot be read; `outcome`, when given,
+  // tells a record that is there but could not be read (Read::unreadable or Read::tooLarge).
+  std::optional<std::string> readIntentRecord(FileOps::Read* outcome = nullptr);
   // Empties the record once every document of its action is written and the folder flushed. The
   // emptying is not flushed at once: a power cut may bring the whole record back, and applying it
   // again changes nothing as long as no later change of the same records reached the disk. So
   // the emptying is made durable before the next write of a document outside a recorded action
   // (a recorded action's own record replaces it durably before its first document).
   void clearIntentRecord();
+  // Puts `text` in the record's place whole: a new file, flushed, renamed over the record's file,
+  // and the folder flushed. Whatever a failed write left there (torn, or the whole record of an
+  // action that was then put back) is durably gone once it returns. Throws StorageError.
+  void replaceIntentRecord(std::string_view text);
+  // Whether the record's file, as it reads now, holds `text` whole, or cannot be read and so may
+  // hold it. A missing file holds nothing, and so does a folder that a file has taken the place
+  // of. Never throws.
+  bool intentRecordMayHold(std::string_view text) noexcept;
   // Removes the record's file (durably).
   void removeIntentRecord();
   static const char* intentRecordFileName() { return "intent.journal"; }
@@ -128,11 +140,16 @@ class DataFolder {
   // readDocumentText (UTF-8 is checked by the parser that reads it).
   std::optional<simdjson::padded_string> readDocumentPadded(const std::string& name);
   // The same into a buffer the caller reuses across documents (it keeps simdjson's padding after
-  // the content); gives the content's length. `outcome`, when given, gets why there is none
-  // (Read::tooLarge for a file above the document's limit, which is also kept aside before any
-  // write replaces it).
+  // the content); gives the content's length. `outcome`, when given, gets why there is none:
+  // Read::unreadable for a file that is there but could not be read, Read::tooLarge for one above
+  // the document's limit. Either is then refused to every write (see cannotRead) until a later
+  // read of it succeeds or it is put aside.
   std::optional<size_t> readDocumentInto(const std::string& name, std::vector<char>& buffer,
                                          FileOps::Read* outcome = nullptr);
+  // Whether the last read of the document found its file there but could not read it, or found it
+  // above its limit. Such a file may hold records the app has never seen: writing over it, even
+  // keeping it aside, would put a document of what memory holds in the place of the shop's own.
+  bool cannotRead(const std::string& name) const { return cannotRead_.count(name) > 0; }
 
   // Records that a document which exists could not be used (damaged JSON, wrong shape), so that
   // its file is kept aside before the next write replaces it.
@@ -164,7 +181,8 @@ class DataFolder {
   //     replaces included), and every prepared document;
   //  3. moves the documents aside, then renames the prepared files over their documents in the
   //     order given, and flushes the folder;
-  //  4. removes the record.
+  //  4. removes the record (removeFinishedRecord: once step 3 is done the restore has landed, and
+  //     nothing that fails after it is thrown).
   // A start-up that finds a whole restore record finishes steps 3 and 4 (finishRestore); a torn
   // one means nothing was moved yet, and it is dropped. On a failure before anything was moved the
   // record is taken back and the prepared files removed: the folder is as it was, StorageError is
@@ -175,8 +193,9 @@ class DataFolder {
   void discardPrepared(const std::vector<std::string>& names) noexcept;
 
   // When `record` is the text of a whole restore record, finishes that restore (what is not done
-  // yet is done; what is done is left) and removes the record; true then. False for any other
-  // text. Throws StorageError when a step fails: the record stays, and the next start tries again.
+  // yet is done; what is done is left) and removes the record (as a commit does); true then.
+  // False for any other text. Throws StorageError when a step before the removal fails: the
+  // record stays, and the next start tries again.
   bool finishRestore(std::string_view record);
 
  private:
@@ -187,6 +206,10 @@ class DataFolder {
   // Makes an emptied intent record's emptiness durable, before a document changes outside a
   // recorded action.
   void flushClearedIntentRecord();
+  // Removes a restore record whose every step is done and durable. A failed removal is not
+  // thrown: the record is replaced by an empty one before the next document changes (or by the
+  // next action's record).
+  void removeFinishedRecord();
   // A free name beside `file`: the file, the suffix and the time stamp (and a number if needed).
   std::string asideName(const std::string& file, const std::string& suffix);
 
@@ -197,6 +220,7 @@ class DataFolder {
   bool batchRenamed_ = false;
   std::optional<std::string> directory_;
   std::set<std::string> unreadable_;
+  std::set<std::string> cannotRead_;
   // The intent record file's folder entry was made durable by this run.
   bool recordEntryDurable_ = false;
   // The record on disk may describe an action not yet wholly written: it must not be torn.

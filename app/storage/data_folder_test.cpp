@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "testsupport/helper_process.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -283,7 +286,6 @@ TEST_F(DataFolderTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWriteOverIt)
   const std::vector<Case> cases = {
       {"not JSON", R"([{"id":"a")"},
       {"not UTF-8", "\xFF\xFE[]"},
-      {"too large", "[" + std::string(kMaxDocumentBytes, ' ') + "]"},
       {"too deep", std::string(300, '[') + std::string(300, ']')},
       {"byte-order mark", "\xEF\xBB\xBF[]"},
   };
@@ -309,6 +311,56 @@ TEST_F(DataFolderTest, AnUnreadableDocumentIsKeptAsideBeforeTheFirstWriteOverIt)
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFileBytes(aside[0]), c.bytes);
   }
+}
+
+// A file that is there but cannot be read (another program holds it, a folder stands in its
+// place) or that is above its limit may hold records the app has never seen: no write replaces
+// it, not even keeping it aside, until a read of it succeeds. Only a file that is not there reads
+// as absent and may be written.
+TEST_F(DataFolderTest, AFileThatCannotBeReadIsNotWrittenOverUntilItReads) {
+  const std::string stored = R"([{"id":"a"}])";
+  struct Case {
+    std::string label;
+    std::function<std::unique_ptr<testing::UnreadableFile>(const std::string& file)> spoil;
+    FileOps::Read outcome;
+  };
+  std::vector<Case> cases;
+  for (const auto way : testing::UnreadableFile::ways())
+    cases.push_back({testing::UnreadableFile::nameOf(way),
+                     [way](const std::string& file) { return std::make_unique<testing::UnreadableFile>(file, way); },
+                     FileOps::Read::unreadable});
+  cases.push_back({"above its limit",
+                   [](const std::string& file) {
+                     writeFileBytes(file, "[" + std::string(kMaxDocumentBytes, ' ') + "]");
+                     return nullptr;
+                   },
+                   FileOps::Read::tooLarge});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(dataDir());
+    putFile("products.json", stored);
+    auto spoilt = c.spoil(fileOf("products.json"));
+    std::vector<char> buffer;
+    FileOps::Read outcome = FileOps::Read::ok;
+    EXPECT_EQ(folder_.readDocumentInto("products.json", buffer, &outcome), std::nullopt);
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_TRUE(folder_.cannotRead("products.json"));
+    EXPECT_THROW(folder_.writeDocumentText("products.json", "[]"), StorageError);
+    EXPECT_TRUE(keptAside("products.json").empty());
+    // It reads again (the other program let go; the file was made small again): writes go on.
+    if (spoilt) spoilt->release();
+    else writeFileBytes(fileOf("products.json"), stored);
+    EXPECT_EQ(folder_.readDocumentText("products.json"), stored);
+    EXPECT_FALSE(folder_.cannotRead("products.json"));
+    folder_.writeDocumentText("products.json", "[]");
+    EXPECT_EQ(readFileBytes(fileOf("products.json")), "[]");
+  }
+  // A file that is not there is simply absent.
+  std::vector<char> buffer;
+  FileOps::Read outcome = FileOps::Read::ok;
+  EXPECT_EQ(folder_.readDocumentInto("customers.json", buffer, &outcome), std::nullopt);
+  EXPECT_EQ(outcome, FileOps::Read::absent);
+  EXPECT_NO_THROW(folder_.writeDocumentText("customers.json", "[]"));
 }
 
 TEST_F(DataFolderTest, ReadableEmptyAndAbsentDocumentsAreNotKeptAside) {

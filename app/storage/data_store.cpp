@@ -41,6 +41,10 @@ std::optional<size_t> DataStore::readForLoad(const std::string& name) {
   FileOps::Read outcome = FileOps::Read::ok;
   auto size = folder_.readDocumentInto(name, buffer_, &outcome);
   if (outcome == FileOps::Read::tooLarge) throw ReadError("the document " + name + " is larger than its limit");
+  // Only a file that is not there reads as absent. One that is there but cannot be read (another
+  // program holds it, access is denied, the disk fails) may hold the shop's records: passing it
+  // over would show the shop without them and let the next save replace them.
+  if (outcome == FileOps::Read::unreadable) throw StorageError("the stored document " + name + " could not be read");
   return size;
 }
 
@@ -462,7 +466,14 @@ ShopData DataStore::loadAllData(LocalTime now) {
   folder_.dataDirectory();
   pendingIntent_.reset();
   std::optional<ActionIntent> intent;
-  if (auto text = folder_.readIntentRecord()) {
+  FileOps::Read recordRead = FileOps::Read::ok;
+  std::optional<std::string> record = folder_.readIntentRecord(&recordRead);
+  // A record that cannot be read may describe an action half written: the data is not whole
+  // without it, and the next action would write its own record over it.
+  if (recordRead == FileOps::Read::unreadable || recordRead == FileOps::Read::tooLarge)
+    throw StorageError(std::string("the record of an unfinished action (") + DataFolder::intentRecordFileName() +
+                       ") could not be read");
+  if (auto text = std::move(record)) {
     // A restore that a crash cut short is finished before anything is read: the folder then
     // holds the backup's documents and none of those the restore put aside.
     if (!folder_.finishRestore(*text)) {
@@ -575,6 +586,14 @@ void DataStore::applyStartupIntent(ShopData& data, LocalTime now) {
 
 void DataStore::writeIntent(const ActionIntent& intent) { folder_.writeIntentRecord(encodeIntent(intent)); }
 
+void DataStore::replaceIntent(const ActionIntent* intent) {
+  folder_.replaceIntentRecord(intent ? encodeIntent(*intent) : std::string());
+}
+
+bool DataStore::intentRecordMayHold(const ActionIntent& intent) {
+  return folder_.intentRecordMayHold(encodeIntent(intent));
+}
+
 void DataStore::clearIntent() { folder_.clearIntentRecord(); }
 
 void DataStore::saveDocument(ShopData& data, const std::string& name) {
@@ -612,7 +631,7 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
   for (const auto& key : keys) {
     if (hasKey(loadedDays_, key)) continue;
     const std::string name = salesDocumentName(key);
-    auto size = folder_.readDocumentInto(name, buffer_);
+    auto size = readForLoad(name);
     if (!size || *size == 0) continue;
     std::string_view text(buffer_.data(), *size);
     // The id is written as it is; a document without its text (and without escapes that could
@@ -621,7 +640,7 @@ bool DataStore::anySaleUsesProduct(const ShopData& data, const std::string& prod
       continue;
     bool used = false;
     try {
-      withDocument(name, [&](const SjView& v) {
+      useDocument(name, *size, [&](const SjView& v) {
         if (!v.isArray()) return;
         decodeMapList(v, [&](const SjView& e) {
           if (used) return;
@@ -666,7 +685,8 @@ std::vector<Sale> DataStore::refundsOfSaleOnDisk(const std::string& saleId, cons
   appendJsonString(quoted, saleId);
   for (const auto& key : daysNotInMemoryFrom(firstDayKey)) {
     const std::string name = salesDocumentName(key);
-    auto size = folder_.readDocumentInto(name, buffer_);
+    // A day that cannot be read may hold refunds of the sale: the caller must not go on without.
+    auto size = readForLoad(name);
     if (!size || *size == 0) continue;
     std::string_view text(buffer_.data(), *size);
     if (!containsText(text, quoted) && text.find("\\u") == std::string_view::npos) continue;
@@ -919,6 +939,7 @@ namespace {
 
 // Reads a period that is about to be rewritten. A document of the wrong shape stays marked
 // unreadable (its file is kept aside by the write) rather than blocking the save of new records.
+// A file that could not be read at all stops the save (the folder refuses to write over it).
 template <class F> void loadBeforeRewrite(F&& load) {
   try {
     load();
@@ -928,12 +949,21 @@ template <class F> void loadBeforeRewrite(F&& load) {
 
 }  // namespace
 
+// A period is read before it is rewritten when it is not in memory yet, and again when its file
+// was there but could not be read (another program held it): read now, its records join memory
+// and the save goes on; still unreadable, the save fails and the file stays as it is.
+template <class Key>
+void DataStore::readPeriodBeforeRewrite(std::set<Key>& loaded, const Key& key, const std::string& name,
+                                        const std::function<void()>& load) {
+  if (folder_.cannotRead(name)) loaded.erase(key);
+  if (!hasKey(loaded, key)) loadBeforeRewrite(load);
+  loaded.insert(key);
+}
+
 void DataStore::saveSalesDay(ShopData& data, LocalTime time) {
   const std::string key = dayKey(time);
-  if (!hasKey(loadedDays_, key)) loadBeforeRewrite([&] { loadSalesDay(data, key); });
-  loadedDays_.insert(key);
-
   const std::string name = salesDocumentName(key);
+  readPeriodBeforeRewrite(loadedDays_, key, name, [&] { loadSalesDay(data, key); });
   salesTexts_.useFor(name);
   const Range range = dayRange(time);
   const std::string& text = salesTexts_.array([&](auto&& add) {
@@ -955,10 +985,9 @@ void DataStore::saveSalesDay(ShopData& data, LocalTime time) {
 
 void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
   const std::string key = monthKey(time);
-  if (!hasKey(loadedMonths_, key)) loadBeforeRewrite([&] { loadMovesMonth(data, key); });
-  loadedMonths_.insert(key);
-  const Range range = monthRange(time);
   const std::string name = movesDocumentName(key);
+  readPeriodBeforeRewrite(loadedMonths_, key, name, [&] { loadMovesMonth(data, key); });
+  const Range range = monthRange(time);
   movesTexts_.useFor(name);
   if (strayMoves_.empty()) {
     folder_.writeDocumentText(name, movesTexts_.array(
@@ -995,9 +1024,8 @@ void DataStore::saveMovesMonth(ShopData& data, LocalTime time) {
 
 void DataStore::saveEntriesYear(ShopData& data, LocalTime time) {
   const int year = yearOf(time);
-  if (!hasKey(loadedYears_, year)) loadBeforeRewrite([&] { loadEntriesYear(data, year); });
-  loadedYears_.insert(year);
   const std::string name = entriesDocumentName(year);
+  readPeriodBeforeRewrite(loadedYears_, year, name, [&] { loadEntriesYear(data, year); });
   std::string text;
   const Range range = yearRange(year);
   appendArray(text, data.entries, [&](const LedgerEntry& e) { return belongsTo(strayHome_, e, name, range); });

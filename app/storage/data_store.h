@@ -6,6 +6,7 @@
 // last 92 days of sales and the current and previous month (with their years) are read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -96,6 +97,12 @@ class DataStore {
 
   // ---- Intent records ---------------------------------------------------------------------
   void writeIntent(const ActionIntent& intent);
+  // Puts this intent's record, or an empty one for none, in the record's place whole (a new file
+  // renamed over it, the folder flushed): what a failed write of a record left there is gone.
+  void replaceIntent(const ActionIntent* intent);
+  // Whether the record's file may hold this intent's record whole, as a failed write of it may
+  // leave it (DataFolder::intentRecordMayHold).
+  bool intentRecordMayHold(const ActionIntent& intent);
   // Once every document of the action is written and its folder flushed.
   void clearIntent();
   // The intent of an interrupted action whose documents could not all be written at start-up.
@@ -148,6 +155,9 @@ class DataStore {
   void appendSalesOfDay(ShopData& data, const std::string& dayKey, SaleIdIndex& knownIds,
                         std::vector<Sale>& into);
   void writeRecords(const std::string& name, std::string& text);
+  template <class Key>
+  void readPeriodBeforeRewrite(std::set<Key>& loaded, const Key& key, const std::string& name,
+                               const std::function<void()>& load);
   // The day list at load: "days.json" joined with the sales documents in the folder.
   void joinListedDays();
   void applyStartupIntent(ShopData& data, LocalTime now);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "model/record_text_test_util.h"
 #include "storage/memory_file_ops_test_util.h"
 #include "testsupport/temp_dir.h"
+#include "testsupport/unreadable_file.h"
 
 namespace varnel {
 namespace {
@@ -21,6 +23,7 @@ using ::testing::IsEmpty;
 using varnel::testing::fileExists;
 using varnel::testing::readFileBytes;
 using varnel::testing::TempDir;
+using varnel::testing::UnreadableFile;
 using varnel::testing::writeFileBytes;
 using varnel::testing::writerArray;
 
@@ -1164,6 +1167,138 @@ TEST_F(DataStoreTest, AFolderFlushThatFailsIsReported) {
   EXPECT_THROW(store.saveSettings(data), StorageError);
   files->faultAt(0, testing::MemoryFileOps::Fault::none);
   EXPECT_NO_THROW(store.saveSettings(data));
+}
+
+
+// ---- Files that are there but cannot be read -----------------------------------------------
+
+// Only a file that is not there reads as absent. One that is there but cannot be read (another
+// program holds it, access is denied, the disk fails) fails the load, as one above its limit does:
+// shown empty, the shop's records would be replaced by the next save. Nothing is written over it
+// or moved aside; once it reads again, the shop loads whole.
+TEST_F(DataStoreTest, AFileThatCannotBeReadFailsTheLoadAndIsNeverWrittenOver) {
+  const std::string products = R"([{"id":"p1","name":"Tea","price":250}])";
+  struct Case {
+    const char* file;  // in the data folder
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"products.json.json", products},
+      {"days.json.json", R"(["2025-06-02"])"},
+      {"sales-2025-06-02.json.json", writerArray(std::vector{sale("s1", at(2025, 6, 2), "S-000001")})},
+      {"moves-2025-06.json.json", writerArray(std::vector{move("S-000001", at(2025, 6, 2))})},
+      {"entries-2025.json.json", writerArray(std::vector{entry("e1", at(2025, 2, 1))})},
+      {"intent.journal", "not a record the load would drop unread"},
+  };
+  for (const auto way : UnreadableFile::ways()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + ", " + UnreadableFile::nameOf(way));
+      fs::remove_all(dataDir());
+      putDoc("products.json", products);
+      putDoc("days.json", R"(["2025-06-02"])");
+      fs::create_directories(dataDir());
+      writeFileBytes(dataDir() + "/" + c.file, c.bytes);
+      DataStore store = newStore();
+      {
+        UnreadableFile held(dataDir() + "/" + c.file, way);
+        EXPECT_THROW(store.loadAllData(now_), StorageError);
+        // The app refuses saves after a failed load; the folder refuses this one on its own too.
+        ShopData one;
+        one.products.put(Product("Coffee", 300));
+        if (std::string(c.file) == "products.json.json") EXPECT_THROW(store.saveProducts(one), StorageError);
+      }
+      EXPECT_EQ(readFileBytes(dataDir() + "/" + c.file), c.bytes);
+      const std::string file = c.file;
+      if (!file.ends_with(".json.json")) continue;  // the record: not a record, dropped once it reads
+      EXPECT_THAT(keptAside(file.substr(0, file.size() - 5)), IsEmpty());
+      ShopData data = newStore().loadAllData(now_);
+      EXPECT_EQ(data.products.size(), 1u);
+    }
+  }
+}
+
+// A period read after the start (a report's older day, a month or a year not in memory) that is
+// there but cannot be read gives its error, and is not written from what memory holds of it: a
+// save of that period reads it again first, and fails while it still cannot be read.
+TEST_F(DataStoreTest, APeriodThatCannotBeReadLaterIsNeverRewrittenFromMemory) {
+  struct Case {
+    const char* doc;
+    std::string stored;
+    std::function<void(DataStore&, ShopData&)> load;
+    std::function<void(ShopData&)> add;  // a record of that period made now (a clock set back)
+    std::function<void(DataStore&, ShopData&)> save;
+    std::string whole;  // the document once both are written
+  };
+  const Sale oldSale = sale("old", at(2025, 1, 5, 9), "S-000001");
+  const Sale newSale = sale("new", at(2025, 1, 5, 10), "S-000002");
+  const StockMove oldMove = move("S-000001", at(2025, 1, 5, 9)), newMove = move("S-000002", at(2025, 1, 5, 10));
+  const LedgerEntry oldEntry = entry("e-old", at(2023, 3, 1)), newEntry = entry("e-new", at(2023, 4, 1));
+  const Case cases[] = {
+      {"sales-2025-01-05.json", writerArray(std::vector{oldSale}),
+       [](DataStore& store, ShopData& data) { store.loadSalesInRange(data, at(2025, 1, 5), at(2025, 1, 5)); },
+       [&](ShopData& data) { data.sales.push_back(newSale); },
+       [&](DataStore& store, ShopData& data) { store.saveSalesDay(data, newSale.time); },
+       writerArray(std::vector{oldSale, newSale})},
+      {"moves-2025-01.json", writerArray(std::vector{oldMove}),
+       [](DataStore& store, ShopData& data) { store.loadMovesMonth(data, "2025-01"); },
+       [&](ShopData& data) { data.moves.push_back(newMove); },
+       [&](DataStore& store, ShopData& data) { store.saveMovesMonth(data, newMove.time); },
+       writerArray(std::vector{oldMove, newMove})},
+      {"entries-2023.json", writerArray(std::vector{oldEntry}),
+       [](DataStore& store, ShopData& data) { store.loadEntriesYear(data, 2023); },
+       [&](ShopData& data) { data.entries.push_back(newEntry); },
+       [&](DataStore& store, ShopData& data) { store.saveEntriesYear(data, newEntry.time); },
+       writerArray(std::vector{oldEntry, newEntry})},
+  };
+  for (const auto way : UnreadableFile::ways()) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.doc) + ", " + UnreadableFile::nameOf(way));
+      fs::remove_all(dataDir());
+      putDoc("days.json", R"(["2025-01-05"])");
+      putDoc(c.doc, c.stored);
+      DataStore store = newStore();
+      ShopData data = store.loadAllData(now_);
+      UnreadableFile held(fileOf(c.doc), way);
+      EXPECT_THROW(c.load(store, data), StorageError);
+      // A record of that period made now is not saved over the stored ones.
+      c.add(data);
+      EXPECT_THROW(c.save(store, data), StorageError);
+      held.release();
+      EXPECT_EQ(docText(c.doc), c.stored);
+      EXPECT_THAT(keptAside(c.doc), IsEmpty());
+      // Once it reads, the next save reads it first and writes the stored records with the new.
+      c.save(store, data);
+      EXPECT_EQ(docText(c.doc), c.whole);
+    }
+  }
+}
+
+// Looking through days not in memory (is a product on any sale, which refunds has a sale had)
+// gives no answer from a day that cannot be read: the product is not deleted for lack of its
+// sales, and a sale is not refunded again for lack of its refunds.
+TEST_F(DataStoreTest, ALookThroughOlderDaysStopsAtADayThatCannotBeRead) {
+  Sale original = sale("s1", at(2025, 1, 5, 9), "S-000001");
+  Sale refund = sale("r1", at(2025, 1, 6, 9), "R-000001");
+  refund.kind = SaleKind::refund;
+  refund.refundOf = "s1";
+  putDoc("days.json", R"(["2025-01-05","2025-01-06"])");
+  putDoc("sales-2025-01-05.json", writerArray(std::vector{original}));
+  putDoc("sales-2025-01-06.json", writerArray(std::vector{refund}));
+  for (const auto way : UnreadableFile::ways()) {
+    SCOPED_TRACE(UnreadableFile::nameOf(way));
+    DataStore store = newStore();
+    ShopData data = store.loadAllData(now_);
+    {
+      UnreadableFile held(fileOf("sales-2025-01-06.json"), way);
+      EXPECT_THROW(store.refundsOfSaleOnDisk("s1", "2025-01-05"), StorageError);
+    }
+    {
+      UnreadableFile held(fileOf("sales-2025-01-05.json"), way);
+      EXPECT_THROW(store.anySaleUsesProduct(data, "p1"), StorageError);
+    }
+    EXPECT_EQ(store.refundsOfSaleOnDisk("s1", "2025-01-05").size(), 1u);
+    EXPECT_TRUE(store.anySaleUsesProduct(data, "p1"));
+  }
 }
 
 

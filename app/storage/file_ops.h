@@ -58,6 +58,32 @@ class FileOps {
                         size_t& size) = 0;
   // The names of the entries of a folder (none when it cannot be listed).
   virtual std::vector<std::string> listDirectory(const std::string& dir) = 0;
+
+  // A file written part after part (a backup the user saves), so that it is never held whole.
+  class Output {
+   public:
+    virtual ~Output() = default;
+    // Throws StorageError.
+    virtual void write(std::string_view bytes) = 0;
+    // Lets the disk start on what was written so far, without waiting (only a hint).
+    virtual void startFlush() = 0;
+    // Waits until everything written has reached the disk, then closes. Throws StorageError.
+    virtual void flushAndClose() = 0;
+  };
+  // Creates the file, which must not exist yet, with the permissions of `likeFile` when that is a
+  // file (a file replaced keeps them); none when something has that name already. Throws
+  // StorageError for any other failure.
+  virtual std::unique_ptr<Output> createNewFile(const std::string& path, const std::string& likeFile) = 0;
+
+  // A file read part after part from its start (a backup the user picked).
+  class Input {
+   public:
+    virtual ~Input() = default;
+    // Up to `length` bytes; 0 at the end. Throws StorageError.
+    virtual size_t read(char* data, size_t length) = 0;
+  };
+  // Throws StorageError when the file cannot be opened.
+  virtual std::unique_ptr<Input> openForReading(const std::string& path) = 0;
 };
 
 // The operating system's files.

@@ -1,6 +1,8 @@
 // The data folder's files on POSIX systems.
 #include "storage/file_ops.h"
 
+#include "storage/system_file.h"
+
 #ifndef _WIN32
 
 #include <dirent.h>
@@ -152,6 +154,11 @@ class SystemFileOps final : public FileOps {
     ::closedir(d);
     return names;
   }
+
+  std::unique_ptr<Output> createNewFile(const std::string& path, const std::string& likeFile) override {
+    return createNewSystemFile(path, likeFile);
+  }
+  std::unique_ptr<Input> openForReading(const std::string& path) override { return openSystemFile(path); }
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "storage/native_path.h"
+#include "storage/system_file.h"
 #include "storage/win32_files.h"
 
 namespace varnel {
@@ -281,6 +282,11 @@ class Win32FileOps final : public FileOps {
     FindClose(find);
     return names;
   }
+
+  std::unique_ptr<Output> createNewFile(const std::string& path, const std::string& likeFile) override {
+    return createNewSystemFile(path, likeFile);
+  }
+  std::unique_ptr<Input> openForReading(const std::string& path) override { return openSystemFile(path); }
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "storage/native_path.h"
@@ -26,6 +27,17 @@ FolderLock::~FolderLock() { release(); }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept { *this = std::move(other); }
 
+FolderLock::Result FolderLock::acquire(const std::string& path, std::chrono::milliseconds patience) {
+  release();
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    bool busy = false;
+    const Result result = tryOnce(path, busy);
+    if (result != Result::failed || !busy || std::chrono::steady_clock::now() >= until) return result;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
 #ifdef _WIN32
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
@@ -38,8 +50,7 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 bool FolderLock::held() const { return handle_ != nullptr; }
 
-FolderLock::Result FolderLock::acquire(const std::string& path) {
-  release();
+FolderLock::Result FolderLock::tryOnce(const std::string& path, bool& busy) {
   std::wstring wide;
   try {
     wide = widePath(path);
@@ -53,9 +64,13 @@ FolderLock::Result FolderLock::acquire(const std::string& path) {
   // system drops when the process ends.
   // Reading is enough to hold the lock, and asks the least of the sharing of other openers.
   HANDLE file = static_cast<HANDLE>(win32::openFile(path, GENERIC_READ, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL));
-  // A program that opened the file without any sharing for longer than the retries wait is not a
-  // copy of the app, which always shares it: the app goes on without the lock.
-  if (file == INVALID_HANDLE_VALUE) return Result::failed;
+  // A program that opened the file without any sharing is not a copy of the app, which always
+  // shares it; but while it holds the file no lock can be taken, and without the lock a second
+  // copy could open the folder too.
+  if (file == INVALID_HANDLE_VALUE) {
+    busy = win32::isBusy(GetLastError());
+    return Result::failed;
+  }
   OVERLAPPED whole{};
   if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
     const DWORD error = GetLastError();
@@ -85,8 +100,7 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 bool FolderLock::held() const { return fd_ >= 0; }
 
-FolderLock::Result FolderLock::acquire(const std::string& path) {
-  release();
+FolderLock::Result FolderLock::tryOnce(const std::string& path, bool&) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

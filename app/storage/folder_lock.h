@@ -4,16 +4,22 @@
 // when the process ends, however it ends.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace varnel {
+
+// How long the app waits at start-up for another program (a backup tool, an antivirus) to let go
+// of the lock file it holds without sharing, before it refuses to open the shop.
+inline constexpr std::chrono::milliseconds kFolderLockPatience{5000};
 
 class FolderLock {
  public:
   enum class Result {
     acquired,       // this process holds the lock now
     heldElsewhere,  // another process holds it: another copy of the app is open
-    failed,         // the lock file could not be made or locked (no permission, no folder)
+    failed,         // the lock file could not be made, opened or locked (another program holds it
+                    // without sharing, no permission, no folder): the folder is not safe to open
   };
 
   FolderLock() = default;
@@ -23,13 +29,17 @@ class FolderLock {
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
 
-  // Tries once, without waiting, to lock the file at `path` (made, with its folders, when
-  // missing). The lock is held until this object is destroyed or released.
-  Result acquire(const std::string& path);
+  // Locks the file at `path` (made, with its folders, when missing). While the file cannot be
+  // opened because another program has it open without sharing, tries again until `patience` has
+  // passed; another copy's lock and other failures give their result at once. The lock is held
+  // until this object is destroyed or released.
+  Result acquire(const std::string& path, std::chrono::milliseconds patience = std::chrono::milliseconds{0});
   void release();
   bool held() const;
 
  private:
+  // One try; `busy` tells a failure that another program's hold on the file explains.
+  Result tryOnce(const std::string& path, bool& busy);
 #ifdef _WIN32
   void* handle_ = nullptr;
 #else

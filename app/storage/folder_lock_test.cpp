@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -66,36 +67,49 @@ TEST(FolderLock, MovingKeepsOneHolder) {
 }
 
 // A program that merely has the lock file open (a backup tool copying the folder, an indexer) is
-// not a second copy of the app: the app must not refuse to start. One that shares the file lets
-// the app take the lock; one that shares nothing for longer than the app waits leaves it without
-// the lock, but still never reports another copy.
+// not a second copy of the app: it is never reported as one. One that shares the file lets the app
+// take the lock at once. One that shares nothing keeps the lock from being taken while it holds the
+// file: the app waits for it to let go, and when it holds on for longer than the app waits, the
+// lock is not taken (and the app does not open the shop without it).
 TEST(FolderLock, AnotherProgramWithTheLockFileOpenIsNotAnotherCopy) {
+  using std::chrono::milliseconds;
   struct Case {
+    const char* what;
     const char* share;
+    const char* holdMs;  // -1: until the test lets go
+    milliseconds patience;
     bool acquired;
   };
   const Case cases[] = {
-      {"all", true},
+      {"shared", "all", "-1", milliseconds{0}, true},
 #ifdef _WIN32
-      {"none", false},
+      {"unshared, for good", "none", "-1", milliseconds{1500}, false},
+      {"unshared, for longer than one try", "none", "1500", milliseconds{8000}, true},
 #else
-      {"none", true},  // POSIX has no share modes: an open file never keeps a lock out
+      // POSIX has no share modes: an open file never keeps a lock out.
+      {"unshared, for good", "none", "-1", milliseconds{0}, true},
 #endif
   };
   for (const auto& c : cases) {
     testing::TempDir dir;
     const std::string path = dataFolderLockPath(dir.path());
-    HelperProcess holder({"hold", path, c.share, "-1"});
-    ASSERT_EQ(holder.answer(), "held") << c.share;
+    HelperProcess holder({"hold", path, c.share, c.holdMs});
+    ASSERT_EQ(holder.answer(), "held") << c.what;
     FolderLock lock;
-    const FolderLock::Result result = lock.acquire(path);
-    EXPECT_NE(result, FolderLock::Result::heldElsewhere) << c.share;
-    EXPECT_EQ(result == FolderLock::Result::acquired, c.acquired) << c.share;
-    EXPECT_EQ(lock.held(), c.acquired) << c.share;
+    const auto start = std::chrono::steady_clock::now();
+    const FolderLock::Result result = lock.acquire(path, c.patience);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_NE(result, FolderLock::Result::heldElsewhere) << c.what;
+    EXPECT_EQ(result == FolderLock::Result::acquired, c.acquired) << c.what;
+    EXPECT_EQ(lock.held(), c.acquired) << c.what;
+    // A lock not taken was tried for the whole of the patience, not given up at the first try.
+    if (!c.acquired) {
+      EXPECT_GE(waited, c.patience) << c.what;
+    }
     // While the app holds it, the holder ending changes nothing, and a copy is still kept out.
     holder.end();
     if (c.acquired) {
-      EXPECT_FALSE(OtherCopy(path).holds()) << c.share;
+      EXPECT_FALSE(OtherCopy(path).holds()) << c.what;
     }
   }
 }

@@ -47,7 +47,13 @@ class MemoryFileOps final : public FileOps {
     faultStep_ = step;
     fault_ = fault;
   }
+  // Besides, every step whose failure text ("cannot remove <path>", "cannot flush folder <dir>")
+  // `holds` gives true fails, as long as it is set: a file that another program holds, a disk
+  // that has gone read-only.
+  std::function<bool(const std::string& what)> failWhen;
   int steps() const { return steps_; }
+  // What the step counted `step` (from 1) did, as its failure text names it.
+  const std::string& stepName(int step) const { return stepNames_.at(static_cast<size_t>(step - 1)); }
   // Called after every step with the images a power cut just then may leave.
   std::function<void(std::vector<FolderImage>)> onStep;
 
@@ -190,12 +196,56 @@ class MemoryFileOps final : public FileOps {
     return names;
   }
 
+  std::unique_ptr<Output> createNewFile(const std::string& path, const std::string&) override {
+    if (exists(path)) return nullptr;
+    step("cannot write " + path);
+    nodeFor(path);
+    after();
+    return std::make_unique<MemoryOutput>(*this, path);
+  }
+
+  std::unique_ptr<Input> openForReading(const std::string& path) override {
+    auto it = current_.find(path);
+    if (it == current_.end()) throw StorageError("cannot read " + path);
+    return std::make_unique<MemoryInput>(it->second);
+  }
+
  private:
   struct Node {
     std::string data;     // what the process sees
     std::string durable;  // what the disk holds
     bool inPlace = false;  // written over in place: a power cut may leave any of old, torn, new
   };
+  // A file written in parts: each part is a step; the flush at the end makes them durable.
+  class MemoryOutput final : public Output {
+   public:
+    MemoryOutput(MemoryFileOps& files, std::string path) : files_(files), path_(std::move(path)) {}
+    void write(std::string_view bytes) override {
+      auto node = files_.current_.at(path_);
+      files_.step("cannot write " + path_);
+      node->data += bytes;
+      files_.after();
+    }
+    void startFlush() override {}
+    void flushAndClose() override {
+      auto node = files_.current_.at(path_);
+      files_.step("cannot flush " + path_);
+      node->durable = node->data;
+      files_.after();
+    }
+
+   private:
+    MemoryFileOps& files_;
+    std::string path_;
+  };
+  // Reads the file's bytes as they were opened (a file replaced meanwhile is another node).
+  struct MemoryInput final : public Input {
+    explicit MemoryInput(std::shared_ptr<Node> file) : node(std::move(file)) {}
+    size_t read(char* data, size_t length) override;
+    std::shared_ptr<Node> node;
+    size_t at = 0;
+  };
+
   struct Change {
     std::string path;
     std::shared_ptr<Node> node;  // null: removed
@@ -231,6 +281,11 @@ class MemoryFileOps final : public FileOps {
   void step(const std::string& failure, const std::function<void()>& beforeStop = [] {},
             const std::function<void()>& beforeFail = [] {}) {
     ++steps_;
+    stepNames_.push_back(failure);
+    if (failWhen && failWhen(failure)) {
+      beforeFail();
+      throw StorageError(failure + ": injected fault");
+    }
     if (steps_ != faultStep_) return;
     if (fault_ == Fault::fail) {
       beforeFail();
@@ -248,9 +303,17 @@ class MemoryFileOps final : public FileOps {
   std::map<std::string, std::shared_ptr<Node>> current_, durable_;
   std::set<std::string> dirs_;
   std::vector<Change> pending_;
+  std::vector<std::string> stepNames_;
   int steps_ = 0;
   int faultStep_ = 0;
   Fault fault_ = Fault::none;
 };
+
+inline size_t MemoryFileOps::MemoryInput::read(char* data, size_t length) {
+  const size_t n = std::min(length, node->data.size() - std::min(at, node->data.size()));
+  std::copy_n(node->data.data() + at, n, data);
+  at += n;
+  return n;
+}
 
 }  // namespace varnel::testing

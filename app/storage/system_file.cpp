@@ -66,13 +66,6 @@ void InputFile::open(const std::string& path) {
   handle_ = handle;
 }
 
-uint64_t InputFile::size() {
-  LARGE_INTEGER size{};
-  if (!GetFileSizeEx(static_cast<HANDLE>(handle_), &size))
-    throw StorageError(win32::errorText("cannot read", path_, GetLastError()));
-  return static_cast<uint64_t>(size.QuadPart);
-}
-
 size_t InputFile::read(char* data, size_t length) {
   DWORD got = 0;
   const DWORD want = static_cast<DWORD>(std::min<size_t>(length, 1u << 30));
@@ -89,13 +82,6 @@ std::optional<uint64_t> fileSize(const std::string& path) {
     return std::nullopt;
   }
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-void removeFileQuietly(const std::string& path) noexcept {
-  try {
-    DeleteFileW(widePath(path).c_str());
-  } catch (...) {
-  }
 }
 
 #else
@@ -161,12 +147,6 @@ void InputFile::open(const std::string& path) {
   if (fd_ < 0) throw StorageError(path + ": " + std::strerror(errno));
 }
 
-uint64_t InputFile::size() {
-  struct stat st {};
-  if (::fstat(fd_, &st) != 0) throw StorageError(path_ + ": " + std::strerror(errno));
-  return static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
-}
-
 size_t InputFile::read(char* data, size_t length) {
   for (;;) {
     const ssize_t n = ::read(fd_, data, length);
@@ -182,16 +162,19 @@ std::optional<uint64_t> fileSize(const std::string& path) {
   return static_cast<uint64_t>(std::max<off_t>(st.st_size, 0));
 }
 
-void removeFileQuietly(const std::string& path) noexcept { ::unlink(path.c_str()); }
-
 #endif
 
-void replaceFile(const std::string& from, const std::string& to) { systemFileOps()->rename(from, to); }
+std::unique_ptr<FileOps::Output> createNewSystemFile(const std::string& path, const std::string& likeFile) {
+  auto file = std::make_unique<OutputFile>();
+  if (!file->createNew(path)) return nullptr;
+  file->keepPermissionsOf(likeFile);
+  return file;
+}
 
-void flushFolderOf(const std::string& path) {
-  std::string dir = parentPath(path);
-  if (dir.empty()) dir = ".";
-  systemFileOps()->syncDirectory(dir);
+std::unique_ptr<FileOps::Input> openSystemFile(const std::string& path) {
+  auto file = std::make_unique<InputFile>();
+  file->open(path);
+  return file;
 }
 
 }  // namespace varnel

@@ -1,19 +1,22 @@
-// A file of the system outside the data folder, such as a backup file that the user chose, written
-// or read in pieces. Paths are UTF-8.
+// The system's files written or read in pieces, such as a backup file that the user chose: what
+// the system's FileOps give for FileOps::createNewFile and FileOps::openForReading. Paths are UTF-8.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "storage/file_ops.h"
+
 namespace varnel {
 
-class OutputFile {
+class OutputFile final : public FileOps::Output {
  public:
   OutputFile() = default;
-  ~OutputFile();
+  ~OutputFile() override;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
@@ -23,12 +26,9 @@ class OutputFile {
   // Gives the new file the permissions of `existing`, when that is a file (a file replaced keeps
   // them). Where files carry no such bits, nothing happens.
   void keepPermissionsOf(const std::string& existing);
-  // Throws StorageError.
-  void write(std::string_view bytes);
-  // Lets the disk start on what was written so far, without waiting (only a hint).
-  void startFlush();
-  // Waits until everything written has reached the disk, then closes. Throws StorageError.
-  void flushAndClose();
+  void write(std::string_view bytes) override;
+  void startFlush() override;
+  void flushAndClose() override;
 
  private:
   std::string path_;
@@ -41,19 +41,16 @@ class OutputFile {
 #endif
 };
 
-class InputFile {
+class InputFile final : public FileOps::Input {
  public:
   InputFile() = default;
-  ~InputFile();
+  ~InputFile() override;
   InputFile(const InputFile&) = delete;
   InputFile& operator=(const InputFile&) = delete;
 
   // Throws StorageError when the file cannot be opened.
   void open(const std::string& path);
-  // The size the file has now (it may still change).
-  uint64_t size();
-  // Up to `length` bytes; 0 at the end. Throws StorageError.
-  size_t read(char* data, size_t length);
+  size_t read(char* data, size_t length) override;
 
  private:
   std::string path_;
@@ -64,13 +61,11 @@ class InputFile {
 #endif
 };
 
+// FileOps::createNewFile and FileOps::openForReading of the system's files.
+std::unique_ptr<FileOps::Output> createNewSystemFile(const std::string& path, const std::string& likeFile);
+std::unique_ptr<FileOps::Input> openSystemFile(const std::string& path);
+
 // The size of a file, none when it cannot be read.
 std::optional<uint64_t> fileSize(const std::string& path);
-// Replaces `to` by `from` in one step (see FileOps::rename). Throws StorageError.
-void replaceFile(const std::string& from, const std::string& to);
-// Makes the entries of the folder holding `path` durable. Throws StorageError.
-void flushFolderOf(const std::string& path);
-// Removes a file, ignoring every failure.
-void removeFileQuietly(const std::string& path) noexcept;
 
 }  // namespace varnel

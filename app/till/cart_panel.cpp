@@ -511,7 +511,8 @@ void CartPanel::rebuild() {
   const Currency& currency = data.settings.currency;
   const bool hasLines = !cart.isCartEmpty();
 
-  customer_->setFullText(cart.customer ? qs(cart.customer->name) : qs(context_.tr("Add customer")));
+  customer_->setFullText(cart.customer ? context_.qisolated(cart.customer->name)
+                                        : qs(context_.tr("Add customer")));
   // A long customer name is cut with an ellipsis, by design; "Add customer" never is.
   customer_->setProperty("elidedByDesign", cart.customer != nullptr);
   // Icons and looks are made again only when they change: a scan must not redraw pixmaps.

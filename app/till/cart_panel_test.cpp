@@ -19,6 +19,7 @@
 
 #include "frame/form_controls.h"
 #include "frame/controls.h"
+#include "frame/drawn_text_test_util.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
 #include "till/till_test_util.h"
@@ -167,10 +168,13 @@ TEST_F(CartPanelTest, LineEditorSavesWhatReadsAndRefusesTheRest) {
     double qtyAfter;
     int64_t priceAfter;
   } cases[] = {
-      // A comma is read only as a grouping mark: "2,5" and "2,49" are refused, never 25 or 249.
-      {"2,5", "1.50", false, 0, 0},
+      // A quantity's comma is a decimal mark ("1,250" kg is 1.25, never 1250); a price's comma
+      // only groups thousands, so "2,49" is refused, never 249.
+      {"2,5", "1.50", true, 2.5, 150},
+      {"1,250", "1.50", true, 1.25, 150},
+      {"1,234.5", "1.50", false, 0, 0},
       {"2", "2,49", false, 0, 0},
-      {"1,000", "1,234.50", true, 1000, 123450},
+      {"1", "1,234.50", true, 1, 123450},
       {"2.0005", "0", true, 2.001, 0},
       {"1000000", "1", true, 1000000, 100},
       {"0", "1.99", false, 0, 0},
@@ -419,6 +423,30 @@ TEST_F(CartPanelTest, LineEditorStartsFromTheLineAndAppliesTheDiscountOnlyOnSave
   EXPECT_EQ(till.cart().lines[0].discount, Discount::ofPercent(10));
 }
 
+// The line moves on while its editor is open (another scan of the product raises it): a save that
+// changed only the price keeps the quantity of now, and one that changed nothing changes nothing.
+TEST_F(CartPanelTest, LineEditorSavesOnlyWhatTheUserChanged) {
+  const CartKey riceKey = till.cart().lines[0].key;
+  openEditor(0);
+  typeInEditor(QStringLiteral("3"), QStringLiteral("1.49"));
+  till.state().setLineQty(riceKey, 5);
+  till.state().setLineDiscount(riceKey, Discount::ofPercent(10));
+  till.settle();
+  till.click(till.inSheet<QPushButton>("saveLine"));
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 5);
+  EXPECT_EQ(till.cart().lines[0].unitPrice, 149);
+  EXPECT_EQ(till.cart().lines[0].discount, Discount::ofPercent(10));
+
+  openEditor(0);
+  till.state().setLineQty(riceKey, 6);
+  till.settle();
+  till.click(till.inSheet<QPushButton>("saveLine"));
+  EXPECT_EQ(till.host->layerCount(), 0);
+  EXPECT_DOUBLE_EQ(till.cart().lines[0].qty, 6);
+  EXPECT_EQ(till.cart().lines[0].unitPrice, 149);
+}
+
 TEST_F(CartPanelTest, LineEditorRemoveTakesOnlyItsOwnLine) {
   openEditor(1);
   till.click(till.inSheet<QPushButton>("removeLine"));
@@ -571,7 +599,8 @@ TEST(SaleMenu, DISABLED_OnX11TheButtonLooksAsBeforeOnceItsMenuHasClosed) {
 std::vector<QString> pickerNames(TillFixture& till) {
   std::vector<QString> names;
   for (auto* row : till.host->topLayer()->findChildren<QAbstractButton*>(QStringLiteral("customerRow"))) {
-    if (row->isVisible()) names.push_back(row->accessibleName());
+    // The name as typed, without the marks that keep it in its own direction.
+    if (row->isVisible()) names.push_back(row->accessibleName().remove(QChar(0x2068)).remove(QChar(0x2069)));
   }
   return names;
 }
@@ -754,6 +783,53 @@ TEST_F(CartPanelTest, DeletingOrResumingAHeldSaleWhoseSaveFailsSaysSo) {
     ASSERT_GT(fresh.app.log.entries.size(), logged);
     EXPECT_EQ(fresh.app.log.entries.back().rfind("Varnel error: ", 0), 0u) << fresh.app.log.entries.back();
   }
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// In Arabic every place of the till that draws a product's or customer's name draws it as typed:
+// "-Minus name" keeps its dash in front, in the tiles, the cart, the line editor's title, the
+// customer button, the picker and the held sales.
+TEST(TillRightToLeft, NamesReadAsTyped) {
+  testing::AppLayoutDirection rtl(Qt::RightToLeft);
+  TillFixture till(1280, 720, testing::languageSetup("ar", VARNEL_SOURCE_DIR));
+  till.window->setLayoutDirection(Qt::RightToLeft);
+  const QString product = QStringLiteral("-Minus name");
+  const QString customer = QStringLiteral("-Minus customer");
+  std::shared_ptr<Product> minus = till.product({.name = product.toStdString(), .price = 250});
+  Customer buyer(customer.toStdString());
+  ASSERT_TRUE(till.state().saveCustomer(buyer).ok());
+  till.state().addToCart(minus);
+  till.state().setCartCustomer(till.state().data().customers.find(buyer.id));
+  till.settle();
+
+  using testing::showsText;
+  EXPECT_TRUE(showsText(till.screen->productPanel()->grid(), product));
+  EXPECT_TRUE(showsText(till.cartPanel()->lineTiles().at(0), product));
+  EXPECT_TRUE(showsText(till.cartPanel()->customerButton(), customer));
+
+  QTest::mouseClick(till.cartPanel()->lineTiles().at(0)->nameLabel(), Qt::LeftButton);
+  till.settle();
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_TRUE(showsText(till.host->topLayer(), product)) << "the line editor's title";
+  QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+  till.settle();
+
+  till.click(till.cartPanel()->customerButton());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_TRUE(showsText(till.host->topLayer(), customer)) << "the customer picker";
+  QTest::keyClick(till.window->focusWidget(), Qt::Key_Escape);
+  till.settle();
+
+  till.cartPanel()->holdAction()->trigger();
+  till.settle();
+  till.click(till.cartPanel()->heldButton());
+  ASSERT_EQ(till.host->layerCount(), 1);
+  EXPECT_TRUE(showsText(till.host->topLayer(), customer)) << "the held sale's line";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/bidi_text.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
@@ -140,10 +141,8 @@ void ProductTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     // In a right-to-left view each line is an isolated run in its own direction, as on the
     // receipt: a Latin name cut after "Olive oil," keeps its comma at the end ("...,Olive oil").
-    if (rtl) {
-      first = QChar(0x2068) + first + QChar(0x2069);
-      if (!second.isEmpty()) second = QChar(0x2068) + second + QChar(0x2069);
-    }
+    first = isolatedRun(first, option.direction);
+    second = isolatedRun(second, option.direction);
     // Absolute: the painter would mirror a plain left or right once more in a right-to-left view.
     const int align =
         int((rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop) | Qt::TextDontClip;

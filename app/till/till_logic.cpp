@@ -173,9 +173,9 @@ std::string heldTitle(const Cart& cart, const Settings& settings, const TillTran
          formatMoney(computeCartTotals(cart, settings).total, settings.currency);
 }
 
-std::string heldSubtitle(const Cart& cart, const TillTranslate& tr) {
+std::string heldSubtitle(const Cart& cart, const TillTranslate& tr, const TillTranslate& isolate) {
   std::string text = formatDate(cart.createdAt, tr) + ", " + formatTime(cart.createdAt);
-  if (cart.customer) text += " · " + cart.customer->name;
+  if (cart.customer) text += " · " + (isolate ? isolate(cart.customer->name) : cart.customer->name);
   return text;
 }
 

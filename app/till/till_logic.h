@@ -96,8 +96,9 @@ std::string owesText(const Customer& customer, const Currency& currency);
 
 // "{n} items · total".
 std::string heldTitle(const Cart& cart, const Settings& settings, const TillTranslate& tr);
-// "5 Mar 2025, 10:30" and, with a customer, " · " and the name.
-std::string heldSubtitle(const Cart& cart, const TillTranslate& tr);
+// "5 Mar 2025, 10:30" and, with a customer, " · " and the name, passed through `isolate` (the
+// frame's isolation of names) when one is given.
+std::string heldSubtitle(const Cart& cart, const TillTranslate& tr, const TillTranslate& isolate = {});
 
 // ---- Search field -------------------------------------------------------------------------------
 

@@ -229,7 +229,9 @@ class HeldSalesBody : public QWidget {
       const Cart& cart = data.held[i];
       row.key = cart.key;
       row.title->setText(qs(heldTitle(cart, data.settings, tr)));
-      row.subtitle->setText(qs(heldSubtitle(cart, tr)));
+      row.subtitle->setText(qs(heldSubtitle(cart, tr, [this](std::string_view name) {
+        return ss(context_.qisolated(name));
+      })));
       alignTextToStart(row.title);
       alignTextToStart(row.subtitle);
     }
@@ -331,7 +333,7 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
   };
 
   SheetSpec spec;
-  spec.title = line->product ? qs(line->product->name) : QString();
+  spec.title = line->product ? context.qisolated(line->product->name) : QString();
   spec.maxWidth = 420;
   spec.body = [&context, state, qtyText, priceText, unit, currency,
                updateDiscountLabel](const SheetContext& sheet) -> QWidget* {
@@ -371,7 +373,9 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
                      });
     return body;
   };
-  spec.actions = [&context, state, key, currency](const SheetContext& sheet) {
+  const Discount openedDiscount = line->discount;
+  spec.actions = [&context, state, key, currency, qtyText, priceText,
+                  openedDiscount](const SheetContext& sheet) {
     QPushButton* remove = makeButton(qs(context.tr("Remove")), ButtonStyle::text);
     remove->setObjectName(QStringLiteral("removeLine"));
     remove->setIcon(tillIcon(TillIcon::trash, currentTheme(remove).scheme.primary, 18));
@@ -381,20 +385,32 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
       context.state.removeLine(key);
       sheet.close(true);
     });
-    QObject::connect(save, &QPushButton::clicked, save, [&context, state, key, currency, sheet] {
+    QObject::connect(save, &QPushButton::clicked, save, [&context, state, key, currency, sheet,
+                                                         qtyText, priceText, openedDiscount] {
       if (!state->qty || !state->price) return;
-      const auto change =
-          readLineChange(ss(state->qty->edit()->text()), ss(state->price->text()), currency);
+      const QString qtyNow = state->qty->edit()->text();
+      const QString priceNow = state->price->text();
+      const auto change = readLineChange(ss(qtyNow), ss(priceNow), currency);
       if (!change) {
         showMessage(sheet.widget(), qs(context.tr("Check the quantity and price.")), true);
         return;
       }
+      // Only what the user changed: the line may have moved on since the sheet opened (a scan
+      // of the same product raises its quantity), and what was left alone keeps its value of now.
+      // The line may also have gone meanwhile; its key then finds nothing and nothing is changed.
+      const CartLine* now = context.state.cart().findLine(key);
+      if (!now) {
+        showMessage(sheet.widget(), qs(context.tr("This item is no longer in the sale.")), true);
+        return;
+      }
+      const double qty = qtyNow != qtyText ? change->qty : now->qty;
+      const int64_t unitPrice = priceNow != priceText ? change->unitPrice : now->unitPrice;
+      const Discount discount = state->discount != openedDiscount ? state->discount : now->discount;
       // A line or sale past the limits is refused with the same message, and the sheet stays.
       const std::optional<bool> saved = runWithErrorDisplay(
           sheet.widget(), context.state.translator(), context.log,
-          [&] { return context.state.setLine(key, change->qty, change->unitPrice, state->discount); });
+          [&] { return context.state.setLine(key, qty, unitPrice, discount); });
       if (!saved) return;
-      // The line may have gone meanwhile; its key then finds nothing and nothing is changed.
       if (!*saved) {
         showMessage(sheet.widget(), qs(context.tr("This item is no longer in the sale.")), true);
         return;
