@@ -137,6 +137,12 @@ class DayReadGate final : public FileOps {
   void removeFile(const std::string& path) override { ops_->removeFile(path); }
   void syncDirectory(const std::string& dir) override { ops_->syncDirectory(dir); }
   std::vector<std::string> listDirectory(const std::string& dir) override { return ops_->listDirectory(dir); }
+  std::unique_ptr<Output> createNewFile(const std::string& path, const std::string& likeFile) override {
+    return ops_->createNewFile(path, likeFile);
+  }
+  std::unique_ptr<Input> openForReading(const std::string& path) override {
+    return ops_->openForReading(path);
+  }
   Read readFile(const std::string& path, size_t maxBytes, size_t padding, std::vector<char>& buffer,
                 size_t& size) override {
     if (path.find("/sales-") != std::string::npos) {
