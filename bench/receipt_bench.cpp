@@ -23,7 +23,7 @@
 #include "ops/cart_totals.h"
 #include "receipt/receipt_pdf.h"
 #include "shop_generator.h"
-#include "till/payment_sheet.h"
+#include "till/checkout.h"
 
 namespace varnel::bench {
 namespace {

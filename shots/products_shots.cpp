@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "frame/form_controls.h"
 #include "frame/frame_test_util.h"
 #include "frame/theme.h"
 #include "frame/ui_context_test_util.h"
 #include "io/translation.h"
 #include "products/products_csv.h"
 #include "products/products_screen.h"
-#include "products/products_widgets.h"
 #include "shots.h"
 #include "testsupport/temp_dir.h"
 

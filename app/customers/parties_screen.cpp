@@ -23,6 +23,7 @@
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 
@@ -35,8 +36,6 @@ constexpr int kHeaderGap = 10;
 constexpr int kAfterHeader = 12;
 constexpr int kAfterOwed = 8;
 constexpr int kEmptyMargin = 24;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* makeEmptyText(QWidget* parent) {
   auto* label = new QLabel(parent);

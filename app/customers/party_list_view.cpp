@@ -9,6 +9,7 @@
 
 #include "customers/party_icons.h"
 #include "frame/bidi_text.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 
 namespace varnel {
@@ -19,8 +20,6 @@ constexpr int kPadding = 16;     // inside the card, at the start
 constexpr int kMenuSize = 48;    // the menu button's touch target
 constexpr int kBadgeHeight = 24;
 constexpr int kBadgePadding = 10;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Mirrors a rectangle laid out from the left inside `outer` when the layout runs right to left.
 QRect mirrored(const QRect& r, const QRect& outer, Qt::LayoutDirection direction) {

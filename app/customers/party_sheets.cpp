@@ -12,12 +12,13 @@
 #include <memory>
 #include <utility>
 
-#include "frame/form_controls.h"
 #include "customers/party_lists.h"
 #include "frame/state_listener.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -32,7 +33,6 @@ constexpr int kCustomerPaymentWidth = 420;
 constexpr int kSupplierPaymentWidth = 400;
 constexpr int kFieldGap = 12;
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string str(const QString& text) { return text.toStdString(); }
 
 QWidget* column(QVBoxLayout** layout) {

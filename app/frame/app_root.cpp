@@ -14,6 +14,7 @@
 #include "frame/brand_app_bar.h"
 #include "frame/home_shell.h"
 #include "frame/overlay.h"
+#include "frame/state_listener.h"
 
 namespace varnel {
 
@@ -161,12 +162,14 @@ AppRoot::AppRoot(UiContext& context, ScreenFactories screens, QWidget* parent)
   overlay_ = new OverlayHost(this, &context_.state.translator());
   fade_ = new ThemeFade(this);
 
-  listenerId_ = context_.state.addListener([this] { refresh(); });
+  // At once: the locale and the layout direction change before any screen's coalesced refresh.
+  listener_ = std::make_unique<StateListener>(context_.state, nullptr, [this] { refresh(); },
+                                              StateListener::Delivery::immediate);
   refresh();
 }
 
 AppRoot::~AppRoot() {
-  context_.state.removeListener(listenerId_);
+  listener_.reset();
   transition_->stop();
   if (toolkitTranslator_) QCoreApplication::removeTranslator(toolkitTranslator_.get());
 }

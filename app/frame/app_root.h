@@ -23,6 +23,7 @@ namespace varnel {
 
 class HomeShell;
 class OverlayHost;
+class StateListener;
 class ThemeFade;
 
 // An indeterminate circular progress indicator in the primary colour; it turns only while shown.
@@ -72,7 +73,8 @@ class AppRoot : public QWidget {
 
   UiContext& context_;
   ScreenFactories screens_;
-  int listenerId_ = 0;
+  // Held, not parented: it stops listening before the screens under the root are destroyed.
+  std::unique_ptr<StateListener> listener_;
 
   QVBoxLayout* layout_ = nullptr;
   OverlayHost* overlay_ = nullptr;

@@ -11,11 +11,6 @@
 
 namespace varnel {
 
-namespace {
-
-
-}  // namespace
-
 // ---- MoneyField -------------------------------------------------------------------------------
 
 MoneyField::MoneyField(const Currency& currency, const QString& label, Options options,

@@ -112,8 +112,15 @@ void setButtonHeight(QPushButton* button, int height) {
 
 // ---- FlowLayout -------------------------------------------------------------------------------
 
-FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing)
-    : QLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing) {
+namespace {
+bool takesFullLine(const QLayoutItem* item) {
+  return item->widget() && item->widget()->property("fullLine").toBool();
+}
+}  // namespace
+
+FlowLayout::FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing,
+                       Qt::Alignment alignment)
+    : QLayout(parent), hSpacing_(horizontalSpacing), vSpacing_(verticalSpacing), alignment_(alignment) {
   setContentsMargins(0, 0, 0, 0);
 }
 
@@ -134,6 +141,17 @@ int FlowLayout::heightForWidth(int width) const {
 }
 
 QSize FlowLayout::sizeHint() const {
+  if (preferred_ == Preferred::oneRow) {
+    int w = 0, h = 0;
+    for (QLayoutItem* item : items_) {
+      if (item->isEmpty()) continue;
+      const QSize s = item->sizeHint();
+      w += (w > 0 ? hSpacing_ : 0) + s.width();
+      h = std::max(h, s.height());
+    }
+    const QMargins m = contentsMargins();
+    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
+  }
   // As wide as the widest item; the height follows the width it is given.
   QSize size = minimumSize();
   return {size.width(), heightForWidth(size.width())};
@@ -141,7 +159,13 @@ QSize FlowLayout::sizeHint() const {
 
 QSize FlowLayout::minimumSize() const {
   QSize size;
-  for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
+  for (QLayoutItem* item : items_) {
+    QSize s = item->minimumSize();
+    if (itemMinimumWidth_ > 0 && !takesFullLine(item)) {
+      s = s.expandedTo(QSize(std::min(item->sizeHint().width(), itemMinimumWidth_), 0));
+    }
+    size = size.expandedTo(s);
+  }
   const QMargins m = contentsMargins();
   return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
@@ -154,24 +178,45 @@ void FlowLayout::setGeometry(const QRect& rect) {
 int FlowLayout::arrange(const QRect& rect, bool apply) const {
   const Qt::LayoutDirection direction =
       parentWidget() ? parentWidget()->layoutDirection() : QApplication::layoutDirection();
+  const bool atEnd = (alignment_ & (Qt::AlignTrailing | Qt::AlignRight)) != 0;
+  const bool centred = (alignment_ & Qt::AlignVCenter) != 0;
+  struct Placed {
+    QLayoutItem* item;
+    QRect box;  // in left-to-right terms
+  };
+  std::vector<Placed> row;
+  bool rowFull = false;
   int x = rect.x();
   int y = rect.y();
   int rowHeight = 0;
+  auto place = [&] {
+    if (!apply || row.empty()) return;
+    const int shift = atEnd ? rect.x() + rect.width() - (row.back().box.right() + 1) : 0;
+    for (const Placed& p : row) {
+      QRect box = p.box.translated(shift, 0);
+      if (centred) box.moveTop(y + (rowHeight - box.height()) / 2);
+      p.item->setGeometry(QStyle::visualRect(direction, rect, box));
+    }
+  };
   for (QLayoutItem* item : items_) {
     if (item->isEmpty()) continue;
-    const QSize s = item->sizeHint();
-    if (x > rect.x() && x + s.width() > rect.x() + rect.width()) {
-      x = rect.x();
+    const bool full = takesFullLine(item);
+    QSize s = item->sizeHint();
+    if (full) s.setWidth(rect.width());
+    s.setWidth(std::min(s.width(), rect.width()));
+    if (!row.empty() && (full || rowFull || x + s.width() > rect.x() + rect.width())) {
+      place();
+      row.clear();
       y += rowHeight + vSpacing_;
+      x = rect.x();
       rowHeight = 0;
     }
-    if (apply) {
-      const QRect r(x, y, std::min(s.width(), rect.width()), s.height());
-      item->setGeometry(QStyle::visualRect(direction, rect, r));
-    }
-    x += s.width() + hSpacing_;
+    row.push_back({item, QRect(QPoint(x, y), s)});
+    rowFull = full;
     rowHeight = std::max(rowHeight, s.height());
+    x += s.width() + hSpacing_;
   }
+  place();
   return y + rowHeight - rect.y();
 }
 
@@ -184,31 +229,43 @@ constexpr int kChipIcon = 18;
 }  // namespace
 
 ChoiceChip::ChoiceChip(const QString& text, bool selected, QWidget* parent)
-    : QAbstractButton(parent), selected_(selected) {
+    : QAbstractButton(parent), selected_(selected), height_(kChipHeight) {
   setText(text);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   setAccessibleName(text);
+  // Turned on or off, the check mark widens the chip.
+  connect(this, &QAbstractButton::toggled, this, [this] {
+    updateGeometry();
+    update();
+  });
+}
+
+void ChoiceChip::setTouchHeight(int height) {
+  height_ = std::max(height, kChipHeight);
+  updateGeometry();
 }
 
 QSize ChoiceChip::sizeHint() const {
   const QFontMetrics fm(fontOf(this, &TypeScale::labelLarge));
   int w = kChipPadding * 2 + fm.horizontalAdvance(text());
   // Selected, the start padding is 8, the check and a gap of 8.
-  if (selected_) w += 8 + kChipIcon + 8 - kChipPadding;
-  return {w, kChipHeight};
+  if (selected()) w += 8 + kChipIcon + 8 - kChipPadding;
+  return {w, height_};
 }
 
 void ChoiceChip::paintEvent(QPaintEvent*) {
   const ColorScheme& s = schemeOf(this);
   QPainter p(this);
   p.setRenderHint(QPainter::Antialiasing);
-  const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+  const QRect pill(0, (height() - kChipHeight) / 2, width(), kChipHeight);
+  const QRectF box = QRectF(pill).adjusted(0.5, 0.5, -0.5, -0.5);
   QPainterPath shape;
   shape.addRoundedRect(box, 8, 8);
   QColor ink = s.onSurfaceVariant;
-  if (selected_) {
+  const bool on = selected();
+  if (on) {
     p.fillPath(shape, s.secondaryContainer);
     ink = s.onSecondaryContainer;
   } else {
@@ -218,16 +275,17 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   paintHoverLayer(p, this, hovered_, shape, ink);
 
   int start = kChipPadding;
-  if (selected_) {
-    const QRect iconRect = startRect(this, rect(), 8, QSize(kChipIcon, kChipIcon));
+  if (on) {
+    const QRect iconRect = startRect(this, pill, 8, QSize(kChipIcon, kChipIcon));
     formIcon(FormIcon::check, ink, kChipIcon).paint(&p, iconRect);
     start = 8 + kChipIcon + 8;
   }
   p.setPen(ink);
   p.setFont(fontOf(this, &TypeScale::labelLarge));
-  const QRect textArea(start, 0, width() - start - kChipPadding, height());
-  // A label such as "CAD CA$" reads left to right in every layout.
-  p.setLayoutDirection(Qt::LeftToRight);
+  const QRect textArea(start, pill.y(), width() - start - kChipPadding, pill.height());
+  // The label reads in its own direction whatever the layout's: "CAD CA$" left to right in Arabic,
+  // an Arabic label with its count, "(2)", right to left everywhere.
+  p.setLayoutDirection(text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
   p.drawText(QStyle::visualRect(layoutDirection(), rect(), textArea),
              Qt::AlignVCenter | Qt::AlignHCenter | Qt::TextSingleLine, text());
 }

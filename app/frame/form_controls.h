@@ -1,5 +1,4 @@
-// Small controls of the forms and choice sheets: a layout that wraps from the start
-// edge, choice chips, radio rows, a segmented control, a switch, a labelled text field, a label in
+// Small controls of the forms and choice sheets: a layout that wraps its rows, choice chips, radio rows, a segmented control, a switch, a labelled text field, a label in
 // the muted text colour, and the few drawn icons these screens show.
 //
 // Every colour is read from the current theme when the control paints (or, for labels, when the
@@ -22,12 +21,23 @@ class QLineEdit;
 
 namespace varnel {
 
-// Lays its widgets out in rows from the start edge (the left, or the right in a right-to-left
-// layout), starting a new row when the width runs out.
+// Lays its widgets out in rows, starting a new row when the width runs out; mirrored in a
+// right-to-left layout. `alignment` places each row: at the start edge (Qt::AlignLeading, the
+// default) or at the end edge (Qt::AlignTrailing), and each item at the top of its row
+// (Qt::AlignTop, the default) or centred in its height (Qt::AlignVCenter). A hidden widget takes
+// no room. A widget with the property "fullLine" set takes a whole row of its own.
 class FlowLayout : public QLayout {
  public:
-  FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing);
+  FlowLayout(QWidget* parent, int horizontalSpacing, int verticalSpacing,
+             Qt::Alignment alignment = Qt::AlignLeading | Qt::AlignTop);
   ~FlowLayout() override;
+
+  // The width the layout asks for: the widest item (the default), or all items on one row.
+  enum class Preferred { narrowest, oneRow };
+  void setPreferred(Preferred preferred) { preferred_ = preferred; }
+  // An item other than a full row is never given less than this width, or its own preferred
+  // width where that is smaller (a search field that would shrink to nothing).
+  void setItemMinimumWidth(int width) { itemMinimumWidth_ = width; }
 
   void addItem(QLayoutItem* item) override;
   int count() const override;
@@ -46,15 +56,23 @@ class FlowLayout : public QLayout {
   QList<QLayoutItem*> items_;
   int hSpacing_;
   int vSpacing_;
+  Qt::Alignment alignment_;
+  Preferred preferred_ = Preferred::narrowest;
+  int itemMinimumWidth_ = 0;
 };
 
-// A filter chip: a pill with its label; when selected it is filled and shows a check mark.
+// A filter chip: a pill with its label; when on it is filled, shows a check mark at its start and
+// is wider by the mark. Either one answer of a choice sheet, drawn on or off as it was built
+// (`selected`), or, once made checkable, a chip the user turns on and off.
 class ChoiceChip : public QAbstractButton {
   Q_OBJECT
  public:
   ChoiceChip(const QString& text, bool selected, QWidget* parent = nullptr);
 
-  bool selected() const { return selected_; }
+  bool selected() const { return isCheckable() ? isChecked() : selected_; }
+  // The pill is 32 high; a chip in a toolbar or a sheet's row is given a taller area to tap, the
+  // pill centred in it.
+  void setTouchHeight(int height);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -66,6 +84,7 @@ class ChoiceChip : public QAbstractButton {
  private:
   bool selected_;
   bool hovered_ = false;
+  int height_;
 };
 
 // One row of a radio list: the round indicator, the title and an optional subtitle under it. The

@@ -14,6 +14,7 @@
 #include "frame/brand_app_bar.h"
 #include "frame/load_error_banner.h"
 #include "frame/overlay.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 
 namespace varnel {
@@ -307,10 +308,13 @@ HomeShell::HomeShell(UiContext& context, ScreenFactories screens, QWidget* paren
   }
   refresh();
 
-  listenerId_ = context_.state.addListener([this] { refresh(); });
+  // At once: the labels follow the language and the banner the load error before the pages
+  // refresh.
+  listener_ = std::make_unique<StateListener>(context_.state, nullptr, [this] { refresh(); },
+                                              StateListener::Delivery::immediate);
 }
 
-HomeShell::~HomeShell() { context_.state.removeListener(listenerId_); }
+HomeShell::~HomeShell() = default;
 
 NavDestination* HomeShell::railDestination(int index) const {
   return index >= 0 && index < kHomeTabCount ? railItems_[index] : nullptr;

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -27,6 +28,7 @@ namespace varnel {
 
 class BrandAppBar;
 class LoadErrorBanner;
+class StateListener;
 
 // One tab of the shell: its label (English, translated when shown) and its icon, outlined when
 // not selected and filled when selected.
@@ -145,7 +147,8 @@ class HomeShell : public QWidget {
 
   UiContext& context_;
   ScreenFactories screens_;
-  int listenerId_ = 0;
+  // Held, not parented: it stops listening before the pages are destroyed.
+  std::unique_ptr<StateListener> listener_;
 
   int selectedTab_ = 0;
   bool wide_ = true;

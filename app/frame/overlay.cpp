@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/form_controls.h"
 #include "frame/input_hold.h"
 #include "frame/theme.h"
 #include "io/translation.h"
@@ -96,94 +97,13 @@ QLabel* makeLabel(const QString& text, const QFont& font, QWidget* parent) {
   return label;
 }
 
-// Lays its widgets out in rows that wrap when the width runs out, each row aligned to the end
-// (the right, or the left in a right-to-left layout).
-class WrapLayout : public QLayout {
- public:
-  WrapLayout(QWidget* parent, int spacing) : QLayout(parent), spacing_(spacing) {}
-  ~WrapLayout() override {
-    while (QLayoutItem* item = takeAt(0)) delete item;
-  }
-
-  void addItem(QLayoutItem* item) override { items_.append(item); }
-  int count() const override { return static_cast<int>(items_.size()); }
-  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-  QLayoutItem* takeAt(int index) override {
-    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
-  }
-  Qt::Orientations expandingDirections() const override { return {}; }
-  bool hasHeightForWidth() const override { return true; }
-  int heightForWidth(int width) const override {
-    const QMargins m = contentsMargins();
-    return arrange(QRect(0, 0, width - m.left() - m.right(), 0), false) + m.top() + m.bottom();
-  }
-  QSize sizeHint() const override {
-    int w = 0, h = 0;
-    for (QLayoutItem* item : items_) {
-      if (item->isEmpty()) continue;
-      QSize s = item->sizeHint();
-      w += (w > 0 ? spacing_ : 0) + s.width();
-      h = std::max(h, s.height());
-    }
-    const QMargins m = contentsMargins();
-    return {w + m.left() + m.right(), h + m.top() + m.bottom()};
-  }
-  QSize minimumSize() const override {
-    QSize size;
-    for (QLayoutItem* item : items_) size = size.expandedTo(item->minimumSize());
-    const QMargins m = contentsMargins();
-    return size + QSize(m.left() + m.right(), m.top() + m.bottom());
-  }
-  void setGeometry(const QRect& rect) override {
-    QLayout::setGeometry(rect);
-    arrange(rect.marginsRemoved(contentsMargins()), true);
-  }
-
- private:
-  // Places the items when `apply` is set; gives the height used.
-  int arrange(const QRect& rect, bool apply) const {
-    std::vector<std::vector<QLayoutItem*>> rows(1);
-    int rowWidth = 0;
-    for (QLayoutItem* item : items_) {
-      if (item->isEmpty()) continue;
-      int w = item->sizeHint().width();
-      if (!rows.back().empty() && rowWidth + spacing_ + w > rect.width()) {
-        rows.emplace_back();
-        rowWidth = 0;
-      }
-      rowWidth += (rows.back().empty() ? 0 : spacing_) + w;
-      rows.back().push_back(item);
-    }
-    const Qt::LayoutDirection direction =
-        parentWidget() ? parentWidget()->layoutDirection() : QApplication::layoutDirection();
-    int y = rect.y();
-    bool first = true;
-    for (const auto& row : rows) {
-      if (row.empty()) continue;
-      if (!first) y += spacing_;
-      first = false;
-      int width = 0, height = 0;
-      for (QLayoutItem* item : row) {
-        width += (width > 0 ? spacing_ : 0) + item->sizeHint().width();
-        height = std::max(height, item->sizeHint().height());
-      }
-      if (apply) {
-        int x = rect.x() + rect.width() - width;
-        for (QLayoutItem* item : row) {
-          QSize s = item->sizeHint();
-          QRect r(x, y + (height - s.height()) / 2, std::min(s.width(), rect.width()), s.height());
-          item->setGeometry(QStyle::visualRect(direction, rect, r));
-          x += s.width() + spacing_;
-        }
-      }
-      y += height;
-    }
-    return y - rect.y();
-  }
-
-  QList<QLayoutItem*> items_;
-  int spacing_;
-};
+// A sheet's buttons: a row at the end edge that asks for the width of all of them side by side,
+// and wraps where a language's labels are too wide for one line.
+FlowLayout* endAlignedRow(QWidget* box) {
+  auto* row = new FlowLayout(box, 8, 8, Qt::AlignTrailing | Qt::AlignVCenter);
+  row->setPreferred(FlowLayout::Preferred::oneRow);
+  return row;
+}
 
 // A scroll area as tall as its content: it asks for the content's height, and scrolls once it is
 // given less. The content is the body inside a margin; the body is measured itself, so a change
@@ -403,7 +323,7 @@ class ConfirmLayer : public OverlayLayer {
     // At the end edge; where a language's labels are too wide for one line, the action wraps
     // under "Cancel" rather than either being cut.
     auto* buttonsBox = new QWidget(card_);
-    auto* buttons = new WrapLayout(buttonsBox, 8);
+    auto* buttons = endAlignedRow(buttonsBox);
     buttons->setContentsMargins(0, 0, 0, 0);
     QPushButton* cancel = makeButton(
         cancelLabel.isEmpty() ? host->translate("Cancel") : cancelLabel, ButtonStyle::text, buttonsBox);
@@ -661,7 +581,7 @@ class SheetLayer : public OverlayLayer {
       setMargins(content_->layout(), direction, 0, 0, 8, 0);
       if (hasActions_) {
         auto* actionsBox = new QWidget(chrome_);
-        auto* wrap = new WrapLayout(actionsBox, 8);
+        auto* wrap = endAlignedRow(actionsBox);
         setMargins(wrap, direction, 0, 0, 8, 0);
         for (const auto& action : actions_) {
           if (action) wrap->addWidget(action);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/overlay.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/text_util.h"
 #include "io/translation.h"
@@ -202,7 +203,7 @@ UpdateButton::UpdateButton(UiContext& ctx, std::string productId, QWidget* paren
   hide();
   connect(this, &QPushButton::clicked, this, &UpdateButton::openNotice);
   // The label follows the language; the hook translates with whatever is current.
-  listenerId_ = ctx_.state.addListener([this] { retranslate(); });
+  new StateListener(ctx_.state, this, [this] { retranslate(); }, StateListener::Delivery::immediate);
 
   QPointer<UpdateButton> guard(this);
   latestVersion(productId_, ctx_.http, [guard](const std::optional<std::string>& version) {
@@ -210,7 +211,7 @@ UpdateButton::UpdateButton(UiContext& ctx, std::string productId, QWidget* paren
   });
 }
 
-UpdateButton::~UpdateButton() { ctx_.state.removeListener(listenerId_); }
+UpdateButton::~UpdateButton() = default;
 
 void UpdateButton::showVersion(const std::optional<std::string>& version) {
   version_ = version;

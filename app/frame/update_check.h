@@ -90,7 +90,6 @@ class UpdateButton : public QPushButton {
   UiContext& ctx_;
   std::string productId_;
   std::optional<std::string> version_;
-  int listenerId_ = 0;
 };
 
 // Shows the update notice for `version` over the window of `screen`; the answer "Download

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "frame/bidi_text.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/translation.h"
 #include "products/product_icons.h"
@@ -19,8 +20,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kCardPadding = 16;
 constexpr int kBadgeGap = 8;

@@ -16,10 +16,11 @@
 #include <exception>
 #include <variant>
 
-#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
@@ -33,7 +34,6 @@ namespace varnel {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 constexpr int kCategoryPopupHeight = 200;

@@ -14,6 +14,8 @@
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -21,13 +23,10 @@
 #include "products/product_list.h"
 #include "products/product_rules.h"
 #include "products/product_sheets.h"
-#include "products/products_widgets.h"
 
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int kSearchWidthWide = 320;
 
@@ -43,13 +42,19 @@ ProductsScreen::ProductsScreen(UiContext& context, QWidget* parent)
   column->setSpacing(8);
 
   toolbar_ = new QWidget(this);
-  auto* flow = new ToolbarFlow(toolbar_, 8, 4);
+  // Each control centred in its line; the search field is never squeezed below 160 pixels, and
+  // takes a line of its own when the window is narrow ("fullLine").
+  auto* flow = new FlowLayout(toolbar_, 8, 4, Qt::AlignLeading | Qt::AlignVCenter);
+  flow->setItemMinimumWidth(160);
   search_ = new QLineEdit(toolbar_);
   search_->setObjectName(QStringLiteral("productsSearch"));
   search_->setClearButtonEnabled(true);
   search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   flow->addWidget(search_);
-  lowChip_ = new FilterChip(QString(), toolbar_);
+  lowChip_ = new ChoiceChip(QString(), false, toolbar_);
+  lowChip_->setCheckable(true);
+  // The 32 high pill sits in a 48 high touch area.
+  lowChip_->setTouchHeight(48);
   lowChip_->setObjectName(QStringLiteral("productsLowStock"));
   flow->addWidget(lowChip_);
   addButton_ = makeButton(QString(), ButtonStyle::filled, toolbar_);
@@ -120,28 +125,20 @@ ProductsScreen::ProductsScreen(UiContext& context, QWidget* parent)
   connect(list_, &ProductListView::countRequested, this,
           [this](const QString& id) { openCountFor(id.toStdString()); });
 
-  QPointer<ProductsScreen> guard(this);
-  listenerId_ = context_.state.addListener([guard] {
-    if (guard) guard->scheduleRefresh();
-  });
+  listener_ = new StateListener(context_.state, this, [this] { refresh(); });
 
   retranslate();
   applyIcons();
   refreshNow();
 }
 
-ProductsScreen::~ProductsScreen() { context_.state.removeListener(listenerId_); }
+ProductsScreen::~ProductsScreen() = default;
 
-void ProductsScreen::scheduleRefresh() {
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (refreshPending_) refreshNow();
-  });
-}
+void ProductsScreen::scheduleRefresh() { listener_->schedule(); }
 
-void ProductsScreen::refreshNow() {
-  refreshPending_ = false;
+void ProductsScreen::refreshNow() { listener_->runNow(); }
+
+void ProductsScreen::refresh() {
   const ShopData& data = context_.state.data();
   ProductsOverview overview =
       computeProductsOverview(data, search_->text().toStdString(), lowStockOnly_);

@@ -21,9 +21,10 @@ class QStackedWidget;
 namespace varnel {
 
 struct UiContext;
-class FilterChip;
+class ChoiceChip;
 class ProductListModel;
 class ProductListView;
+class StateListener;
 
 class ProductsScreen : public QWidget {
   Q_OBJECT
@@ -33,7 +34,7 @@ class ProductsScreen : public QWidget {
 
   // What is shown, for tests and screenshots.
   QLineEdit* searchField() const { return search_; }
-  FilterChip* lowStockChip() const { return lowChip_; }
+  ChoiceChip* lowStockChip() const { return lowChip_; }
   ProductListView* list() const { return list_; }
   ProductListModel* model() const { return model_; }
   QLabel* totalsLabel() const { return totals_; }
@@ -63,14 +64,14 @@ class ProductsScreen : public QWidget {
 
  private:
   void scheduleRefresh();
+  void refresh();
   void applyWidth();
   void applyIcons();
   void retranslate();
   void setImporting(bool on);
 
   UiContext& context_;
-  int listenerId_ = 0;
-  bool refreshPending_ = false;
+  StateListener* listener_ = nullptr;
   bool importing_ = false;
   bool lowStockOnly_ = false;
   QString shownSearch_;
@@ -78,7 +79,7 @@ class ProductsScreen : public QWidget {
 
   QWidget* toolbar_ = nullptr;
   QLineEdit* search_ = nullptr;
-  FilterChip* lowChip_ = nullptr;
+  ChoiceChip* lowChip_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QPushButton* receiveButton_ = nullptr;
   QPushButton* importButton_ = nullptr;

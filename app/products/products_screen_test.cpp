@@ -27,7 +27,6 @@
 #include "ops/product_import.h"
 #include "products/import_steps.h"
 #include "products/product_list.h"
-#include "products/products_widgets.h"
 #include "products/spreadsheet_test_util.h"
 #include "testsupport/temp_dir.h"
 

@@ -4,9 +4,9 @@
 
 #include <QLineEdit>
 
+#include "frame/form_controls.h"
 #include "frame/text_fit_test_util.h"
 #include "products/products_screen.h"
-#include "products/products_widgets.h"
 #include "testsupport/temp_dir.h"
 
 namespace varnel {

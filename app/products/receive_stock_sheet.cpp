@@ -14,10 +14,12 @@
 #include <variant>
 
 #include "frame/bidi_text.h"
-#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -31,7 +33,6 @@ namespace varnel {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 // One suggestion: the product's name and, under it, its cost and stock.
@@ -85,12 +86,10 @@ class ReceiveSheet : public QObject {
  public:
   ReceiveSheet(UiContext& context, QWidget* body)
       : QObject(body), context_(context), currency_(context.state.data().settings.currency) {
-    QPointer<ReceiveSheet> guard(this);
-    listenerId_ = context_.state.addListener([guard] {
-      if (guard) guard->onDataChanged();
-    });
+    // At once: a supplier made from here is in the list before it is chosen.
+    new StateListener(context_.state, this, [this] { onDataChanged(); },
+                      StateListener::Delivery::immediate);
   }
-  ~ReceiveSheet() override { context_.state.removeListener(listenerId_); }
 
   void build(QWidget* body, const SheetContext& sheet) {
     sheet_ = sheet;
@@ -434,7 +433,6 @@ class ReceiveSheet : public QObject {
 
   UiContext& context_;
   Currency currency_;
-  int listenerId_ = 0;
   SheetContext sheet_;
   QPointer<QWidget> screen_;
   std::function<void()> done_;

@@ -12,11 +12,12 @@
 #include <any>
 #include <memory>
 
-#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/icons.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -28,8 +29,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Below this width the buttons go under the texts instead of beside them.
 constexpr int kButtonsBesideWidth = 560;

@@ -8,14 +8,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "reports/report_view.h"
 
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QColor textColor(const QWidget* w, const std::optional<QColor>& color) {
   return color ? *color : currentTheme(w).scheme.onSurface;

@@ -14,12 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "frame/form_controls.h"
 #include "frame/app_root.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/icons.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -33,8 +35,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr std::string_view kRangeLabels[] = {trKey("Today"), trKey("Yesterday"),
                                              trKey("Last 7 days"), trKey("Last 30 days"),
@@ -178,16 +178,16 @@ ReportsPage::ReportsPage(UiContext& context, Clock now, QWidget* parent)
   column_->addStretch(1);
   scroll_->setWidget(content);
 
-  listenerId_ = ctx_.state.addListener([self] {
-    if (self) self->scheduleRefresh();
-  });
+  // Notifications come in bursts (an action notifies, then its saves may notify): one refresh
+  // per turn of the event loop.
+  new StateListener(ctx_.state, this, [this] { refresh(); });
 
   buildChips();
   buildReportArea();
   buildLowStock();
 }
 
-ReportsPage::~ReportsPage() { ctx_.state.removeListener(listenerId_); }
+ReportsPage::~ReportsPage() = default;
 
 void ReportsPage::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
@@ -195,17 +195,6 @@ void ReportsPage::showEvent(QShowEvent* event) {
   firstComputeScheduled_ = true;
   // The first report is computed once the page has been shown with its progress indicator.
   QTimer::singleShot(0, this, [this] { refresh(); });
-}
-
-void ReportsPage::scheduleRefresh() {
-  // Notifications come in bursts (an action notifies, then its saves may notify): one refresh
-  // per turn of the event loop.
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshPending_ = false;
-    refresh();
-  });
 }
 
 void ReportsPage::refresh() {

@@ -58,7 +58,6 @@ class ReportsPage : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void scheduleRefresh();
   void refresh();
   void computeNow();
   void buildChips();
@@ -67,8 +66,6 @@ class ReportsPage : public QWidget {
 
   UiContext& ctx_;
   Clock now_;
-  int listenerId_ = 0;
-  bool refreshPending_ = false;
   bool firstComputeScheduled_ = false;
 
   ReportRange range_ = ReportRange::today;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 
@@ -17,8 +18,6 @@ namespace {
 // The fill of a bar with sales; a day without sales is drawn in the neutral container colour.
 constexpr QRgb kBarColor = 0xFF0681AE;
 constexpr double kRadius = 4;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // A logical coordinate moved onto the device's pixel grid (scale and offset of the painter's
 // device transform), so the edges of bars stay sharp at any pixel ratio.

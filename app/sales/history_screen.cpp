@@ -20,6 +20,8 @@
 #include "frame/form_controls.h"
 #include "frame/icons.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "ops/text_fold.h"
@@ -30,8 +32,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 enum ExtraRole { MarginRole = SalesHistoryModel::RefundRole + 1 };
 
@@ -340,22 +340,22 @@ SalesHistoryScreen::SalesHistoryScreen(UiContext& context, QWidget* parent)
   olderTimer_->setInterval(0);
   connect(olderTimer_, &QTimer::timeout, this, [this] { stepOlderSearch(); });
 
-  connect(search_, &QLineEdit::textChanged, this, [this] { scheduleRebuild(false); });
+  connect(search_, &QLineEdit::textChanged, this, [this] {
+    typed_ = true;
+    listener_->schedule();
+  });
   connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { activate(index); });
   connect(list_, &QListView::activated, this, [this](const QModelIndex& index) {
     // Mouse presses come through `clicked`; this is Enter on the current row.
     if (QApplication::mouseButtons() == Qt::NoButton) activate(index);
   });
 
-  listenerId_ = context_.state.addListener([this] {
-    index_.invalidate();
-    scheduleRebuild(true);
-  });
+  listener_ = new StateListener(context_.state, this, [this] { rebuild(); });
   retranslate();
-  rebuild();
+  rebuildNow();
 }
 
-SalesHistoryScreen::~SalesHistoryScreen() { context_.state.removeListener(listenerId_); }
+SalesHistoryScreen::~SalesHistoryScreen() = default;
 
 bool SalesHistoryScreen::olderSearchRunning() const { return older_ != nullptr; }
 
@@ -366,17 +366,7 @@ void SalesHistoryScreen::retranslate() {
                         context_.qtr("Search sales"));
 }
 
-void SalesHistoryScreen::scheduleRebuild(bool keepScroll) {
-  // A keystroke starts the list from its top; a notification alone keeps the place.
-  keepScroll_ = rebuildPending_ ? (keepScroll_ && keepScroll) : keepScroll;
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (rebuildPending_) rebuild();
-  });
-}
-
-void SalesHistoryScreen::rebuildNow() { rebuild(); }
+void SalesHistoryScreen::rebuildNow() { listener_->runNow(); }
 
 size_t SalesHistoryScreen::unloadedDayCount() const {
   const DataStore& store = context_.state.store();
@@ -388,9 +378,10 @@ size_t SalesHistoryScreen::unloadedDayCount() const {
 }
 
 void SalesHistoryScreen::rebuild() {
-  rebuildPending_ = false;
-  const bool keepScroll = keepScroll_;
+  if (listener_->notified()) index_.invalidate();
+  const bool keepScroll = keepScroll_ || (listener_->notified() && !typed_);
   keepScroll_ = false;
+  typed_ = false;
   if (languageShown_ != context_.state.translator().currentLanguageCode()) retranslate();
 
   const ShopData& data = context_.state.data();
@@ -518,8 +509,7 @@ void SalesHistoryScreen::stepOlderSearch() {
   }
   if (changed) {
     keepScroll_ = true;
-    rebuildPending_ = true;
-    rebuild();
+    rebuildNow();
   }
 }
 
@@ -528,7 +518,7 @@ void SalesHistoryScreen::activate(const QModelIndex& index) {
   const auto kind = static_cast<SalesHistoryModel::Kind>(index.data(SalesHistoryModel::KindRole).toInt());
   if (kind == SalesHistoryModel::Kind::olderAction) {
     startOlderSearch(lowerQuery(search_->text().toStdString()));
-    rebuild();
+    rebuildNow();
     return;
   }
   if (kind != SalesHistoryModel::Kind::sale) return;

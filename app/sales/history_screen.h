@@ -29,6 +29,7 @@ namespace varnel {
 
 struct UiContext;
 class OlderSalesSearch;
+class StateListener;
 
 // The rows of the history list.
 class SalesHistoryModel : public QAbstractListModel {
@@ -104,7 +105,6 @@ class SalesHistoryScreen : public QWidget {
   void openSale(const std::string& saleId);
 
  private:
-  void scheduleRebuild(bool keepScroll);
   void rebuild();
   void retranslate();
   void startOlderSearch(const std::string& query);
@@ -114,7 +114,7 @@ class SalesHistoryScreen : public QWidget {
   void activate(const QModelIndex& index);
 
   UiContext& context_;
-  int listenerId_ = 0;
+  StateListener* listener_ = nullptr;
   SalesHistoryIndex index_;
 
   QLineEdit* search_ = nullptr;
@@ -124,7 +124,9 @@ class SalesHistoryScreen : public QWidget {
   QListView* list_ = nullptr;
   SalesHistoryModel* model_ = nullptr;
 
-  bool rebuildPending_ = false;
+  // What the next rebuild does with the scroll position: a keystroke starts the list from its top;
+  // a notification alone, or more older days found, keeps the place.
+  bool typed_ = false;
   bool keepScroll_ = false;
 
   std::unique_ptr<OlderSalesSearch> older_;

@@ -14,6 +14,7 @@
 
 #include "frame/controls.h"
 #include "frame/drawn_text_test_util.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
 #include "ops/operations.h"
 #include "receipt/receipt_view.h"
@@ -387,7 +388,7 @@ TEST_F(RefundFlow, OpensWithEveryLineTheFirstPaymentsMethodAndRestockOn) {
   EXPECT_EQ(qtyField(0)->text(), QStringLiteral("2"));
   EXPECT_TRUE(chip(PayMethod::card)->isChecked());
   EXPECT_TRUE(chip(PayMethod::credit));
-  EXPECT_TRUE(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock"))->isChecked());
+  EXPECT_TRUE(top()->findChild<SwitchRow*>(QStringLiteral("restock"))->toggle()->isChecked());
   EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("refundEstimate"))->text(),
             QStringLiteral("Refund about $6.80"));
 
@@ -447,7 +448,7 @@ TEST_F(RefundFlow, ACashRefundWithRestockIsStoredAndAddsUpOnDisk) {
 TEST_F(RefundFlow, StoreCreditWithoutRestockCreditsTheAccountAndLeavesStock) {
   openRefund("S-000001");
   click(chip(PayMethod::credit));
-  click(top()->findChild<SalesSwitchRow*>(QStringLiteral("restock")));
+  click(top()->findChild<SwitchRow*>(QStringLiteral("restock")));
   pressRefund();
 
   ShopData stored = app.readBack();

@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -24,8 +26,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 std::string_view refundMethodLabel(PayMethod method) {
   // A refund to the customer's account is store credit; the other labels are the payment ones.
@@ -131,11 +131,14 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
 
   auto* chips = new QWidget(body);
   chips->setObjectName(QStringLiteral("refundMethods"));
-  auto* wrap = new SalesWrapRow(chips, 8);
+  auto* wrap = new FlowLayout(chips, 8, 8);
+  wrap->setPreferred(FlowLayout::Preferred::oneRow);
   auto* group = new QButtonGroup(chips);
   group->setExclusive(true);
   for (PayMethod method : form.offeredMethods()) {
-    auto* chip = new SalesChip(ctx.qtr(refundMethodLabel(method)), chips);
+    auto* chip = new ChoiceChip(ctx.qtr(refundMethodLabel(method)), false, chips);
+    chip->setCheckable(true);
+    chip->setTouchHeight(40);
     chip->setObjectName(QStringLiteral("method_") + qs(std::string(enumName(method))));
     chip->setChecked(method == form.method());
     group->addButton(chip);
@@ -146,10 +149,9 @@ QWidget* buildRefundBody(UiContext& ctx, const std::shared_ptr<RefundSheetState>
   }
   column->addWidget(chips);
 
-  auto* restock = new SalesSwitchRow(ctx.qtr("Put items back in stock"), body);
+  auto* restock = new SwitchRow(ctx.qtr("Put items back in stock"), form.restock(), body);
   restock->setObjectName(QStringLiteral("restock"));
-  restock->setChecked(form.restock());
-  QObject::connect(restock, &QAbstractButton::toggled, restock,
+  QObject::connect(restock->toggle(), &QAbstractButton::toggled, restock,
                    [state](bool on) { state->form->setRestock(on); });
   column->addWidget(restock);
 

@@ -8,16 +8,11 @@
 #include "frame/background_work.h"
 #include "frame/error_display.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
 #include "model/placeholders.h"
 #include "settings/settings_values.h"
 
 namespace varnel {
-
-namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 void saveBackupAction(QWidget* screen, UiContext& ctx) {
   QPointer<QWidget> guard(screen);

@@ -12,9 +12,10 @@
 #include <memory>
 
 #include "frame/form_controls.h"
-#include "settings/setup_values.h"
+#include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/translation.h"
+#include "settings/setup_values.h"
 
 namespace varnel {
 
@@ -27,11 +28,6 @@ Currency builtIn(const char* code, const char* symbol, int decimals) {
   c.decimals = decimals;
   c.symbolAfter = false;
   return c;
-}
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 constexpr int kCurrencySheetWidth = 460;

@@ -19,6 +19,8 @@
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "settings/backup_flow.h"
@@ -35,8 +37,6 @@ constexpr int kTextSheetWidth = 440;
 constexpr int kChoiceSheetWidth = 400;
 // The sample amount of the currency row: $1,234.56 in US dollars.
 constexpr int64_t kSampleAmount = 123456;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Stores the settings through their action, under the error display: the outcome of the saves, or
 // none when the change failed whole (shown over `screen`; memory is as it was).
@@ -438,23 +438,15 @@ SettingsScreen::SettingsScreen(UiContext& ctx, QWidget* parent) : QWidget(parent
   connectTile("settingsRestore", [this] { restoreBackupAction(this, ctx_); });
   connectTile("settingsExamples", [this] { addExampleProductsAction(); });
 
-  refreshTimer_ = new QTimer(this);
-  refreshTimer_->setSingleShot(true);
-  refreshTimer_->setInterval(0);
-  connect(refreshTimer_, &QTimer::timeout, this, &SettingsScreen::buildSettingsPage);
-  listenerId_ = ctx_.state.addListener([this] { scheduleRefresh(); });
+  // Many notifications in one turn of the event loop make one refresh.
+  new StateListener(ctx_.state, this, [this] { buildSettingsPage(); });
   buildSettingsPage();
 }
 
-SettingsScreen::~SettingsScreen() { ctx_.state.removeListener(listenerId_); }
+SettingsScreen::~SettingsScreen() = default;
 
 SettingsTile* SettingsScreen::tile(const QString& name) const {
   return findChild<SettingsTile*>(name);
-}
-
-void SettingsScreen::scheduleRefresh() {
-  // Many notifications in one turn of the event loop make one refresh.
-  if (!refreshTimer_->isActive()) refreshTimer_->start();
 }
 
 void SettingsScreen::buildSettingsPage() {

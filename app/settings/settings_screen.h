@@ -132,11 +132,7 @@ class SettingsScreen : public QWidget {
   void addExampleProductsAction();
 
  private:
-  void scheduleRefresh();
-
   UiContext& ctx_;
-  int listenerId_ = 0;
-  QTimer* refreshTimer_ = nullptr;
   std::vector<QLabel*> sectionTitles_;
   QLabel* footer_ = nullptr;
 };

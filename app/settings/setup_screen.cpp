@@ -14,17 +14,19 @@
 #include <exception>
 #include <string>
 
-#include "frame/form_controls.h"
-#include "settings/pickers.h"
-#include "settings/setup_values.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/load_error_banner.h"
 #include "frame/logo.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "io/translation.h"
+#include "settings/pickers.h"
+#include "settings/setup_values.h"
 
 namespace varnel {
 
@@ -34,11 +36,6 @@ constexpr int kPageMaxWidth = 480;
 constexpr int kLogoSize = 64;
 // The sample amount of the currency button: $1,234.50 in US dollars.
 constexpr int64_t kSampleAmount = 123450;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
-QString qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 }  // namespace
 
@@ -186,12 +183,13 @@ SetupScreen::SetupScreen(UiContext& ctx, QWidget* parent)
 
   // A language change, a restore or anything else the app state announces: texts follow, typed
   // text stays.
-  listenerId_ = ctx_.state.addListener([this] { buildSetupPage(); });
+  new StateListener(ctx_.state, this, [this] { buildSetupPage(); },
+                    StateListener::Delivery::immediate);
   retheme();
   buildSetupPage();
 }
 
-SetupScreen::~SetupScreen() { ctx_.state.removeListener(listenerId_); }
+SetupScreen::~SetupScreen() = default;
 
 QLineEdit* SetupScreen::storeNameField() const { return storeName_->edit(); }
 QLineEdit* SetupScreen::taxRateField() const { return taxRate_->edit(); }

@@ -83,7 +83,6 @@ class SetupScreen : public QWidget {
 
   UiContext& ctx_;
   SetupScreenState state_;
-  int listenerId_ = 0;
   bool focused_ = false;
 
   QScrollArea* scroll_ = nullptr;

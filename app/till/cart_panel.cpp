@@ -22,10 +22,12 @@
 #include "frame/form_controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
-#include "till/payment_sheet.h"
+#include "till/checkout.h"
 #include "till/till_icons.h"
 #include "till/till_logic.h"
 #include "till/till_sheets.h"
@@ -33,8 +35,6 @@
 namespace varnel {
 
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kTotalRows[4] = {"subtotal", "discounts", "tax", "total"};
 
@@ -489,19 +489,13 @@ CartPanel::CartPanel(UiContext& context, std::function<void()> refocus,
   column->addWidget(totalsBox);
 
   refreshIcons();
+  listener_ = new StateListener(context_.state, this, [this] { rebuild(); });
   rebuild();
-  listener_ = context_.state.addListener([this] { scheduleRebuild(); });
 }
 
-CartPanel::~CartPanel() { context_.state.removeListener(listener_); }
+CartPanel::~CartPanel() = default;
 
-void CartPanel::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (rebuildPending_) rebuild();
-  });
-}
+void CartPanel::scheduleRebuild() { listener_->schedule(); }
 
 std::vector<CartLineTile*> CartPanel::lineTiles() const {
   return {tiles_.begin(), tiles_.begin() + static_cast<std::ptrdiff_t>(shown_)};
@@ -512,7 +506,6 @@ QLabel* CartPanel::totalLabel(const char* row) const { return labels_[totalRowIn
 bool CartPanel::totalShown(const char* row) const { return !labels_[totalRowIndex(row)]->isHidden(); }
 
 void CartPanel::rebuild() {
-  rebuildPending_ = false;
   const Cart& cart = context_.state.cart();
   const ShopData& data = context_.state.data();
   const Currency& currency = data.settings.currency;

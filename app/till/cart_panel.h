@@ -25,6 +25,8 @@ class QVBoxLayout;
 
 namespace varnel {
 
+class StateListener;
+
 // Puts a label's text at its start edge whatever the text's own direction: a price or a Latin name
 // in a right-to-left layout still starts at the right.
 void alignTextToStart(QLabel* label);
@@ -180,8 +182,7 @@ class CartPanel : public QWidget {
   std::function<void()> refocus_;
   std::function<void()> afterSale_;
   std::function<void(const QString&)> typedAfterSale_;
-  int listener_ = 0;
-  bool rebuildPending_ = false;
+  StateListener* listener_ = nullptr;
 
   ElidedButton* customer_ = nullptr;
   BadgeIconButton* held_ = nullptr;

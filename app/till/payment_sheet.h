@@ -1,24 +1,30 @@
-// The end of the road of one sale at the till: the payment sheet, checkout and the completion
-// sheet that follows it.
+// The payment sheet: the cashier picks a method, types or picks the amount received, may split
+// the payment over several methods, and completes the sale. The sheet records nothing itself: the
+// entered payments live in it until "Complete sale" succeeds, and closing it any other way leaves
+// the cart and the data as they were.
 #pragma once
 
 #include <functional>
+#include <optional>
 
-class QString;
+#include "frame/ui_context.h"
+#include "model/records.h"
+
 class QWidget;
 
 namespace varnel {
 
-struct UiContext;
+// What a completed payment sheet gives: the stored sale and how its saves went. A sale whose
+// saves failed is still done (numbered, stock and balances changed): the sheet closes with it all
+// the same, so the same sale is never completed twice.
+struct PaymentResult {
+  Sale sale;
+  SaveOutcome save;
+};
 
-// The cart panel's "Pay": opens the payment sheet over `anchor` for the current cart. After a
-// sale is completed and its completion sheet closed, `afterSale` runs when given (the narrow till
-// closes its cart page), then `refocus` (the wide till puts the focus back in the search field).
-// Closing the payment sheet without completing a sale changes nothing and runs only `refocus`.
-// A key that types text while the completion sheet is open closes it the same way and then goes
-// to `typedAfterSale`: the next customer's first scan or search, for the till's search field.
-void payCart(UiContext& context, QWidget* anchor, std::function<void()> refocus,
-             std::function<void()> afterSale,
-             std::function<void(const QString&)> typedAfterSale = {});
+// Opens the payment sheet over `screen` for the current cart; `done` gets the result, or none
+// when the sheet was closed without completing a sale.
+void showPaymentSheet(UiContext& context, QWidget* screen,
+                      std::function<void(std::optional<PaymentResult>)> done);
 
 }  // namespace varnel

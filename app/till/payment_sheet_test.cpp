@@ -1,4 +1,4 @@
-#include "till/payment_sheet.h"
+#include "till/checkout.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "frame/controls.h"
 #include "frame/frame_test_util.h"
 #include "frame/ui_context_test_util.h"
-#include "till/payment_sheet.h"
+#include "till/checkout.h"
 
 namespace varnel::testing {
 

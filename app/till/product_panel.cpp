@@ -19,9 +19,11 @@
 #include <cmath>
 
 #include "frame/bidi_text.h"
-#include "frame/form_controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "io/text_util.h"
@@ -36,8 +38,6 @@ constexpr int kTileMaxWidth = 210;
 constexpr int kTileGap = 10;
 constexpr int kWideTileHeight = 112;
 constexpr int kNarrowTileHeight = 96;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 QColor toneColor(const QWidget* widget, BadgeTone tone) {
   const StatusColors status = statusColorsOf(widget);
@@ -398,6 +398,7 @@ ProductPanel::ProductPanel(UiContext& context, QWidget* parent)
 
   column_->addWidget(stack_, 1);
   refreshIcons();
+  listener_ = new StateListener(context_.state, this, [this] { recompute(); });
   rebuild();
 }
 
@@ -423,21 +424,13 @@ void ProductPanel::setBottomSpace(int pixels) {
   column_->setContentsMargins(m);
 }
 
-void ProductPanel::dataChanged() {
-  dataDirty_ = true;
-  scheduleRebuild();
-}
+void ProductPanel::rebuild() { listener_->runNow(); }
 
-void ProductPanel::scheduleRebuild() {
-  if (rebuildPending_) return;
-  rebuildPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (rebuildPending_) rebuild();
-  });
-}
+void ProductPanel::scheduleRebuild() { listener_->schedule(); }
 
-void ProductPanel::rebuild() {
-  rebuildPending_ = false;
+void ProductPanel::recompute() {
+  // The app state changed: the categories are read again.
+  if (listener_->notified()) dataDirty_ = true;
   const ShopData& data = context_.state.data();
   // The categories change only with the catalogue, never with a keystroke.
   if (dataDirty_ || !chipsBuilt_) {

@@ -35,6 +35,8 @@ class QVBoxLayout;
 
 namespace varnel {
 
+class StateListener;
+
 class ProductGridModel : public QAbstractListModel {
   Q_OBJECT
  public:
@@ -125,10 +127,9 @@ class ProductPanel : public QWidget {
   void setBottomSpace(int pixels);
   // Recomputes the grid, the chips and the notice from the current data, at once.
   void rebuild();
-  // The same, once control is back in the event loop; several calls make one rebuild.
+  // The same, once control is back in the event loop; several calls make one rebuild, and so do
+  // the app state's notifications.
   void scheduleRebuild();
-  // The app state changed: the categories are read again at the next rebuild.
-  void dataChanged();
   // Enter in the field.
   void submitSearch();
 
@@ -140,6 +141,7 @@ class ProductPanel : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  void recompute();
   void rebuildChips();
   void rebuildNotice(bool catalogueEmpty);
   void chooseCategory(std::optional<std::string> category);
@@ -148,7 +150,7 @@ class ProductPanel : public QWidget {
 
   UiContext& context_;
   bool wide_ = true;
-  bool rebuildPending_ = false;
+  StateListener* listener_ = nullptr;
   bool dataDirty_ = true;
   std::optional<std::string> category_;
   std::vector<std::string> chipCategories_;

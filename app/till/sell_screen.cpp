@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "frame/layout_direction.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
@@ -28,8 +30,6 @@ constexpr int kCartWidth = 400;
 constexpr int kBarHeight = 56;
 constexpr int kBarMargin = 12;
 constexpr int kBarSpace = 76;
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
@@ -132,12 +132,12 @@ SellScreen::SellScreen(UiContext& context, QWidget* parent) : QWidget(parent), c
     if (wide_) focusSearch();
   };
 
-  listener_ = context_.state.addListener([this] { scheduleRefresh(); });
+  listener_ = new StateListener(context_.state, this, [this] { refreshBar(); });
   applyWidth(true);
   refresh();
 }
 
-SellScreen::~SellScreen() { context_.state.removeListener(listener_); }
+SellScreen::~SellScreen() = default;
 
 CartPanel* SellScreen::cartPanel() const { return wide_ ? sideCart_ : pageCart_.data(); }
 
@@ -151,17 +151,9 @@ void SellScreen::continueInSearch(const QString& text) {
   search->setText(text);
 }
 
-void SellScreen::scheduleRefresh() {
-  products_->dataChanged();
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    if (refreshPending_) refresh();
-  });
-}
+void SellScreen::refresh() { listener_->runNow(); }
 
-void SellScreen::refresh() {
-  refreshPending_ = false;
+void SellScreen::refreshBar() {
   const Cart& cart = context_.state.cart();
   const bool showBar = !wide_ && !cart.isCartEmpty() && !cartPage_;
   if (showBar) {

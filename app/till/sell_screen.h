@@ -12,6 +12,7 @@ namespace varnel {
 struct UiContext;
 class CartPanel;
 class ProductPanel;
+class StateListener;
 
 // The window width from which products and cart stand side by side.
 inline constexpr int kTillWideWidth = 900;
@@ -59,19 +60,19 @@ class SellScreen : public QWidget {
 
  private:
   void applyWidth(bool force);
+  // The cart bar and the grid's room under it, from the cart now.
   void refresh();
-  void scheduleRefresh();
+  void refreshBar();
   void placeBar();
   void focusSearch();
   // The keys typed while the completion sheet was open start the next customer's search.
   void continueInSearch(const QString& text);
 
   UiContext& context_;
-  int listener_ = 0;
+  StateListener* listener_ = nullptr;
   bool wide_ = true;
   bool laidOut_ = false;
   bool shownOnce_ = false;
-  bool refreshPending_ = false;
   QPointer<QWidget> watchedWindow_;
   ProductPanel* products_ = nullptr;
   QWidget* side_ = nullptr;  // holds the wide layout's cart panel

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "frame/form_controls.h"
 #include "frame/controls.h"
 #include "frame/error_display.h"
+#include "frame/form_controls.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
+#include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "till/cart_panel.h"
@@ -28,7 +30,6 @@ namespace varnel {
 
 namespace {
 
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 std::string ss(const QString& text) { return text.toStdString(); }
 
 TranslateFn translatorOf(UiContext& context) {
@@ -213,16 +214,10 @@ class HeldSalesBody : public QWidget {
     none_->setContentsMargins(0, 16, 0, 16);
     column_->addWidget(none_);
     rebuild();
-    listener_ = context_.state.addListener([this] {
-      if (pending_) return;
-      pending_ = true;
-      QTimer::singleShot(0, this, [this] { rebuild(); });
-    });
+    new StateListener(context_.state, this, [this] { rebuild(); });
   }
-  ~HeldSalesBody() override { context_.state.removeListener(listener_); }
 
   void rebuild() {
-    pending_ = false;
     const ShopData& data = context_.state.data();
     const TranslateFn tr = translatorOf(context_);
     while (rows_.size() < data.held.size()) addRow();
@@ -309,8 +304,6 @@ class HeldSalesBody : public QWidget {
   QVBoxLayout* column_ = nullptr;
   std::vector<Row> rows_;
   QLabel* none_ = nullptr;
-  int listener_ = 0;
-  bool pending_ = false;
 };
 
 }  // namespace
