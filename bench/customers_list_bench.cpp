@@ -95,7 +95,7 @@ void fillCustomers(AppState& state, size_t total, bool renameExisting) {
                 : roll < 35 ? -static_cast<int64_t>(100 + rng() % 5000)
                             : 0;
   };
-  ShopData& data = state.data();
+  ShopData& data = state.dataToLayOut();
   if (renameExisting) {
     for (size_t i = 0; i < data.customers.size(); ++i) make(*data.customers.at(i), i);
   }
@@ -216,10 +216,10 @@ int takeShots(const QString& folder) {
     Customer longName(std::string(10000, 'W'));
     longName.phone = std::string(10000, '9');
     longName.balance = 99999999;
-    shop.app.state->data().customers.put(longName);
+    shop.app.state->dataToLayOut().customers.put(longName);
     Customer arabic("\xD9\x85\xD8\xAD\xD9\x85\xD8\xAF \xD8\xB9\xD9\x84\xD9\x8A \xF0\x9F\x98\x80");
     arabic.balance = -1500;
-    shop.app.state->data().customers.put(arabic);
+    shop.app.state->dataToLayOut().customers.put(arabic);
     for (int width : {1280, 360}) {
       auto* screen = new PartiesScreen(*shop.app.context);
       Window w(screen, width, width == 1280 ? 720 : 740);
@@ -234,8 +234,8 @@ int takeShots(const QString& folder) {
       screen->customers()->searchField()->setText(QString::fromUtf8("\xD9\x85\xD8\xAD"));
       save(w.window, folder, QStringLiteral("arabic-name-%1").arg(width));
     }
-    shop.app.state->data().customers.erase(longName.id);
-    shop.app.state->data().customers.erase(arabic.id);
+    shop.app.state->dataToLayOut().customers.erase(longName.id);
+    shop.app.state->dataToLayOut().customers.erase(arabic.id);
   }
 
   struct Size {

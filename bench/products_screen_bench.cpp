@@ -40,7 +40,7 @@ size_t workbookRows() { return smokeRun() ? 1'000 : 80'000; }
 std::unique_ptr<testing::TestApp> stressApp(size_t products) {
   auto app = std::make_unique<testing::TestApp>();
   app->state->startLoad();
-  RecordMap<Product>& map = app->state->data().products;
+  RecordMap<Product>& map = app->state->dataToLayOut().products;
   for (size_t i = 0; i < products; ++i) {
     const ProductSample s = productSample(i);
     Product p(s.name, static_cast<int64_t>(s.price * 100 + 0.5));

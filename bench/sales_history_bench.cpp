@@ -163,7 +163,7 @@ void BM_OldSaleDetailOpen(benchmark::State& state) {
     return;
   }
   // The benchmark runs more than once; the first run brings the day in.
-  store.loadSalesDay(app.data(), day);
+  store.loadSalesDay(app.dataToLayOut(), day);
   // A sale of that day with a refund, so the sheet has something to find.
   std::string id;
   for (const Sale& sale : app.data().sales) {

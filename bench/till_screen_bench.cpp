@@ -56,7 +56,7 @@ class Till {
       p.sku = "SKU-" + std::to_string(i);
       p.price = 50 + static_cast<int64_t>(pick(5000));
       p.stock = static_cast<double>(pick(80));
-      app_.state->data().products.put(p);
+      app_.state->dataToLayOut().products.put(p);
     }
     window_ = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window_.get());

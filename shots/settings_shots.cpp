@@ -47,7 +47,7 @@ void settingsShots(const QString& output) {
           }
         };
         shot("setup");
-        app.state.data().settings.setupDone = true;
+        app.state.dataToLayOut().settings.setupDone = true;
         app.state.notify();
         testing::TestWindow::settle();
         shot("shell");

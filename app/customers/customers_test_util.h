@@ -42,7 +42,7 @@ class CustomersFixture {
 
   UiContext& ctx() { return *app.context; }
   AppState& state() { return *app.state; }
-  ShopData& data() { return app.state->data(); }
+  ShopData& data() { return app.state->dataToLayOut(); }
 
   std::shared_ptr<Customer> addCustomer(const std::string& name, const std::string& phone = "",
                                         int64_t balance = 0) {

@@ -346,7 +346,7 @@ TEST_F(AppRootTest, SetUpScreenInPlaceOfTheShellUntilSetUp) {
 
   // Set-up finished: the shell, on the Sell tab, and the set-up screen goes.
   QPointer<QWidget> gone(setup);
-  app.state->data().settings.setupDone = true;
+  app.state->dataToLayOut().settings.setupDone = true;
   EXPECT_TRUE(app.state->saveSettingsChange(app.state->data().settings).ok());
   TestWindow::settle();
   EXPECT_FALSE(shell()->showingSetup());
@@ -365,13 +365,13 @@ TEST_F(AppRootTest, SelectedTabSurvivesTheSetUpScreen) {
   ASSERT_EQ(shell()->selectedTab(), 3);
 
   // A restore brings back settings that are not set up: set-up again, tab kept.
-  app.state->data().settings.setupDone = false;
+  app.state->dataToLayOut().settings.setupDone = false;
   app.state->notify();
   TestWindow::settle();
   EXPECT_TRUE(shell()->showingSetup());
   EXPECT_EQ(shell()->selectedTab(), 3);
 
-  app.state->data().settings.setupDone = true;
+  app.state->dataToLayOut().settings.setupDone = true;
   app.state->notify();
   TestWindow::settle();
   EXPECT_FALSE(shell()->showingSetup());
@@ -390,7 +390,7 @@ TEST_F(AppRootTest, FailedLoadShowsSetUpFirstThenTheBannerAboveEveryTab) {
   EXPECT_TRUE(shell()->showingSetup());
   EXPECT_FALSE(shell()->banner()->isVisible());
 
-  app.state->data().settings.setupDone = true;
+  app.state->dataToLayOut().settings.setupDone = true;
   app.state->notify();
   TestWindow::settle();
   ASSERT_FALSE(shell()->showingSetup());
@@ -427,7 +427,7 @@ TEST_F(AppRootTest, BannerTextFollowsTheLanguage) {
   app.writeUnreadableDocuments();
   show(app);
   ASSERT_TRUE(app.state->loadError().has_value());
-  app.state->data().settings.setupDone = true;
+  app.state->dataToLayOut().settings.setupDone = true;
   app.state->setLanguage("de");  // the save is refused after the failed load; the change shows
   TestWindow::settle();
   EXPECT_EQ(shell()->banner()->message(), "Gespeicherte Daten unlesbar.");

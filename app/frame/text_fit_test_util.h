@@ -169,7 +169,7 @@ class TextFitShop {
     context = std::make_unique<UiContext>(
         UiContext{*state, log, http, urls, darkMode, files, printing});
     state->startLoad();
-    Settings& settings = state->data().settings;
+    Settings& settings = state->dataToLayOut().settings;
     settings.storeName = "Corner Shop";
     settings.address = "1 Main Street";
     settings.phone = "555-0100";

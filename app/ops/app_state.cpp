@@ -470,6 +470,8 @@ std::vector<double> AppState::refundedQtyFor(const Sale& sale) {
 
 void AppState::loadSalesDay(const std::string& dayKey) { store_.loadSalesDay(data_, dayKey); }
 
+void AppState::loadSalesInRange(LocalTime first, LocalTime last) { store_.loadSalesInRange(data_, first, last); }
+
 ActionResult<Sale> AppState::performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                            PayMethod method, bool restock) {
   // Refunds made on days not in memory must count before anything is paid out again: they are

@@ -83,10 +83,10 @@ class AppState {
   void notify();
 
   // ---- What screens read --------------------------------------------------------------------
-  // Screens read memory and change it only through the actions below; the changeable form of
-  // `data` is for tests and benchmarks that lay a shop out directly.
-  ShopData& data() { return data_; }
+  // Screens read memory and change it only through the actions below. `dataToLayOut` is for tests
+  // and benchmarks that lay a shop out directly; no screen calls it.
   const ShopData& data() const { return data_; }
+  ShopData& dataToLayOut() { return data_; }
   const Cart& cart() const { return cart_; }
   DataStore& store() { return store_; }
   const DataStore& store() const { return store_; }
@@ -168,6 +168,8 @@ class AppState {
   // through older days. It writes nothing and notifies no one: the history shows what it found.
   // Throws ReadError for a day of the wrong shape (kept aside by the store, as at start-up).
   void loadSalesDay(const std::string& dayKey);
+  // Brings every sale from `first` to `last` into memory, for a report over that range.
+  void loadSalesInRange(LocalTime first, LocalTime last);
   ActionResult<Sale> performRefund(const Sale& sale, const std::map<int, double>& quantities,
                                    PayMethod method, bool restock);
   // `undo`: see saveAction.

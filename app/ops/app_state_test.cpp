@@ -74,10 +74,10 @@ TEST(AppStateDay, ADayOfTradingReadsBackTheSame) {
   ASSERT_FALSE(app.loadError());
   EXPECT_FALSE(app.data().settings.setupDone);
 
-  app.data().settings.storeName = "Corner Shop";
-  app.data().settings.defaultTaxRate = 10;
-  app.data().settings.cashierName = "Ana";
-  app.data().settings.setupDone = true;
+  app.dataToLayOut().settings.storeName = "Corner Shop";
+  app.dataToLayOut().settings.defaultTaxRate = 10;
+  app.dataToLayOut().settings.cashierName = "Ana";
+  app.dataToLayOut().settings.setupDone = true;
   ASSERT_TRUE(app.saveSettingsChange(app.data().settings).ok());
   ASSERT_TRUE(app.addExampleProducts().ok());
   ASSERT_EQ(app.data().products.size(), 12u);
@@ -195,7 +195,7 @@ TEST(AppStateGuards, AFailedStartupLoadNeverOverwritesStoredDocuments) {
   EXPECT_EQ(*app.loadError(), kLoadErrorText);
   EXPECT_TRUE(app.data().products.empty());
 
-  app.data().settings.storeName = "Overwritten";
+  app.dataToLayOut().settings.storeName = "Overwritten";
   SaveOutcome saved = app.saveSettingsChange(app.data().settings);
   EXPECT_TRUE(saved.blocked);
   EXPECT_FALSE(testing::fileExists(h.docPath("settings.json")));
@@ -328,7 +328,7 @@ TEST(AppStateGuards, ARefundOnAnOlderDayCountsBeforePayingAgain) {
   AppState later(h.services());
   later.startLoad();
   EXPECT_TRUE(later.data().sales.empty());
-  later.store().loadSalesDay(later.data(), "2026-03-05");
+  later.store().loadSalesDay(later.dataToLayOut(), "2026-03-05");
   ASSERT_EQ(later.data().sales.size(), 1u);
   Sale original = later.data().sales.front();
   EXPECT_EQ(original.id, saleId);
@@ -363,7 +363,7 @@ TEST(AppStateGuards, RefundsOnDaysNotInMemoryCountWithoutLoadingTheDays) {
   h.now = makeLocalTime(2026, 9, 1, 9, 0);
   AppState later(h.services());
   later.startLoad();
-  later.store().loadSalesDay(later.data(), dayKey(saleTime));
+  later.store().loadSalesDay(later.dataToLayOut(), dayKey(saleTime));
   ASSERT_EQ(later.data().sales.size(), 1u);
   const std::set<std::string> loadedDays = later.store().loadedDays();
 

@@ -79,10 +79,10 @@ std::vector<std::string> memoryOf(AppState& app, bool withCounters = true) {
 void trade(AppState& app, Harness& h, uint64_t seed, const std::vector<LocalTime>& days) {
   std::mt19937_64 rng(seed);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint64_t>(n)); };
-  app.data().settings.storeName = "Corner Shop";
-  app.data().settings.language = "de";
-  app.data().settings.setupDone = true;
-  app.data().settings.defaultTaxRate = 7;
+  app.dataToLayOut().settings.storeName = "Corner Shop";
+  app.dataToLayOut().settings.language = "de";
+  app.dataToLayOut().settings.setupDone = true;
+  app.dataToLayOut().settings.defaultTaxRate = 7;
   ASSERT_TRUE(app.saveSettingsChange(app.data().settings).ok());
   ASSERT_TRUE(app.addExampleProducts().ok());
   Customer customerRecord("Mrs Patel");
@@ -167,10 +167,10 @@ TEST(BackupRestoreApp, TradingBackedUpAndRestoredIntoAnotherAppReadsBackTheSame)
     reader.startLoad();
     EXPECT_EQ(memoryOf(other), memoryOf(reader)) << seed;
     const LocalTime first = makeLocalTime(2025, 1, 1);
-    other.store().loadSalesInRange(other.data(), first, target.now);
-    reader.store().loadSalesInRange(reader.data(), first, source.now);
-    other.store().loadMovesMonth(other.data(), "2025-06");
-    reader.store().loadMovesMonth(reader.data(), "2025-06");
+    other.store().loadSalesInRange(other.dataToLayOut(), first, target.now);
+    reader.store().loadSalesInRange(reader.dataToLayOut(), first, source.now);
+    other.store().loadMovesMonth(other.dataToLayOut(), "2025-06");
+    reader.store().loadMovesMonth(reader.dataToLayOut(), "2025-06");
     EXPECT_EQ(memoryOf(other), memoryOf(reader)) << seed;
     EXPECT_FALSE(other.data().sales.empty());
     EXPECT_TRUE(other.cart().isCartEmpty());

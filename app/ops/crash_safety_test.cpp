@@ -141,8 +141,8 @@ struct ShopRun {
   }
 
   void setUp() {
-    app->data().settings.setupDone = true;
-    app->data().settings.cashierName = "Ana";
+    app->dataToLayOut().settings.setupDone = true;
+    app->dataToLayOut().settings.cashierName = "Ana";
     app->saveSettingsChange(app->data().settings);
     Product tea("Tea", 250);
     tea.cost = 100;
@@ -416,7 +416,7 @@ TEST(CrashSafety, APowerCutDuringARestoreNeverLeavesAnOldRecordBesideRestoredDoc
   {
     ShopRun other(std::make_shared<MemoryFileOps>());
     other.setUp();
-    other.app->data().settings.storeName = "Restored shop";
+    other.app->dataToLayOut().settings.storeName = "Restored shop";
     other.app->saveSettingsChange(other.app->data().settings);
     backup = other.app->buildBackupForApp();
   }

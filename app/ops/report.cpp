@@ -176,7 +176,7 @@ std::vector<ProductSales> topProducts(const ReportData& report, size_t n) {
 }
 
 ReportData computeReportForRange(AppState& state, LocalTime start, LocalTime end) {
-  state.store().loadSalesInRange(state.data(), start, end);
+  state.loadSalesInRange(start, end);
   return computeReport(state.data().sales, start, end);
 }
 

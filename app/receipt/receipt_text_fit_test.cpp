@@ -13,7 +13,7 @@ using testing::TextFitWindow;
 
 TEST(ReceiptTextFit, CompletionSheetShowsEveryFixedTextWhole) {
   TextFitShop shop;
-  shop.state->data().settings.defaultTaxRate = 8;
+  shop.state->dataToLayOut().settings.defaultTaxRate = 8;
   shop.fillCart();
   const int64_t total = computeCartTotals(shop.state->cart(), shop.state->data().settings).total;
   auto paid = shop.state->checkout({Payment{PayMethod::cash, total + 1000}});

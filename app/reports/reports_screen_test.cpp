@@ -164,8 +164,8 @@ TEST(ReportsPage, EmptyPeriodShowsZerosAndTheEmptyTexts) {
 TEST(ReportsPage, NewSalesRecomputeOnceAndRangesSwitchTheChart) {
   ReportsFixture f;
   const int before = f.page->computations();
-  f.app.state->data().sales.push_back(makeSale(makeLocalTime(2025, 3, 5, 9, 15), 1250));
-  f.app.state->data().sales.push_back(
+  f.app.state->dataToLayOut().sales.push_back(makeSale(makeLocalTime(2025, 3, 5, 9, 15), 1250));
+  f.app.state->dataToLayOut().sales.push_back(
       makeSale(makeLocalTime(2025, 3, 5, 11, 0), 3000, PayMethod::card));
   // A burst of notifications is one refresh, and one computation.
   f.app.state->notify();
@@ -231,9 +231,9 @@ TEST(ReportsPage, ADamagedRangeShowsItsErrorAndNoFiguresOfAnotherRange) {
 
 TEST(ReportsPage, ExportsTheSummaryAndTheSalesOfTheSelectedRange) {
   ReportsFixture f;
-  f.app.state->data().sales.push_back(makeSale(makeLocalTime(2025, 2, 26, 12), 999));  // before
-  f.app.state->data().sales.push_back(makeSale(makeLocalTime(2025, 3, 1, 12), 1250));
-  f.app.state->data().sales.push_back(makeSale(makeLocalTime(2025, 3, 5, 9), 400, PayMethod::card));
+  f.app.state->dataToLayOut().sales.push_back(makeSale(makeLocalTime(2025, 2, 26, 12), 999));  // before
+  f.app.state->dataToLayOut().sales.push_back(makeSale(makeLocalTime(2025, 3, 1, 12), 1250));
+  f.app.state->dataToLayOut().sales.push_back(makeSale(makeLocalTime(2025, 3, 5, 9), 400, PayMethod::card));
   f.app.state->notify();
   f.chooseChip(ReportRange::week);
   f.app.files.saveAnswer = "/tmp/report.csv";
@@ -442,7 +442,7 @@ TEST(ReportsRightToLeft, ProductNamesReadAsTyped) {
   Sale sale = makeSale(makeLocalTime(2025, 3, 5, 9, 15), 250);
   sale.lines[0].productId = low.id;
   sale.lines[0].name = name.toStdString();
-  app.state->data().sales.push_back(sale);
+  app.state->dataToLayOut().sales.push_back(sale);
   TestWindow window(1280, 900, &app.state->translator());
   window.window()->setLayoutDirection(Qt::RightToLeft);
   auto* page = new ReportsPage(*app.context, [] { return makeLocalTime(2025, 3, 5, 16); });

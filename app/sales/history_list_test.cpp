@@ -168,7 +168,7 @@ TEST_F(OlderDays, LoadsOnlyTheDaysThatHoldAMatch) {
 TEST_F(OlderDays, NothingToLookForOrNothingLeftOnDisk) {
   OlderSalesSearch empty(*app.state, "   ");
   EXPECT_TRUE(empty.finished());
-  app.state->store().loadSalesInRange(app.state->data(), makeLocalTime(2024, 1, 1), app.now);
+  app.state->store().loadSalesInRange(app.state->dataToLayOut(), makeLocalTime(2024, 1, 1), app.now);
   OlderSalesSearch none(*app.state, "tea");
   EXPECT_EQ(none.total(), 0u);
   EXPECT_TRUE(none.step(std::chrono::milliseconds(5)));

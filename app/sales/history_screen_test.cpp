@@ -202,12 +202,12 @@ TEST_F(SalesScreenTest, SaysWhenMoreMatchedThanAreShown) {
     Sale sale = Sale::create();
     sale.number = "S-" + std::to_string(100000 + i);
     sale.time = makeLocalTime(2025, 3, 1) + std::chrono::minutes(i);
-    app.state->data().sales.push_back(sale);
+    app.state->dataToLayOut().sales.push_back(sale);
   }
   show();
   EXPECT_EQ(rowTexts().back(),
             "Showing the latest 300. Search to find older sales, or export them from Reports.");
-  app.state->data().sales.erase(app.state->data().sales.begin());
+  app.state->dataToLayOut().sales.erase(app.state->dataToLayOut().sales.begin());
   app.state->notify();
   TestWindow::settle();
   EXPECT_EQ(rowTexts().back(), "S-100001");
@@ -433,7 +433,7 @@ TEST_F(RefundFlow, ACashRefundWithRestockIsStoredAndAddsUpOnDisk) {
   EXPECT_EQ(refundMoves, 1);
   EXPECT_EQ(stored.customers.find(ana->id)->balance, 0);
   EXPECT_EQ(expectedCash(stored), 5000 - 250);
-  EXPECT_EQ(expectedCash(app.state->data()), 5000 - 250);
+  EXPECT_EQ(expectedCash(app.state->dataToLayOut()), 5000 - 250);
 
   // The history shows the refund at its top, and the sale's detail says what happened.
   QTest::keyClick(top(), Qt::Key_Escape);
@@ -544,7 +544,7 @@ TEST_F(RefundFlow, AFailedSaveClosesTheSheetShowsTheErrorAndRecordsOnce) {
 
 TEST_F(RefundFlow, DeletedProductsAndCustomersDoNotStopARefund) {
   // The milk is gone from the catalogue; the customer was deleted.
-  app.state->data().products.erase(milk->id);
+  app.state->dataToLayOut().products.erase(milk->id);
   ASSERT_TRUE(app.state->deleteCustomer(ana).ok());
   openRefund("S-000001");
   EXPECT_FALSE(chip(PayMethod::credit));  // the credit would reach no account

@@ -69,7 +69,7 @@ class SalesApp {
     ctx.reset();
     state = std::make_unique<AppState>(services());
     state->startLoad();
-    state->data().settings.cashierName = "Ana";
+    state->dataToLayOut().settings.cashierName = "Ana";
     ctx = std::make_unique<UiContext>(UiContext{*state, log, http, urls, darkMode, files, printing});
   }
 

@@ -60,7 +60,7 @@ class SettingsTest : public ::testing::Test {
     tile(name)->click();
     TestWindow::settle();
   }
-  Settings& settings() { return app.state.data().settings; }
+  Settings& settings() { return app.state.dataToLayOut().settings; }
   std::optional<Settings> storedSettings() {
     if (!app.hasDocument("settings.json")) return std::nullopt;
     std::optional<Json> json = parseJson(testing::readFileBytes(app.document("settings.json")));
@@ -342,7 +342,7 @@ TEST(SettingsCurrency, ChangingDecimalsAsksWheneverMoneyIsStored) {
          c.id = "c1";
          c.name = "Ann";
          c.balance = 500;
-         s.data().customers.put(c);
+         s.dataToLayOut().customers.put(c);
        },
        true},
       {"a supplier balance",
@@ -351,7 +351,7 @@ TEST(SettingsCurrency, ChangingDecimalsAsksWheneverMoneyIsStored) {
          v.id = "v1";
          v.name = "Acme";
          v.balance = 900;
-         s.data().suppliers.put(v);
+         s.dataToLayOut().suppliers.put(v);
        },
        true},
       {"a customer without balance",
@@ -359,14 +359,14 @@ TEST(SettingsCurrency, ChangingDecimalsAsksWheneverMoneyIsStored) {
          Customer c;
          c.id = "c2";
          c.name = "Bo";
-         s.data().customers.put(c);
+         s.dataToLayOut().customers.put(c);
        },
        false},
       {"a sale",
        [](AppState& s) {
          Sale sale;
          sale.id = "s1";
-         s.data().sales.push_back(sale);
+         s.dataToLayOut().sales.push_back(sale);
        },
        true},
   };
@@ -475,7 +475,7 @@ TEST_F(SettingsTest, RoundTripBackupThenEmptyFolderThenRestoreBringsEverythingBa
   // The folder emptied, and memory with it (as a fresh start over the empty folder).
   for (const auto& entry : fs::directory_iterator(app.folder())) fs::remove_all(entry.path());
   ASSERT_TRUE(fs::is_empty(app.folder()));
-  app.state.data() = ShopData{};
+  app.state.dataToLayOut() = ShopData{};
   app.state.notify();
   TestWindow::settle();
 

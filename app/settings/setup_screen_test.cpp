@@ -45,7 +45,7 @@ class SetupTest : public ::testing::Test {
     screen->startButton()->click();
     TestWindow::settle();
   }
-  Settings& settings() { return app.state.data().settings; }
+  Settings& settings() { return app.state.dataToLayOut().settings; }
   // The settings as stored in settings.json, none when it was never written.
   std::optional<Settings> storedSettings() {
     if (!app.hasDocument("settings.json")) return std::nullopt;

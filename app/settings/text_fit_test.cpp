@@ -67,7 +67,7 @@ TEST(TextFit, SetupAndSettingsShowEveryFixedTextWholeInEveryLanguage) {
       for (const std::string& problem : testing::textFitProblems(w.root.get())) {
         ADD_FAILURE() << "set-up: " << problem;
       }
-      app.state.data().settings.setupDone = true;
+      app.state.dataToLayOut().settings.setupDone = true;
       app.state.notify();
       TestWindow::settle();
       w.root->shell()->selectTab(5);

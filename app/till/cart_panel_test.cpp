@@ -130,7 +130,7 @@ TEST_F(CartPanelTest, TotalsShowTaxAndDiscountRowsOnlyWhenThereIsSome) {
   till.settle();
   EXPECT_TRUE(panel()->totalShown("tax"));
   EXPECT_EQ(panel()->totalLabel("tax")->text(), QStringLiteral("Tax"));
-  till.state().data().settings.taxMode = TaxMode::inclusive;
+  till.state().dataToLayOut().settings.taxMode = TaxMode::inclusive;
   till.state().notify();
   till.settle();
   EXPECT_EQ(panel()->totalLabel("tax")->text(), QStringLiteral("Tax included"));
@@ -323,8 +323,8 @@ TEST_F(CartPanelTest, NoRoadTakesALineOrTheSalePastTheLargestAmount) {
 // Tax added on top of a sale with half off: taking the discount away would put the total past the
 // largest amount, so "No discount" is refused and the discount stays.
 TEST_F(CartPanelTest, ASaleDiscountThatWouldLeaveTheTotalPastTheLargestAmountStays) {
-  till.state().data().settings.taxMode = TaxMode::exclusive;
-  till.state().data().settings.defaultTaxRate = 10;
+  till.state().dataToLayOut().settings.taxMode = TaxMode::exclusive;
+  till.state().dataToLayOut().settings.defaultTaxRate = 10;
   till.state().clearCart();
   till.state().addToCart(bread);
   till.state().setCartDiscount(Discount::ofPercent(50));

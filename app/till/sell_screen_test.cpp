@@ -208,7 +208,7 @@ TEST(SellScreenProducts, TilesAddTheirProductAndGiveTheFocusBackToTheField) {
 
 TEST(SellScreenProducts, StockBadges) {
   TillFixture till;
-  till.state().data().settings.lowStockDefault = 5;
+  till.state().dataToLayOut().settings.lowStockDefault = 5;
   const struct {
     ProductSpec spec;
     const char* badge;
