@@ -15,15 +15,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "frame/icons.h"
 #include "customers/party_list_view.h"
 #include "customers/party_lists.h"
 #include "customers/party_sheets.h"
-#include "frame/state_listener.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 
@@ -129,7 +129,8 @@ CustomersList::CustomersList(UiContext& context, QWidget* parent)
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("customerSearch"));
   search_->setClearButtonEnabled(true);
-  search_->addAction(makeIcon(IconKind::searchSquareHandle, currentTheme(this).scheme.onSurfaceVariant, 20, {1.0, 2.0}),
+  search_->addAction(makeIcon(IconKind::searchSquareHandle,
+                              currentTheme(this).scheme.onSurfaceVariant, 20, {1.0, 2.0}),
                      QLineEdit::LeadingPosition);
   header->addWidget(search_, 1);
   add_ = makeButton(QString(), ButtonStyle::filled, this);
@@ -273,8 +274,9 @@ void CustomersList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
     if (add_) setIconFor(add_, IconKind::personAddSolid);
     if (search_ && !search_->actions().isEmpty()) {
-      search_->actions().first()->setIcon(
-          makeIcon(IconKind::searchSquareHandle, currentTheme(this).scheme.onSurfaceVariant, 20, {1.0, 2.0}));
+      search_->actions().first()->setIcon(makeIcon(IconKind::searchSquareHandle,
+                                                   currentTheme(this).scheme.onSurfaceVariant, 20,
+                                                   {1.0, 2.0}));
     }
     if (owed_) owed_->setFont(boldFont());
   }

@@ -313,7 +313,10 @@ QPainterPath polyline(std::initializer_list<QPointF> points) {
   QPainterPath p;
   bool first = true;
   for (const QPointF& pt : points) {
-    if (first) p.moveTo(pt); else p.lineTo(pt);
+    if (first)
+      p.moveTo(pt);
+    else
+      p.lineTo(pt);
     first = false;
   }
   return p;
@@ -560,8 +563,10 @@ void drawBoldLines(QPainter& p, IconKind kind, const QColor& color) {
       break;
     case IconKind::trash:
       p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
-      p.drawPolyline(QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
-      p.drawPolyline(QPolygonF({QPointF(6, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6.5)}));
+      p.drawPolyline(
+          QPolygonF({QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)}));
+      p.drawPolyline(
+          QPolygonF({QPointF(6, 6.5), QPointF(7, 20.5), QPointF(17, 20.5), QPointF(18, 6.5)}));
       p.drawLine(QPointF(10, 10.5), QPointF(10, 16.5));
       p.drawLine(QPointF(14, 10.5), QPointF(14, 16.5));
       break;
@@ -584,7 +589,8 @@ void drawBoldLines(QPainter& p, IconKind kind, const QColor& color) {
     }
     case IconKind::catalogue:
       p.drawRoundedRect(QRectF(3, 8, 18, 12.5), 1.5, 1.5);
-      p.drawPolyline(QPolygonF({QPointF(3, 8), QPointF(5.5, 3.5), QPointF(18.5, 3.5), QPointF(21, 8)}));
+      p.drawPolyline(
+          QPolygonF({QPointF(3, 8), QPointF(5.5, 3.5), QPointF(18.5, 3.5), QPointF(21, 8)}));
       p.drawLine(QPointF(9.5, 12), QPointF(14.5, 12));
       break;
     case IconKind::searchThickHandle: {

@@ -32,66 +32,66 @@ enum class IconKind {
   settings,     // a gear
   info,         // a circled "i"
 
-  // Drawn with a 2-unit round pen unless said otherwise.
-  search,         // a magnifying glass
+  // The screens' icons, in one form each.
+  search,              // a magnifying glass
   searchThickHandle,   // the same with a heavier handle
-  searchMerged,   // the same as one solid shape (ring and handle united)
+  searchMerged,        // the same as one solid shape (ring and handle united)
   searchSquareHandle,  // a solid ring with a square-ended handle
-  scanner,        // a barcode between corner brackets
-  scannerBars,    // solid bars between corner brackets
-  close,          // an X
-  closeSolid,     // a solid X
-  cart,           // a shopping cart
-  cartLight,      // the same with a 1.8-unit pen
-  chevron,        // pointing to the end side
-  chevronLight,   // the same with a 1.8-unit pen
-  back,           // an arrow pointing to the start side
-  undo,           // a curve coming back to the start side, arrow head at its start end
-  payments,       // a banknote
-  paymentsLight,  // the same with a 1.8-unit pen
-  paymentsDots,   // a banknote with two solid dots
-  person,         // a head and shoulders
-  personLight,    // the same with a 1.8-unit pen
-  personAdd,      // a person with a plus beside
-  personAddSolid, // a solid person with a plus beside
-  addBusiness,    // a shop front with a plus beside
-  pause,          // two bars
-  more,           // three dots one above the other
-  moreVertical,   // the same, spaced wider
-  minusCircle,    // a minus in a circle
-  plusCircle,     // a plus in a circle
-  trash,          // a bin
-  trashSquare,    // a bin with a square-cornered lid handle
-  percent,        // a percent sign
-  percentLight,   // the same with a 1.8-unit pen
-  sparkle,        // a solid four-pointed star
-  sparkles,       // three solid four-pointed stars
-  sparkleOutline, // an outlined four-pointed star with a plus
-  catalogue,      // a box of goods
-  add,            // a plus
-  delivery,       // a truck
-  upload,         // an arrow up out of a tray
-  download,       // an arrow down into a tray
-  barcode,        // bars of a code
-  remove,         // a cross
-  language,       // a globe
-  languageGlobe,  // a globe with thinner latitude lines
-  shopFront,      // a shop with a roof
-  mapMarker,      // a map pin
-  telephone,      // a handset
-  badge,          // an identity card
-  priceTag,       // a tag
-  bell,           // a bell
-  receipt,        // a receipt with a torn bottom edge
-  shortText,      // two lines of text
-  padlock,        // a closed padlock
-  save,           // a floppy disk
-  restore,        // a clock with a turning arrow
-  check,          // a check mark
-  checkSolid,     // a solid check mark
-  checkCircle,    // a solid circle with a check mark
-  pdfFile,        // a page with a folded corner and a band
-  printer,        // a printer with a sheet
+  scanner,             // a barcode between corner brackets
+  scannerBars,         // solid bars between corner brackets
+  close,               // an X
+  closeSolid,          // a solid X
+  cart,                // a shopping cart
+  cartLight,           // the same with a 1.8-unit pen
+  chevron,             // pointing to the end side
+  chevronLight,        // the same with a 1.8-unit pen
+  back,                // an arrow pointing to the start side
+  undo,                // a curve coming back to the start side, arrow head at its start end
+  payments,            // a banknote
+  paymentsLight,       // the same with a 1.8-unit pen
+  paymentsDots,        // a banknote with two solid dots
+  person,              // a head and shoulders
+  personLight,         // the same with a 1.8-unit pen
+  personAdd,           // a person with a plus beside
+  personAddSolid,      // a solid person with a plus beside
+  addBusiness,         // a shop front with a plus beside
+  pause,               // two bars
+  more,                // three dots one above the other
+  moreVertical,        // the same, spaced wider
+  minusCircle,         // a minus in a circle
+  plusCircle,          // a plus in a circle
+  trash,               // a bin
+  trashSquare,         // a bin with a square-cornered lid handle
+  percent,             // a percent sign
+  percentLight,        // the same with a 1.8-unit pen
+  sparkle,             // a solid four-pointed star
+  sparkles,            // three solid four-pointed stars
+  sparkleOutline,      // an outlined four-pointed star with a plus
+  catalogue,           // a box of goods
+  add,                 // a plus
+  delivery,            // a truck
+  upload,              // an arrow up out of a tray
+  download,            // an arrow down into a tray
+  barcode,             // bars of a code
+  remove,              // a cross
+  language,            // a globe
+  languageGlobe,       // a globe with thinner latitude lines
+  shopFront,           // a shop with a roof
+  mapMarker,           // a map pin
+  telephone,           // a handset
+  badge,               // an identity card
+  priceTag,            // a tag
+  bell,                // a bell
+  receipt,             // a receipt with a torn bottom edge
+  shortText,           // two lines of text
+  padlock,             // a closed padlock
+  save,                // a floppy disk
+  restore,             // a clock with a turning arrow
+  check,               // a check mark
+  checkSolid,          // a solid check mark
+  checkCircle,         // a solid circle with a check mark
+  pdfFile,             // a page with a folded corner and a band
+  printer,             // a printer with a sheet
 };
 
 // The icon's shape on the 24 x 24 grid, with its holes (its own fill rule).

@@ -13,13 +13,13 @@
 
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
-#include "frame/icons.h"
 #include "products/product_list.h"
 #include "products/product_rules.h"
 #include "products/product_sheets.h"
@@ -188,7 +188,8 @@ void ProductsScreen::applyIcons() {
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   // The field's icon is made once and only repainted here: this runs while the application is
   // restyled, and replacing the action would delete its button under the restyle.
-  const QIcon searchIcon = makeIcon(IconKind::searchMerged, s.onSurfaceVariant, 20, {1.0, 2.0}, false, true);
+  const QIcon searchIcon =
+      makeIcon(IconKind::searchMerged, s.onSurfaceVariant, 20, {1.0, 2.0}, false, true);
   if (QAction* icon = search_->findChild<QAction*>(QStringLiteral("searchIcon"))) {
     icon->setIcon(searchIcon);
   } else {

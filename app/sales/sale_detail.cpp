@@ -10,6 +10,7 @@
 
 #include "frame/background_work.h"
 #include "frame/controls.h"
+#include "frame/icons.h"
 #include "frame/input_hold.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
@@ -19,7 +20,6 @@
 #include "sales/refund_form.h"
 #include "sales/refund_sheet.h"
 #include "sales/sale_receipt.h"
-#include "frame/icons.h"
 
 namespace varnel {
 
@@ -158,7 +158,8 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn,
     if (sale.kind != SaleKind::refund) {
       auto* refund = makeButton(ctx->qtr("Refund"), ButtonStyle::text);
       refund->setObjectName(QStringLiteral("startRefund"));
-      refund->setIcon(makeIcon(IconKind::undo, s.primary, 18, {1.0, 2.0, 3.0}, QGuiApplication::layoutDirection() == Qt::RightToLeft));
+      refund->setIcon(makeIcon(IconKind::undo, s.primary, 18, {1.0, 2.0, 3.0},
+                               QGuiApplication::layoutDirection() == Qt::RightToLeft));
       QObject::connect(refund, &QPushButton::clicked, refund, [ctx, sale, view, sheet, guard] {
         // The detail closes first; the refund sheet opens over the history page with the
         // refunds the detail has just read.

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 

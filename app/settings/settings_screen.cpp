@@ -266,9 +266,11 @@ bool SettingsTile::event(QEvent* event) {
 
 void SettingsTile::retheme() {
   const ColorScheme& s = currentTheme(this).scheme;
-  iconLabel_->setPixmap(makeIcon(icon_, s.onSurfaceVariant, 24, {1.0, 2.0}).pixmap(kTileIcon, kTileIcon));
-  chevron_->setPixmap(makeIcon(IconKind::chevronLight, s.onSurfaceVariant, 24, {1.0, 2.0}, isRightToLeft())
-                          .pixmap(kTileIcon, kTileIcon));
+  iconLabel_->setPixmap(
+      makeIcon(icon_, s.onSurfaceVariant, 24, {1.0, 2.0}).pixmap(kTileIcon, kTileIcon));
+  chevron_->setPixmap(
+      makeIcon(IconKind::chevronLight, s.onSurfaceVariant, 24, {1.0, 2.0}, isRightToLeft())
+          .pixmap(kTileIcon, kTileIcon));
   QPalette muted = subtitle_->palette();
   muted.setColor(QPalette::WindowText, s.onSurfaceVariant);
   subtitle_->setPalette(muted);

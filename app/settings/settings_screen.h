@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/ui_context.h"
 #include "frame/icons.h"
+#include "frame/ui_context.h"
 
 class QTimer;
 

@@ -20,6 +20,7 @@
 
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
@@ -28,7 +29,6 @@
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
 #include "till/checkout.h"
-#include "frame/icons.h"
 #include "till/till_logic.h"
 #include "till/till_sheets.h"
 
@@ -519,7 +519,8 @@ void CartPanel::rebuild() {
   const int customerIcon = cart.customer ? 1 : 0;
   if (customerIcon != customerIcon_) {
     customerIcon_ = customerIcon;
-    customer_->setIcon(makeIcon(cart.customer ? IconKind::person : IconKind::personAdd, currentTheme(this).scheme.primary, 24, {1.0, 2.0}));
+    customer_->setIcon(makeIcon(cart.customer ? IconKind::person : IconKind::personAdd,
+                                currentTheme(this).scheme.primary, 24, {1.0, 2.0}));
   }
   const int heldCount = static_cast<int>(data.held.size());
   held_->setCount(heldCount);

@@ -21,6 +21,7 @@
 #include "frame/bidi_text.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
@@ -28,7 +29,6 @@
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "ops/product_search.h"
-#include "frame/icons.h"
 
 namespace varnel {
 

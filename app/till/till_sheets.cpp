@@ -16,6 +16,7 @@
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
@@ -23,7 +24,6 @@
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "till/cart_panel.h"
-#include "frame/icons.h"
 #include "till/till_logic.h"
 
 namespace varnel {
@@ -137,8 +137,9 @@ class CustomerPickerBody : public QWidget {
     search_->setObjectName(QStringLiteral("customerSearch"));
     search_->setPlaceholderText(qs(context_.tr("Name or phone")));
     search_->setAccessibleName(search_->placeholderText());
-    search_->addAction(makeIcon(IconKind::search, currentTheme(this).scheme.onSurfaceVariant, 24, {1.0, 2.0}),
-                       QLineEdit::LeadingPosition);
+    search_->addAction(
+        makeIcon(IconKind::search, currentTheme(this).scheme.onSurfaceVariant, 24, {1.0, 2.0}),
+        QLineEdit::LeadingPosition);
     column->addWidget(search_);
     column->addSpacing(8);
     list_ = new QVBoxLayout();
@@ -355,7 +356,8 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
     column->addSpacing(12);
     state->discountButton = makeButton(QString(), ButtonStyle::outlined, body);
     state->discountButton->setObjectName(QStringLiteral("lineDiscount"));
-    state->discountButton->setIcon(makeIcon(IconKind::percent, currentTheme(body).scheme.primary, 18, {1.0, 2.0}));
+    state->discountButton->setIcon(
+        makeIcon(IconKind::percent, currentTheme(body).scheme.primary, 18, {1.0, 2.0}));
     updateDiscountLabel();
     auto* buttonRow = new QHBoxLayout();
     buttonRow->addWidget(state->discountButton);
