@@ -15,15 +15,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "customers/party_icons.h"
 #include "customers/party_list_view.h"
 #include "customers/party_lists.h"
 #include "customers/party_sheets.h"
-#include "frame/state_listener.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
+#include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 
@@ -108,8 +108,8 @@ QFont boldFont() {
   return themeFont(theme, theme.type.bodyLarge, 600);
 }
 
-void setIconFor(QPushButton* button, PartyIcon icon) {
-  button->setIcon(partyIcon(icon, currentTheme(button).scheme.onPrimary, 20));
+void setIconFor(QPushButton* button, IconKind icon) {
+  button->setIcon(makeIcon(icon, currentTheme(button).scheme.onPrimary, 20, {1.0, 2.0}));
   button->setIconSize(QSize(20, 20));
 }
 
@@ -129,12 +129,13 @@ CustomersList::CustomersList(UiContext& context, QWidget* parent)
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("customerSearch"));
   search_->setClearButtonEnabled(true);
-  search_->addAction(partyIcon(PartyIcon::search, currentTheme(this).scheme.onSurfaceVariant),
+  search_->addAction(makeIcon(IconKind::searchSquareHandle,
+                              currentTheme(this).scheme.onSurfaceVariant, 20, {1.0, 2.0}),
                      QLineEdit::LeadingPosition);
   header->addWidget(search_, 1);
   add_ = makeButton(QString(), ButtonStyle::filled, this);
   add_->setObjectName(QStringLiteral("addCustomer"));
-  setIconFor(add_, PartyIcon::personAdd);
+  setIconFor(add_, IconKind::personAddSolid);
   header->addWidget(add_);
   column->addLayout(header);
   column->addSpacing(kAfterHeader);
@@ -271,10 +272,11 @@ void CustomersList::handleCustomerMenu(const std::string& item, const std::strin
 void CustomersList::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
-    if (add_) setIconFor(add_, PartyIcon::personAdd);
+    if (add_) setIconFor(add_, IconKind::personAddSolid);
     if (search_ && !search_->actions().isEmpty()) {
-      search_->actions().first()->setIcon(
-          partyIcon(PartyIcon::search, currentTheme(this).scheme.onSurfaceVariant));
+      search_->actions().first()->setIcon(makeIcon(IconKind::searchSquareHandle,
+                                                   currentTheme(this).scheme.onSurfaceVariant, 20,
+                                                   {1.0, 2.0}));
     }
     if (owed_) owed_->setFont(boldFont());
   }
@@ -298,7 +300,7 @@ SuppliersList::SuppliersList(UiContext& context, QWidget* parent) : QWidget(pare
   header->addWidget(header_, 1);
   add_ = makeButton(QString(), ButtonStyle::filled, this);
   add_->setObjectName(QStringLiteral("addSupplier"));
-  setIconFor(add_, PartyIcon::addBusiness);
+  setIconFor(add_, IconKind::addBusiness);
   header->addWidget(add_, 0, Qt::AlignVCenter);
   column->addLayout(header);
   column->addSpacing(kAfterHeader);
@@ -378,7 +380,7 @@ void SuppliersList::handleSupplierMenu(const std::string& item, const std::strin
 void SuppliersList::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
-    if (add_) setIconFor(add_, PartyIcon::addBusiness);
+    if (add_) setIconFor(add_, IconKind::addBusiness);
     if (header_) header_->setFont(boldFont());
   }
 }

@@ -7,8 +7,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "customers/party_icons.h"
 #include "frame/bidi_text.h"
+#include "frame/icons.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
 
@@ -243,8 +243,8 @@ void PartyCardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
       painter->drawEllipse(QRectF(g.menu).adjusted(2, 2, -2, -2));
     }
   }
-  paintPartyIcon(*painter, PartyIcon::moreVert, s.onSurfaceVariant,
-                 QRectF(g.menu.center().x() - 11.5, g.menu.center().y() - 11.5, 24, 24));
+  paintIcon(*painter, IconKind::moreVertical, false, s.onSurfaceVariant,
+            QRectF(g.menu.center().x() - 11.5, g.menu.center().y() - 11.5, 24, 24));
   painter->restore();
 }
 

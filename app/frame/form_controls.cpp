@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frame/icons.h"
 #include "frame/theme.h"
 
 namespace varnel {
@@ -28,45 +29,6 @@ QFont fontOf(const QWidget* widget, const TextStyle TypeScale::*style,
              std::optional<int> weight = {}) {
   const Theme& theme = currentTheme(widget);
   return themeFont(theme, theme.type.*style, weight);
-}
-
-QPixmap iconPixmap(FormIcon kind, const QColor& color, int size, qreal dpr) {
-  QPixmap pixmap(QSize(size, size) * dpr);
-  pixmap.setDevicePixelRatio(dpr);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.scale(size / 24.0, size / 24.0);
-  p.setBrush(Qt::NoBrush);
-  switch (kind) {
-    case FormIcon::language: {
-      p.setPen(QPen(color, 1.8));
-      p.drawEllipse(QPointF(12, 12), 9, 9);
-      p.drawEllipse(QPointF(12, 12), 4, 9);
-      p.drawLine(QPointF(3, 12), QPointF(21, 12));
-      p.setPen(QPen(color, 1.5));
-      p.drawLine(QPointF(4.6, 7.5), QPointF(19.4, 7.5));
-      p.drawLine(QPointF(4.6, 16.5), QPointF(19.4, 16.5));
-      break;
-    }
-    case FormIcon::payments: {
-      p.setPen(QPen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      p.drawRoundedRect(QRectF(2, 6, 20, 12), 2, 2);
-      p.drawEllipse(QPointF(12, 12), 2.8, 2.8);
-      p.setPen(Qt::NoPen);
-      p.setBrush(color);
-      p.drawEllipse(QPointF(5.8, 12), 1.1, 1.1);
-      p.drawEllipse(QPointF(18.2, 12), 1.1, 1.1);
-      break;
-    }
-    case FormIcon::check: {
-      p.setPen(QPen(color, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-      const QPointF points[] = {{5, 12.5}, {9.8, 17.2}, {19, 7.2}};
-      p.drawPolyline(points, 3);
-      break;
-    }
-  }
-  return pixmap;
 }
 
 // A rectangle of `size` at the start edge of `area`, centred vertically.
@@ -90,12 +52,6 @@ void paintHoverLayer(QPainter& p, const QWidget* widget, bool hovered, const QPa
 }
 
 }  // namespace
-
-QIcon formIcon(FormIcon kind, const QColor& color, int size) {
-  QIcon icon;
-  for (qreal dpr : {1.0, 2.0}) icon.addPixmap(iconPixmap(kind, color, size, dpr));
-  return icon;
-}
 
 void setButtonHeight(QPushButton* button, int height) {
   // The border counts towards the height: 2 on each side (where the focus ring is drawn), but 1
@@ -277,7 +233,7 @@ void ChoiceChip::paintEvent(QPaintEvent*) {
   int start = kChipPadding;
   if (on) {
     const QRect iconRect = startRect(this, pill, 8, QSize(kChipIcon, kChipIcon));
-    formIcon(FormIcon::check, ink, kChipIcon).paint(&p, iconRect);
+    makeIcon(IconKind::check, ink, kChipIcon, {1.0, 2.0}).paint(&p, iconRect);
     start = 8 + kChipIcon + 8;
   }
   p.setPen(ink);
@@ -510,7 +466,7 @@ class Segment : public QAbstractButton {
     const QRect content(left, 0, contentWidth, height());
     if (selected_) {
       const QRect iconRect = startRect(this, content, 0, QSize(iconSize, iconSize));
-      formIcon(FormIcon::check, ink, iconSize).paint(&p, iconRect);
+      makeIcon(IconKind::check, ink, iconSize, {1.0, 2.0}).paint(&p, iconRect);
     }
     p.setPen(ink);
     p.setFont(font);

@@ -253,12 +253,4 @@ class StartAlignedButton : public QPushButton {
 // button is polished, so a plain fixed height would not last; the button's own sheet does.
 void setButtonHeight(QPushButton* button, int height);
 
-// The drawn icons of the forms, on a 24 x 24 grid.
-enum class FormIcon {
-  language,  // a globe
-  payments,  // a banknote
-  check,     // a check mark
-};
-QIcon formIcon(FormIcon kind, const QColor& color, int size = 24);
-
 }  // namespace varnel

@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "frame/bidi_text.h"
+#include "frame/icons.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/translation.h"
-#include "products/product_icons.h"
 #include "products/product_rules.h"
 
 namespace varnel {
@@ -140,9 +140,9 @@ void ProductRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
   const QRect button = countButtonRect(option.rect, dir);
   const bool tracks = index.data(ProductListModel::TracksStockRole).toBool();
   const QColor iconInk = tracks ? s.onSurfaceVariant : withAlpha(s.onSurface, 0.38);
-  painter->drawPixmap(button.adjusted(12, 12, -12, -12),
-                      productIconPixmap(ProductIcon::inventory, iconInk, 24,
-                                        painter->device()->devicePixelRatioF()));
+  painter->drawPixmap(
+      button.adjusted(12, 12, -12, -12),
+      makeIconPixmap(IconKind::inventory, iconInk, 24, painter->device()->devicePixelRatioF()));
 
   int endUsed = 8 + kButtonSize;
   if (tracks) {

@@ -19,6 +19,7 @@
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
@@ -27,7 +28,6 @@
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "ops/product_search.h"
-#include "products/product_icons.h"
 #include "products/product_rules.h"
 
 namespace varnel {
@@ -198,7 +198,8 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
     fields->barcode->setObjectName(QStringLiteral("editorBarcode"));
     fields->barcode->edit()->setText(qs(texts.barcode));
     fields->barcode->edit()->addAction(
-        productIcon(ProductIcon::barcode, currentTheme(body).scheme.onSurfaceVariant, 20),
+        makeIcon(IconKind::barcode, currentTheme(body).scheme.onSurfaceVariant, 20, {1.0, 2.0},
+                 false, true),
         QLineEdit::LeadingPosition);
     fields->sku = new LabeledField(qs(context.tr("SKU / code")));
     fields->sku->setObjectName(QStringLiteral("editorSku"));
@@ -276,7 +277,8 @@ void openProductEditor(UiContext& context, QWidget* screen, std::shared_ptr<Prod
     if (!isNew) {
       auto* del = makeButton(qs(context.tr("Delete")), ButtonStyle::text);
       del->setObjectName(QStringLiteral("editorDelete"));
-      del->setIcon(productIcon(ProductIcon::trash, statusColorsOf(del).negative));
+      del->setIcon(makeIcon(IconKind::trashSquare, statusColorsOf(del).negative, 20, {1.0, 2.0},
+                            false, true));
       del->setStyleSheet(QStringLiteral("QPushButton { color: %1; }")
                              .arg(statusColorsOf(del).negative.name()));
       QObject::connect(del, &QPushButton::clicked, del, [&context, sheet, productId, storedName,

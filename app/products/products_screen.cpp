@@ -13,13 +13,13 @@
 
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
 #include "frame/theme.h"
 #include "frame/ui_context.h"
 #include "io/money_text.h"
-#include "products/product_icons.h"
 #include "products/product_list.h"
 #include "products/product_rules.h"
 #include "products/product_sheets.h"
@@ -188,18 +188,19 @@ void ProductsScreen::applyIcons() {
   const bool rtl = layoutDirection() == Qt::RightToLeft;
   // The field's icon is made once and only repainted here: this runs while the application is
   // restyled, and replacing the action would delete its button under the restyle.
-  const QIcon searchIcon = productIcon(ProductIcon::search, s.onSurfaceVariant, 20);
+  const QIcon searchIcon =
+      makeIcon(IconKind::searchMerged, s.onSurfaceVariant, 20, {1.0, 2.0}, false, true);
   if (QAction* icon = search_->findChild<QAction*>(QStringLiteral("searchIcon"))) {
     icon->setIcon(searchIcon);
   } else {
     icon = search_->addAction(searchIcon, QLineEdit::LeadingPosition);
     icon->setObjectName(QStringLiteral("searchIcon"));
   }
-  addButton_->setIcon(productIcon(ProductIcon::add, s.onPrimary));
-  receiveButton_->setIcon(productIcon(ProductIcon::delivery, s.primary, 20, rtl));
-  importButton_->setIcon(productIcon(ProductIcon::upload, s.primary));
-  exportButton_->setIcon(productIcon(ProductIcon::download, s.primary));
-  examplesButton_->setIcon(productIcon(ProductIcon::sparkle, s.primary));
+  addButton_->setIcon(makeIcon(IconKind::add, s.onPrimary, 20, {1.0, 2.0}, false, true));
+  receiveButton_->setIcon(makeIcon(IconKind::delivery, s.primary, 20, {1.0, 2.0}, rtl, true));
+  importButton_->setIcon(makeIcon(IconKind::upload, s.primary, 20, {1.0, 2.0}, false, true));
+  exportButton_->setIcon(makeIcon(IconKind::download, s.primary, 20, {1.0, 2.0}, false, true));
+  examplesButton_->setIcon(makeIcon(IconKind::sparkles, s.primary, 20, {1.0, 2.0}, false, true));
 }
 
 void ProductsScreen::applyWidth() {

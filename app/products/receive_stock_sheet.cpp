@@ -17,6 +17,7 @@
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
@@ -25,7 +26,6 @@
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "ops/product_search.h"
-#include "products/product_icons.h"
 #include "products/product_rules.h"
 #include "products/product_sheets.h"
 
@@ -124,7 +124,8 @@ class ReceiveSheet : public QObject {
     newSupplier_ = new QToolButton(body);
     newSupplier_->setObjectName(QStringLiteral("receiveNewSupplier"));
     newSupplier_->setProperty("iconButton", true);
-    newSupplier_->setIcon(productIcon(ProductIcon::add, theme.scheme.onSurfaceVariant, 24));
+    newSupplier_->setIcon(
+        makeIcon(IconKind::add, theme.scheme.onSurfaceVariant, 24, {1.0, 2.0}, false, true));
     newSupplier_->setIconSize(QSize(24, 24));
     newSupplier_->setToolTip(qs(context_.tr("New supplier")));
     newSupplier_->setAccessibleName(newSupplier_->toolTip());
@@ -147,8 +148,9 @@ class ReceiveSheet : public QObject {
     search_->setObjectName(QStringLiteral("receiveSearch"));
     search_->setAccessibleName(qs(context_.tr("Scan or search a product to add")));
     setFittingPlaceholder(search_, search_->accessibleName(), qs(context_.tr("Scan or search")));
-    search_->addAction(productIcon(ProductIcon::scanner, theme.scheme.onSurfaceVariant, 20),
-                       QLineEdit::LeadingPosition);
+    search_->addAction(
+        makeIcon(IconKind::scannerBars, theme.scheme.onSurfaceVariant, 20, {1.0, 2.0}, false, true),
+        QLineEdit::LeadingPosition);
     column->addWidget(search_);
     QPointer<QLineEdit> focusTarget(search_);
     QTimer::singleShot(0, search_, [focusTarget] {
@@ -403,7 +405,8 @@ class ReceiveSheet : public QObject {
       auto* remove = new QToolButton(rowWidget);
       remove->setObjectName(QStringLiteral("receiveRemove"));
       remove->setProperty("iconButton", true);
-      remove->setIcon(productIcon(ProductIcon::remove, theme.scheme.onSurfaceVariant, 20));
+      remove->setIcon(
+          makeIcon(IconKind::remove, theme.scheme.onSurfaceVariant, 20, {1.0, 2.0}, false, true));
       remove->setToolTip(qs(context_.tr("Remove")));
       remove->setAccessibleName(remove->toolTip());
       row->addWidget(remove);

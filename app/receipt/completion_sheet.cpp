@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "frame/icons.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
-#include "receipt/receipt_icons.h"
 #include "receipt/receipt_pdf.h"
 #include "receipt/receipt_view.h"
 
@@ -130,7 +130,8 @@ void showSaleCompleteDialog(UiContext& context, QWidget* screen, const Sale& sal
   };
   spec.actions = [ctx, receipt, refund](const SheetContext& sheet) {
     const QColor ink = currentTheme().scheme.primary;
-    auto* save = new CompactButton(ctx->qtr("Save PDF"), receiptIcon(ReceiptIcon::pdfFile, ink));
+    auto* save = new CompactButton(ctx->qtr("Save PDF"),
+                                   makeIcon(IconKind::pdfFile, ink, 20, {1.0, 2.0, 3.0}));
     save->setObjectName(QStringLiteral("savePdf"));
     // What the save or the print says when it ends is said over the window, not over the sheet:
     // the sheet may have been closed by then (the next customer's scan closes it), and the
@@ -138,7 +139,8 @@ void showSaleCompleteDialog(UiContext& context, QWidget* screen, const Sale& sal
     QObject::connect(save, &QPushButton::clicked, save, [ctx, receipt, sheet] {
       saveReceiptPdf(*ctx, OverlayHost::of(sheet.widget()), *receipt);
     });
-    auto* print = new CompactButton(ctx->qtr("Print"), receiptIcon(ReceiptIcon::printer, ink));
+    auto* print =
+        new CompactButton(ctx->qtr("Print"), makeIcon(IconKind::printer, ink, 20, {1.0, 2.0, 3.0}));
     print->setObjectName(QStringLiteral("printReceipt"));
     QObject::connect(print, &QPushButton::clicked, print, [ctx, receipt, sheet] {
       printReceipt(*ctx, OverlayHost::of(sheet.widget()), *receipt);
@@ -146,8 +148,10 @@ void showSaleCompleteDialog(UiContext& context, QWidget* screen, const Sale& sal
     // In a narrow bar a label never shows cut: each action gives way to its icon, its label
     // kept as tooltip and accessible name.
     const QString doneLabel = refund ? ctx->qtr("Done") : ctx->qtr("New sale");
-    auto* done = new CompactButton(doneLabel, receiptIcon(ReceiptIcon::cart, currentTheme().scheme.onPrimary),
-                                   ButtonStyle::filled);
+    auto* done = new CompactButton(
+        doneLabel,
+        makeIcon(IconKind::cartLight, currentTheme().scheme.onPrimary, 20, {1.0, 2.0, 3.0}),
+        ButtonStyle::filled);
     done->setObjectName(QStringLiteral("closeSaleComplete"));
     QObject::connect(done, &QPushButton::clicked, done, [sheet] { sheet.close(); });
     return std::vector<QWidget*>{save, print, done};

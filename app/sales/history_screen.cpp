@@ -27,7 +27,6 @@
 #include "ops/text_fold.h"
 #include "sales/older_sales_search.h"
 #include "sales/sale_detail.h"
-#include "sales/sales_icons.h"
 
 namespace varnel {
 
@@ -266,8 +265,7 @@ void SalesHistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
 
       const QRect vIcon = QStyle::visualRect(dir, r, iconBox);
       if (refund) {
-        paintSalesIcon(*painter, SalesIcon::undo, status.negative, vIcon,
-                       dir == Qt::RightToLeft);
+        paintIcon(*painter, IconKind::undo, false, status.negative, vIcon, dir == Qt::RightToLeft);
       } else {
         paintIcon(*painter, IconKind::receiptLong, false, s.onSurfaceVariant, vIcon);
       }
@@ -300,7 +298,8 @@ SalesHistoryScreen::SalesHistoryScreen(UiContext& context, QWidget* parent)
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("historySearch"));
-  search_->addAction(salesIcon(SalesIcon::search, currentTheme().scheme.onSurfaceVariant),
+  search_->addAction(makeIcon(IconKind::searchThickHandle, currentTheme().scheme.onSurfaceVariant,
+                              24, {1.0, 2.0, 3.0}),
                      QLineEdit::LeadingPosition);
   column->addWidget(search_);
 

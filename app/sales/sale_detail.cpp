@@ -10,6 +10,7 @@
 
 #include "frame/background_work.h"
 #include "frame/controls.h"
+#include "frame/icons.h"
 #include "frame/input_hold.h"
 #include "frame/overlay.h"
 #include "frame/theme.h"
@@ -19,8 +20,6 @@
 #include "sales/refund_form.h"
 #include "sales/refund_sheet.h"
 #include "sales/sale_receipt.h"
-#include "receipt/receipt_icons.h"
-#include "sales/sales_icons.h"
 
 namespace varnel {
 
@@ -159,8 +158,8 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn,
     if (sale.kind != SaleKind::refund) {
       auto* refund = makeButton(ctx->qtr("Refund"), ButtonStyle::text);
       refund->setObjectName(QStringLiteral("startRefund"));
-      refund->setIcon(salesIcon(SalesIcon::undo, s.primary, 18,
-                                QGuiApplication::layoutDirection() == Qt::RightToLeft));
+      refund->setIcon(makeIcon(IconKind::undo, s.primary, 18, {1.0, 2.0, 3.0},
+                               QGuiApplication::layoutDirection() == Qt::RightToLeft));
       QObject::connect(refund, &QPushButton::clicked, refund, [ctx, sale, view, sheet, guard] {
         // The detail closes first; the refund sheet opens over the history page with the
         // refunds the detail has just read.
@@ -174,11 +173,11 @@ void showSaleDetail(UiContext& context, QWidget* screen, const Sale& saleIn,
       actions.push_back(refund);
     }
     auto* pdf = makeButton(ctx->qtr("PDF"), ButtonStyle::outlined);
-    pdf->setIcon(receiptIcon(ReceiptIcon::pdfFile, s.primary));
+    pdf->setIcon(makeIcon(IconKind::pdfFile, s.primary, 20, {1.0, 2.0, 3.0}));
     QObject::connect(pdf, &QPushButton::clicked, pdf,
                      [ctx, sale, sheet] { saveSaleReceiptPdf(*ctx, sheet.widget(), sale); });
     auto* print = makeButton(ctx->qtr("Print"), ButtonStyle::filled);
-    print->setIcon(receiptIcon(ReceiptIcon::printer, s.onPrimary));
+    print->setIcon(makeIcon(IconKind::printer, s.onPrimary, 20, {1.0, 2.0, 3.0}));
     QObject::connect(print, &QPushButton::clicked, print,
                      [ctx, sale, sheet] { printSaleReceipt(*ctx, sheet.widget(), sale); });
     label(pdf);

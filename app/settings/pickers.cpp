@@ -5,13 +5,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/translation.h"
@@ -83,7 +84,7 @@ QComboBox* makeDecimalsBox(int decimals, QWidget* parent) {
       QFont font = box->font();
       font.setBold(current);
       box->setItemData(i, font, Qt::FontRole);
-      box->setItemData(i, current ? formIcon(FormIcon::check, s.primary, 18) : QIcon(),
+      box->setItemData(i, current ? makeIcon(IconKind::check, s.primary, 18, {1.0, 2.0}) : QIcon(),
                        Qt::DecorationRole);
     }
   };

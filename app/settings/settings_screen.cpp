@@ -141,7 +141,7 @@ constexpr int kTileMinHeight = 56;
 constexpr int kTileIcon = 24;
 }  // namespace
 
-SettingsTile::SettingsTile(SettingsIcon icon, bool hasAction, QWidget* parent)
+SettingsTile::SettingsTile(IconKind icon, bool hasAction, QWidget* parent)
     : QAbstractButton(parent), icon_(icon), hasAction_(hasAction) {
   setFocusPolicy(hasAction ? Qt::StrongFocus : Qt::NoFocus);
   if (hasAction) setCursor(Qt::PointingHandCursor);
@@ -266,9 +266,11 @@ bool SettingsTile::event(QEvent* event) {
 
 void SettingsTile::retheme() {
   const ColorScheme& s = currentTheme(this).scheme;
-  iconLabel_->setPixmap(settingsIcon(icon_, s.onSurfaceVariant).pixmap(kTileIcon, kTileIcon));
-  chevron_->setPixmap(settingsIcon(SettingsIcon::chevron, s.onSurfaceVariant, isRightToLeft())
-                          .pixmap(kTileIcon, kTileIcon));
+  iconLabel_->setPixmap(
+      makeIcon(icon_, s.onSurfaceVariant, 24, {1.0, 2.0}).pixmap(kTileIcon, kTileIcon));
+  chevron_->setPixmap(
+      makeIcon(IconKind::chevronLight, s.onSurfaceVariant, 24, {1.0, 2.0}, isRightToLeft())
+          .pixmap(kTileIcon, kTileIcon));
   QPalette muted = subtitle_->palette();
   muted.setColor(QPalette::WindowText, s.onSurfaceVariant);
   subtitle_->setPalette(muted);
@@ -286,29 +288,29 @@ struct RowSpec {
   Section section;
   const char* name;
   std::string_view title;
-  SettingsIcon icon;
+  IconKind icon;
   bool action;
 };
 
 constexpr RowSpec kRows[] = {
-    {Section::language, "settingsLanguage", trKey("Language"), SettingsIcon::language, true},
-    {Section::store, "settingsStoreName", trKey("Store name"), SettingsIcon::shopFront, true},
-    {Section::store, "settingsAddress", trKey("Address"), SettingsIcon::mapMarker, true},
-    {Section::store, "settingsPhone", trKey("Phone"), SettingsIcon::telephone, true},
-    {Section::store, "settingsTaxId", trKey("Tax or business number"), SettingsIcon::badge, true},
-    {Section::store, "settingsCashier", trKey("Cashier name"), SettingsIcon::person, true},
-    {Section::money, "settingsCurrency", trKey("Currency"), SettingsIcon::payments, true},
-    {Section::money, "settingsPrices", trKey("Prices"), SettingsIcon::priceTag, true},
-    {Section::money, "settingsTaxRate", trKey("Store tax rate"), SettingsIcon::percent, true},
-    {Section::money, "settingsLowStock", trKey("Low stock alert"), SettingsIcon::bell, true},
-    {Section::receipts, "settingsPaperWidth", trKey("Paper width"), SettingsIcon::receipt, true},
-    {Section::receipts, "settingsFooter", trKey("Message at the bottom"), SettingsIcon::shortText,
+    {Section::language, "settingsLanguage", trKey("Language"), IconKind::language, true},
+    {Section::store, "settingsStoreName", trKey("Store name"), IconKind::shopFront, true},
+    {Section::store, "settingsAddress", trKey("Address"), IconKind::mapMarker, true},
+    {Section::store, "settingsPhone", trKey("Phone"), IconKind::telephone, true},
+    {Section::store, "settingsTaxId", trKey("Tax or business number"), IconKind::badge, true},
+    {Section::store, "settingsCashier", trKey("Cashier name"), IconKind::personLight, true},
+    {Section::money, "settingsCurrency", trKey("Currency"), IconKind::paymentsLight, true},
+    {Section::money, "settingsPrices", trKey("Prices"), IconKind::priceTag, true},
+    {Section::money, "settingsTaxRate", trKey("Store tax rate"), IconKind::percentLight, true},
+    {Section::money, "settingsLowStock", trKey("Low stock alert"), IconKind::bell, true},
+    {Section::receipts, "settingsPaperWidth", trKey("Paper width"), IconKind::receipt, true},
+    {Section::receipts, "settingsFooter", trKey("Message at the bottom"), IconKind::shortText,
      true},
     {Section::data, "settingsLocalData", trKey("Everything stays on this device"),
-     SettingsIcon::padlock, false},
-    {Section::data, "settingsBackup", trKey("Back up"), SettingsIcon::save, true},
-    {Section::data, "settingsRestore", trKey("Restore"), SettingsIcon::restore, true},
-    {Section::data, "settingsExamples", trKey("Add example products"), SettingsIcon::sparkle,
+     IconKind::padlock, false},
+    {Section::data, "settingsBackup", trKey("Back up"), IconKind::save, true},
+    {Section::data, "settingsRestore", trKey("Restore"), IconKind::restore, true},
+    {Section::data, "settingsExamples", trKey("Add example products"), IconKind::sparkleOutline,
      true},
 };
 

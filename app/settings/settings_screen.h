@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "frame/icons.h"
 #include "frame/ui_context.h"
-#include "settings/settings_icons.h"
 
 class QTimer;
 
@@ -60,7 +60,7 @@ class ClampedLabel : public QLabel {
 class SettingsTile : public QAbstractButton {
   Q_OBJECT
  public:
-  SettingsTile(SettingsIcon icon, bool hasAction, QWidget* parent = nullptr);
+  SettingsTile(IconKind icon, bool hasAction, QWidget* parent = nullptr);
 
   void setTitle(const QString& title);
   // A stored value is cut after two lines; a fixed text wraps in full.
@@ -82,7 +82,7 @@ class SettingsTile : public QAbstractButton {
  private:
   void retheme();
 
-  SettingsIcon icon_;
+  IconKind icon_;
   bool hasAction_;
   bool hovered_ = false;
   bool minimumPending_ = false;

@@ -16,6 +16,7 @@
 
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/load_error_banner.h"
 #include "frame/logo.h"
 #include "frame/overlay.h"
@@ -129,8 +130,9 @@ SetupScreen::SetupScreen(UiContext& ctx, QWidget* parent)
   currencyButton_ = new StartAlignedButton(page);
   currencyButton_->setObjectName(QStringLiteral("setupCurrency"));
   setButtonHeight(currencyButton_, 52);
-  currencyButton_->setIconPainter(
-      [](const QColor& color) { return formIcon(FormIcon::payments, color); });
+  currencyButton_->setIconPainter([](const QColor& color) {
+    return makeIcon(IconKind::paymentsDots, color, 24, {1.0, 2.0});
+  });
   column->addWidget(currencyButton_);
   column->addSpacing(16);
 
@@ -317,7 +319,8 @@ void SetupScreen::changeEvent(QEvent* event) {
 
 void SetupScreen::retheme() {
   if (!languageButton_) return;
-  languageButton_->setIcon(formIcon(FormIcon::language, currentTheme(this).scheme.primary, 20));
+  languageButton_->setIcon(
+      makeIcon(IconKind::languageGlobe, currentTheme(this).scheme.primary, 20, {1.0, 2.0}));
 }
 
 QWidget* createSetupScreen(UiContext& ctx, QWidget* parent) { return new SetupScreen(ctx, parent); }

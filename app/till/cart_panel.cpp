@@ -20,6 +20,7 @@
 
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
@@ -28,7 +29,6 @@
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
 #include "till/checkout.h"
-#include "till/till_icons.h"
 #include "till/till_logic.h"
 #include "till/till_sheets.h"
 
@@ -126,8 +126,8 @@ void QtyStepper::setQuantity(double qty) { label_->setText(qs(formatQty(qty))); 
 
 void QtyStepper::refreshIcons() {
   const QColor color = currentTheme(this).scheme.primary;
-  less_->setIcon(tillIcon(TillIcon::minusCircle, color));
-  more_->setIcon(tillIcon(TillIcon::plusCircle, color));
+  less_->setIcon(makeIcon(IconKind::minusCircle, color, 24, {1.0, 2.0}));
+  more_->setIcon(makeIcon(IconKind::plusCircle, color, 24, {1.0, 2.0}));
 }
 
 // ---- Line tile --------------------------------------------------------------------------------
@@ -519,8 +519,8 @@ void CartPanel::rebuild() {
   const int customerIcon = cart.customer ? 1 : 0;
   if (customerIcon != customerIcon_) {
     customerIcon_ = customerIcon;
-    customer_->setIcon(tillIcon(cart.customer ? TillIcon::person : TillIcon::personAdd,
-                                currentTheme(this).scheme.primary));
+    customer_->setIcon(makeIcon(cart.customer ? IconKind::person : IconKind::personAdd,
+                                currentTheme(this).scheme.primary, 24, {1.0, 2.0}));
   }
   const int heldCount = static_cast<int>(data.held.size());
   held_->setCount(heldCount);
@@ -625,7 +625,7 @@ void CartPanel::refreshPayLook() {
   const ColorScheme& s = currentTheme(this).scheme;
   const QColor ink = pay_->isEnabled() ? s.onPrimary : withAlpha(s.onSurface, 0.38);
   payText_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name(QColor::HexArgb)));
-  payIcon_->setPixmap(tillIcon(TillIcon::payments, ink, 24).pixmap(24, 24));
+  payIcon_->setPixmap(makeIcon(IconKind::payments, ink, 24, {1.0, 2.0}).pixmap(24, 24));
 }
 
 void CartPanel::openCustomerPicker() {
@@ -658,8 +658,8 @@ void CartPanel::askClear() {
 
 void CartPanel::refreshIcons() {
   const ColorScheme& s = currentTheme(this).scheme;
-  held_->setIcon(tillIcon(TillIcon::pause, s.onSurfaceVariant));
-  menuButton_->setIcon(tillIcon(TillIcon::more, s.onSurfaceVariant));
+  held_->setIcon(makeIcon(IconKind::pause, s.onSurfaceVariant, 24, {1.0, 2.0}));
+  menuButton_->setIcon(makeIcon(IconKind::more, s.onSurfaceVariant, 24, {1.0, 2.0}));
   refreshPayLook();
   customerIcon_ = -1;  // made again at the next rebuild
   for (CartLineTile* tile : tiles_) tile->stepper()->refreshIcons();

@@ -21,12 +21,12 @@
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "ops/cart_totals.h"
-#include "receipt/receipt_icons.h"
 #include "receipt/receipt_rows.h"
 #include "till/payment_session.h"
 
@@ -425,14 +425,17 @@ class PaymentBody : public QWidget {
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto* icon = new QLabel(row);
-    icon->setPixmap(receiptIcon(ReceiptIcon::checkCircle, statusColorsOf(this).positive).pixmap(20, 20));
+    icon->setPixmap(
+        makeIcon(IconKind::checkCircle, statusColorsOf(this).positive, 20, {1.0, 2.0, 3.0})
+            .pixmap(20, 20));
     auto* label = new QLabel(qs(payMethodLabel(payment.method, ctx.state.translator())), row);
     auto* amount = new QLabel(qs(formatMoney(payment.amount, flow_->session.currency())), row);
     amount->setFont(themeFont(currentTheme(this), currentTheme(this).type.bodyMedium, 700));
     auto* remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("removePayment"));
     remove->setProperty("iconButton", true);
-    remove->setIcon(receiptIcon(ReceiptIcon::close, currentTheme(this).scheme.onSurfaceVariant));
+    remove->setIcon(makeIcon(IconKind::closeSolid, currentTheme(this).scheme.onSurfaceVariant, 20,
+                             {1.0, 2.0, 3.0}));
     remove->setToolTip(ctx.qtr("Remove"));
     remove->setAccessibleName(ctx.qtr("Remove"));
     connect(remove, &QToolButton::clicked, this, [this, index] {
@@ -480,7 +483,8 @@ void showPaymentSheet(UiContext& context, QWidget* screen,
   spec.actions = [flow](const SheetContext& sheet) {
     auto* complete = makeButton(flow->context.qtr("Complete sale"), ButtonStyle::filled);
     complete->setObjectName(QStringLiteral("completeSale"));
-    complete->setIcon(receiptIcon(ReceiptIcon::check, currentTheme().scheme.onPrimary));
+    complete->setIcon(
+        makeIcon(IconKind::checkSolid, currentTheme().scheme.onPrimary, 20, {1.0, 2.0, 3.0}));
     complete->setMinimumSize(200, 52);
     QObject::connect(complete, &QPushButton::clicked, complete, [flow, sheet] { flow->submit(sheet); });
     return std::vector<QWidget*>{complete};

@@ -21,6 +21,7 @@
 #include "frame/bidi_text.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
@@ -28,7 +29,6 @@
 #include "io/money_text.h"
 #include "io/text_util.h"
 #include "ops/product_search.h"
-#include "till/till_icons.h"
 
 namespace varnel {
 
@@ -584,10 +584,10 @@ void ProductPanel::submitSearch() {
 void ProductPanel::refreshIcons() {
   const Theme& theme = currentTheme(this);
   const QColor muted = theme.scheme.onSurfaceVariant;
-  scanner_->setIcon(tillIcon(TillIcon::scanner, muted));
-  clear_->setIcon(tillIcon(TillIcon::close, muted));
-  noticeIcon_->setPixmap(tillIcon(TillIcon::catalogue, muted, 48).pixmap(48, 48));
-  examples_->setIcon(tillIcon(TillIcon::sparkle, theme.scheme.primary, 18));
+  scanner_->setIcon(makeIcon(IconKind::scanner, muted, 24, {1.0, 2.0}));
+  clear_->setIcon(makeIcon(IconKind::close, muted, 24, {1.0, 2.0}));
+  noticeIcon_->setPixmap(makeIcon(IconKind::catalogue, muted, 48, {1.0, 2.0}).pixmap(48, 48));
+  examples_->setIcon(makeIcon(IconKind::sparkle, theme.scheme.primary, 18, {1.0, 2.0}));
 }
 
 void ProductPanel::changeEvent(QEvent* event) {

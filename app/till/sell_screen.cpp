@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "frame/icons.h"
 #include "frame/layout_direction.h"
 #include "frame/qt_text.h"
 #include "frame/state_listener.h"
@@ -19,7 +20,6 @@
 #include "ops/cart_totals.h"
 #include "till/cart_panel.h"
 #include "till/product_panel.h"
-#include "till/till_icons.h"
 #include "till/till_logic.h"
 
 namespace varnel {
@@ -73,7 +73,8 @@ void CartBar::paintEvent(QPaintEvent*) {
     return rtl ? QRectF(width() - 16 - start - w, 0, w, height()) : QRectF(16 + start, 0, w, height());
   };
   const QColor ink = s.onPrimary;
-  paintTillIcon(p, TillIcon::cart, ink, place(0, 24).adjusted(0, (height() - 24) / 2.0, 0, -(height() - 24) / 2.0));
+  paintIcon(p, IconKind::cart, false, ink,
+            place(0, 24).adjusted(0, (height() - 24) / 2.0, 0, -(height() - 24) / 2.0));
   const QFont totalFont = themeFont(theme, TextStyle{16, 800});
   const QFontMetricsF tm(totalFont);
   const double chevron = 20;
@@ -94,9 +95,10 @@ void CartBar::paintEvent(QPaintEvent*) {
   p.setFont(totalFont);
   p.drawText(place(inner - chevron - 6 - totalW, totalW), Qt::AlignCenter,
              tm.elidedText(total_, Qt::ElideRight, totalW));
-  paintTillIcon(p, TillIcon::chevron, ink,
-                place(inner - chevron, chevron).adjusted(0, (height() - chevron) / 2.0, 0, -(height() - chevron) / 2.0),
-                rtl);
+  paintIcon(p, IconKind::chevron, false, ink,
+            place(inner - chevron, chevron)
+                .adjusted(0, (height() - chevron) / 2.0, 0, -(height() - chevron) / 2.0),
+            rtl);
 }
 
 // ---- Screen -----------------------------------------------------------------------------------
@@ -204,7 +206,7 @@ void SellScreen::openCartPage() {
   back->setProperty("iconButton", true);
   back->setAutoRaise(true);
   back->setIconSize(QSize(24, 24));
-  back->setIcon(tillIcon(TillIcon::back, currentTheme(this).scheme.onSurface, 24,
+  back->setIcon(makeIcon(IconKind::back, currentTheme(this).scheme.onSurface, 24, {1.0, 2.0},
                          layoutDirection() == Qt::RightToLeft));
   back->setToolTip(qs(context_.tr("Back")));
   back->setAccessibleName(back->toolTip());

@@ -16,6 +16,7 @@
 #include "frame/controls.h"
 #include "frame/error_display.h"
 #include "frame/form_controls.h"
+#include "frame/icons.h"
 #include "frame/layout_direction.h"
 #include "frame/overlay.h"
 #include "frame/qt_text.h"
@@ -23,7 +24,6 @@
 #include "frame/theme.h"
 #include "io/money_text.h"
 #include "till/cart_panel.h"
-#include "till/till_icons.h"
 #include "till/till_logic.h"
 
 namespace varnel {
@@ -137,8 +137,9 @@ class CustomerPickerBody : public QWidget {
     search_->setObjectName(QStringLiteral("customerSearch"));
     search_->setPlaceholderText(qs(context_.tr("Name or phone")));
     search_->setAccessibleName(search_->placeholderText());
-    search_->addAction(tillIcon(TillIcon::search, currentTheme(this).scheme.onSurfaceVariant),
-                       QLineEdit::LeadingPosition);
+    search_->addAction(
+        makeIcon(IconKind::search, currentTheme(this).scheme.onSurfaceVariant, 24, {1.0, 2.0}),
+        QLineEdit::LeadingPosition);
     column->addWidget(search_);
     column->addSpacing(8);
     list_ = new QVBoxLayout();
@@ -273,7 +274,7 @@ class HeldSalesBody : public QWidget {
     remove->setProperty("iconButton", true);
     remove->setAutoRaise(true);
     remove->setIconSize(QSize(24, 24));
-    remove->setIcon(tillIcon(TillIcon::trash, theme.scheme.onSurfaceVariant));
+    remove->setIcon(makeIcon(IconKind::trash, theme.scheme.onSurfaceVariant, 24, {1.0, 2.0}));
     remove->setToolTip(qs(context_.tr("Delete")));
     remove->setAccessibleName(remove->toolTip());
     line->addWidget(remove, 0, Qt::AlignVCenter);
@@ -355,7 +356,8 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
     column->addSpacing(12);
     state->discountButton = makeButton(QString(), ButtonStyle::outlined, body);
     state->discountButton->setObjectName(QStringLiteral("lineDiscount"));
-    state->discountButton->setIcon(tillIcon(TillIcon::percent, currentTheme(body).scheme.primary, 18));
+    state->discountButton->setIcon(
+        makeIcon(IconKind::percent, currentTheme(body).scheme.primary, 18, {1.0, 2.0}));
     updateDiscountLabel();
     auto* buttonRow = new QHBoxLayout();
     buttonRow->addWidget(state->discountButton);
@@ -378,7 +380,7 @@ void openLineEditor(UiContext& context, QWidget* screen, CartKey key) {
                   openedDiscount](const SheetContext& sheet) {
     QPushButton* remove = makeButton(qs(context.tr("Remove")), ButtonStyle::text);
     remove->setObjectName(QStringLiteral("removeLine"));
-    remove->setIcon(tillIcon(TillIcon::trash, currentTheme(remove).scheme.primary, 18));
+    remove->setIcon(makeIcon(IconKind::trash, currentTheme(remove).scheme.primary, 18, {1.0, 2.0}));
     QPushButton* save = makeButton(qs(context.tr("Save")), ButtonStyle::filled);
     save->setObjectName(QStringLiteral("saveLine"));
     QObject::connect(remove, &QPushButton::clicked, remove, [&context, key, sheet] {
@@ -526,7 +528,7 @@ void openCustomerPicker(UiContext& context, QWidget* screen,
     if (context.sheets.newCustomer) {
       QPushButton* add = makeButton(qs(context.tr("New customer")), ButtonStyle::outlined);
       add->setObjectName(QStringLiteral("newCustomer"));
-      add->setIcon(tillIcon(TillIcon::personAdd, currentTheme(add).scheme.primary, 18));
+      add->setIcon(makeIcon(IconKind::personAdd, currentTheme(add).scheme.primary, 18, {1.0, 2.0}));
       QObject::connect(add, &QPushButton::clicked, add, [&context, sheet] {
         context.sheets.newCustomer(context, sheet.widget(), [&context, sheet](const std::string& id) {
           if (!sheet.isOpen()) return;
