@@ -397,12 +397,28 @@ void DataFolder::commitPrepared(const std::vector<std::string>& names, const std
     giveUp(e);
     throw;
   }
-  size_t changed = 0;
-  try {
-    for (const auto& [from, to] : moves) {
-      ops_->rename(dir + "/" + from, dir + "/" + to);
-      ++changed;
+  // A file that cannot be moved aside (on Windows, one another program holds) refuses the restore
+  // whole: the files moved before it go back to their names, as long as nothing was put in place.
+  for (size_t i = 0; i < moves.size(); ++i) {
+    try {
+      ops_->rename(dir + "/" + moves[i].first, dir + "/" + moves[i].second);
+    } catch (const StorageError& e) {
+      try {
+        while (i > 0) {
+          --i;
+          ops_->rename(dir + "/" + moves[i].second, dir + "/" + moves[i].first);
+        }
+        syncFolder();
+      } catch (const StorageError&) {
+        // The record stands whole: the next start finishes the restore from it.
+        throw CommitIncomplete(e.what());
+      }
+      giveUp(e);
+      throw;
     }
+  }
+  size_t changed = moves.size();
+  try {
     for (const auto& name : names) {
       const std::string file = documentFile(name);
       ops_->rename(file + ".tmp", file);
