@@ -129,7 +129,7 @@ CustomersList::CustomersList(UiContext& context, QWidget* parent)
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("customerSearch"));
   search_->setClearButtonEnabled(true);
-  search_->addAction(makeIcon(IconKind::searchSquareHandle,
+  search_->addAction(makeIcon(IconKind::search,
                               currentTheme(this).scheme.onSurfaceVariant, 20, {1.0, 2.0}),
                      QLineEdit::LeadingPosition);
   header->addWidget(search_, 1);
@@ -274,7 +274,7 @@ void CustomersList::changeEvent(QEvent* event) {
   if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
     if (add_) setIconFor(add_, IconKind::personAddSolid);
     if (search_ && !search_->actions().isEmpty()) {
-      search_->actions().first()->setIcon(makeIcon(IconKind::searchSquareHandle,
+      search_->actions().first()->setIcon(makeIcon(IconKind::search,
                                                    currentTheme(this).scheme.onSurfaceVariant, 20,
                                                    {1.0, 2.0}));
     }

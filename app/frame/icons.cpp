@@ -235,21 +235,6 @@ QPainterPath solidShape(IconKind kind) {
   QPainterPath path;
   path.setFillRule(Qt::WindingFill);
   switch (kind) {
-    case IconKind::searchSquareHandle: {
-      QPainterPath ring;
-      ring.setFillRule(Qt::OddEvenFill);
-      ring.addEllipse(QPointF(9.5, 9.5), 6.5, 6.5);
-      ring.addEllipse(QPointF(9.5, 9.5), 4.5, 4.5);
-      path.addPath(ring);
-      QPainterPath handle;
-      handle.moveTo(13.6, 15.0);
-      handle.lineTo(15.0, 13.6);
-      handle.lineTo(21.0, 19.6);
-      handle.lineTo(19.6, 21.0);
-      handle.closeSubpath();
-      path = ring.united(handle);
-      break;
-    }
     case IconKind::personAddSolid: {
       path.addEllipse(QPointF(9, 8), 4, 4);
       QPainterPath body;
@@ -327,13 +312,6 @@ QPainterPath unitedStrokes(IconKind kind) {
   QPainterPath out;
   auto add = [&out](const QPainterPath& p) { out = out.united(p); };
   switch (kind) {
-    case IconKind::searchMerged: {
-      QPainterPath ring;
-      ring.addEllipse(QPointF(10, 10), 6, 6);
-      add(strokedThin(ring));
-      add(strokedThin(line(14.5, 14.5, 20, 20), 2.6));
-      break;
-    }
     case IconKind::add:
       add(strokedThin(line(12, 5, 12, 19)));
       add(strokedThin(line(5, 12, 19, 12)));
@@ -360,11 +338,6 @@ QPainterPath unitedStrokes(IconKind kind) {
       }
       break;
     }
-    case IconKind::sparkles:
-      out.addPath(sparkle(10, 13, 7));
-      out.addPath(sparkle(18.5, 5.5, 3.5));
-      out.addPath(sparkle(18.5, 18.5, 2.8));
-      break;
     case IconKind::barcode:
       for (qreal x : {4.0, 6.5, 10.0, 13.5, 15.5, 19.5}) {
         const qreal w = (x == 6.5 || x == 13.5) ? 1.0 : 2.0;
@@ -593,13 +566,6 @@ void drawBoldLines(QPainter& p, IconKind kind, const QColor& color) {
           QPolygonF({QPointF(3, 8), QPointF(5.5, 3.5), QPointF(18.5, 3.5), QPointF(21, 8)}));
       p.drawLine(QPointF(9.5, 12), QPointF(14.5, 12));
       break;
-    case IconKind::searchThickHandle: {
-      p.drawEllipse(QPointF(10, 10), 6, 6);
-      pen.setWidthF(2.6);
-      p.setPen(pen);
-      p.drawLine(QPointF(14.5, 14.5), QPointF(20, 20));
-      break;
-    }
     case IconKind::undo: {
       // A curve from the right coming back to the left, with the arrow head at its left end.
       QPainterPath curve;
@@ -763,18 +729,6 @@ void drawLightLines(QPainter& p, IconKind kind, const QColor& color) {
       p.drawLine(QPointF(12, 12), QPointF(15, 14));
       break;
     }
-    case IconKind::sparkleOutline: {
-      QPainterPath star;
-      star.moveTo(11, 3);
-      star.quadTo(11.8, 10.2, 19, 11);
-      star.quadTo(11.8, 11.8, 11, 19);
-      star.quadTo(10.2, 11.8, 3, 11);
-      star.quadTo(10.2, 10.2, 11, 3);
-      p.drawPath(star);
-      p.drawLine(QPointF(18.5, 17), QPointF(18.5, 21));
-      p.drawLine(QPointF(16.5, 19), QPointF(20.5, 19));
-      break;
-    }
     case IconKind::chevronLight:
       p.drawLine(QPointF(9.5, 6), QPointF(15.5, 12));
       p.drawLine(QPointF(15.5, 12), QPointF(9.5, 18));
@@ -839,17 +793,14 @@ enum class Drawing { tabPath, solid, unitedStrokes, oddEven, boldLines, lightLin
 
 Drawing drawingOf(IconKind kind) {
   switch (kind) {
-    case IconKind::searchSquareHandle:
     case IconKind::personAddSolid:
     case IconKind::addBusiness:
     case IconKind::moreVertical:
       return Drawing::solid;
-    case IconKind::searchMerged:
     case IconKind::add:
     case IconKind::delivery:
     case IconKind::upload:
     case IconKind::download:
-    case IconKind::sparkles:
     case IconKind::barcode:
     case IconKind::scannerBars:
     case IconKind::remove:
@@ -878,7 +829,6 @@ Drawing drawingOf(IconKind kind) {
     case IconKind::percent:
     case IconKind::sparkle:
     case IconKind::catalogue:
-    case IconKind::searchThickHandle:
     case IconKind::undo:
       return Drawing::boldLines;
     case IconKind::language:
@@ -896,7 +846,6 @@ Drawing drawingOf(IconKind kind) {
     case IconKind::padlock:
     case IconKind::save:
     case IconKind::restore:
-    case IconKind::sparkleOutline:
     case IconKind::chevronLight:
     case IconKind::cartLight:
       return Drawing::lightLines;

@@ -34,9 +34,6 @@ enum class IconKind {
 
   // The screens' icons, in one form each.
   search,              // a magnifying glass
-  searchThickHandle,   // the same with a heavier handle
-  searchMerged,        // the same as one solid shape (ring and handle united)
-  searchSquareHandle,  // a solid ring with a square-ended handle
   scanner,             // a barcode between corner brackets
   scannerBars,         // solid bars between corner brackets
   close,               // an X
@@ -65,8 +62,6 @@ enum class IconKind {
   percent,             // a percent sign
   percentLight,        // the same with a 1.8-unit pen
   sparkle,             // a solid four-pointed star
-  sparkles,            // three solid four-pointed stars
-  sparkleOutline,      // an outlined four-pointed star with a plus
   catalogue,           // a box of goods
   add,                 // a plus
   delivery,            // a truck

@@ -189,7 +189,7 @@ void ProductsScreen::applyIcons() {
   // The field's icon is made once and only repainted here: this runs while the application is
   // restyled, and replacing the action would delete its button under the restyle.
   const QIcon searchIcon =
-      makeIcon(IconKind::searchMerged, s.onSurfaceVariant, 20, {1.0, 2.0}, false, true);
+      makeIcon(IconKind::search, s.onSurfaceVariant, 20, {1.0, 2.0}, false, true);
   if (QAction* icon = search_->findChild<QAction*>(QStringLiteral("searchIcon"))) {
     icon->setIcon(searchIcon);
   } else {
@@ -200,7 +200,7 @@ void ProductsScreen::applyIcons() {
   receiveButton_->setIcon(makeIcon(IconKind::delivery, s.primary, 20, {1.0, 2.0}, rtl, true));
   importButton_->setIcon(makeIcon(IconKind::upload, s.primary, 20, {1.0, 2.0}, false, true));
   exportButton_->setIcon(makeIcon(IconKind::download, s.primary, 20, {1.0, 2.0}, false, true));
-  examplesButton_->setIcon(makeIcon(IconKind::sparkles, s.primary, 20, {1.0, 2.0}, false, true));
+  examplesButton_->setIcon(makeIcon(IconKind::sparkle, s.primary, 20, {1.0, 2.0}, false, true));
 }
 
 void ProductsScreen::applyWidth() {

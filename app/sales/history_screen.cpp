@@ -298,7 +298,7 @@ SalesHistoryScreen::SalesHistoryScreen(UiContext& context, QWidget* parent)
 
   search_ = new QLineEdit(this);
   search_->setObjectName(QStringLiteral("historySearch"));
-  search_->addAction(makeIcon(IconKind::searchThickHandle, currentTheme().scheme.onSurfaceVariant,
+  search_->addAction(makeIcon(IconKind::search, currentTheme().scheme.onSurfaceVariant,
                               24, {1.0, 2.0, 3.0}),
                      QLineEdit::LeadingPosition);
   column->addWidget(search_);

@@ -310,7 +310,7 @@ constexpr RowSpec kRows[] = {
      IconKind::padlock, false},
     {Section::data, "settingsBackup", trKey("Back up"), IconKind::save, true},
     {Section::data, "settingsRestore", trKey("Restore"), IconKind::restore, true},
-    {Section::data, "settingsExamples", trKey("Add example products"), IconKind::sparkleOutline,
+    {Section::data, "settingsExamples", trKey("Add example products"), IconKind::sparkle,
      true},
 };
 
