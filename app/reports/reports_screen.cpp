@@ -3,8 +3,6 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -42,29 +40,6 @@ constexpr std::string_view kRangeLabels[] = {trKey("Today"), trKey("Yesterday"),
 
 constexpr std::string_view kMethodLabels[] = {trKey("Cash"), trKey("Card"), trKey("Mobile wallet"),
                                               trKey("Customer account"), trKey("Other")};
-
-// A downward arrow onto a tray, for "Export CSV".
-QIcon downloadIcon(const QColor& color) {
-  QPixmap pixmap(QSize(48, 48));
-  pixmap.setDevicePixelRatio(2.0);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  QPainterPath path;
-  path.moveTo(11, 4);
-  path.lineTo(13, 4);
-  path.lineTo(13, 12.2);
-  path.lineTo(16.3, 8.9);
-  path.lineTo(17.7, 10.3);
-  path.lineTo(12, 16);
-  path.lineTo(6.3, 10.3);
-  path.lineTo(7.7, 8.9);
-  path.lineTo(11, 12.2);
-  path.closeSubpath();
-  path.addRect(5, 18, 14, 2);
-  p.fillPath(path, color);
-  return QIcon(pixmap);
-}
 
 // One entry of the export sheet: an icon, a title and a subtitle, the whole row a button.
 class ExportEntry : public QPushButton {
@@ -158,7 +133,7 @@ ReportsPage::ReportsPage(UiContext& context, Clock now, QWidget* parent)
 
   exportButton_ = makeButton(qs(ctx_.tr("Export CSV")), ButtonStyle::outlined, content);
   exportButton_->setObjectName(QStringLiteral("exportButton"));
-  exportButton_->setIcon(downloadIcon(currentTheme(this).scheme.primary));
+  exportButton_->setIcon(makeIcon(IconKind::download, currentTheme(this).scheme.primary, 24, {1.0, 2.0}));
   exportButton_->setEnabled(false);
   connect(exportButton_, &QPushButton::clicked, this, [this] { exportReport(); });
   column_->addWidget(exportButton_, 0, Qt::AlignLeading);
